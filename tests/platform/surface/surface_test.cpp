@@ -1,0 +1,135 @@
+#include "platform/surface/surface.h"
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <thread>
+
+#include "tests/support/wait.h"
+
+namespace {
+
+using testing::Each;
+
+constexpr uint32_t kBlack = 0xFF000000;
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+const int kDecoder = 0;
+const int kOtherDecoder = 0;
+
+/// A grey picture in planes of exactly its size, with the luma that `luma(x, y)` gives.
+template <class Luma>
+CPicture Picture(int width, int height, Luma luma) {
+    const int chromaWidth = (width + 1) / 2;
+    auto planes = std::make_shared<std::array<std::vector<uint8_t>, 2>>();
+    auto& [y, chroma] = *planes;
+    y.resize(width * height);
+    for (int i = 0; i < width * height; ++i) y[i] = luma(i % width, i / width);
+    chroma.assign(chromaWidth * ((height + 1) / 2), 128);
+    return {{width, height, {y.data(), chroma.data(), chroma.data()}, {width, chromaWidth, chromaWidth}}, planes};
+}
+
+CPicture Flat(uint8_t luma) {
+    return Picture(64, 48, [=](int, int) { return luma; });
+}
+
+struct SurfaceTest : testing::Test {
+    std::atomic<int> changes = 0;
+    std::unique_ptr<CSurfaceWindow> window = std::make_unique<CSurfaceWindow>([this] { ++changes; });
+    std::shared_ptr<CSurface> surface = CSurface::Find(window->Handle());
+};
+
+TEST_F(SurfaceTest, ShowsOnlyTheNewestPictureAndReportsOnceUntilPainted) {
+    window->Resize({32, 24});
+    EXPECT_EQ(window->Frame(), nullptr);
+    surface->Publish(Flat(16), &kDecoder);
+    surface->Publish(Flat(255), &kDecoder);
+    EXPECT_EQ(changes, 1);
+    EXPECT_THAT(window->Frame()->pixels, Each(kWhite));
+
+    surface->Repaint();
+    EXPECT_EQ(changes, 2);
+    EXPECT_THAT(window->Frame()->pixels, Each(kWhite));
+    EXPECT_EQ(surface->Counts().published, 2u);
+    EXPECT_EQ(surface->Counts().shown, 1u);
+}
+
+TEST_F(SurfaceTest, RepaintsTheLastPictureAtAnySize) {
+    for (const CFrameSize source : {CFrameSize{704, 576}, {351, 287}, {2, 2}}) {
+        window->Resize({100, 100});
+        surface->Publish(
+            Picture(source.width, source.height, [&](int x, int) { return x < source.width / 2 ? 0 : 255; }),
+            &kDecoder);
+        for (const CFrameSize size : {CFrameSize{1921, 1081}, {704, 576}, {201, 151}, {9, 700}, {700, 1}}) {
+            window->Resize(size);
+            const CFrame& frame = *window->Frame();
+            ASSERT_EQ(frame.pixels.size(), static_cast<size_t>(size.width * size.height));
+            EXPECT_EQ(frame.pixels.front(), kBlack);
+            EXPECT_EQ(frame.pixels.back(), kWhite);
+        }
+    }
+}
+
+TEST_F(SurfaceTest, FineDetailIsAveragedInASmallPane) {
+    window->Resize({150, 113});
+    surface->Publish(Picture(704, 576, [](int x, int y) { return (x + y) % 2 ? 16 : 235; }), &kDecoder);
+    for (const uint32_t pixel : window->Frame()->pixels) ASSERT_NEAR(pixel & 0xFF, 128, 4);
+}
+
+TEST_F(SurfaceTest, AHiddenPaneConvertsNothingUntilItIsShown) {
+    static int conversions;
+    conversions = 0;
+    CPicture picture = Flat(255);
+    picture.convert = [](const CYuvView& view, uint8_t* pixels, int stride) {
+        ++conversions;
+        ConvertBt601(view, pixels, stride);
+    };
+    surface->Publish(picture, &kDecoder);
+    EXPECT_EQ(conversions, 0);
+    EXPECT_EQ(changes, 0);
+
+    window->Resize({8, 8});
+    EXPECT_THAT(window->Frame()->pixels, Each(kWhite));
+    window->Frame();
+    EXPECT_EQ(conversions, 1);
+}
+
+TEST_F(SurfaceTest, AStoppedDecoderClearsOnlyItsOwnPicture) {
+    window->Resize({8, 8});
+    const CPicture picture = Flat(255);
+    surface->Publish(picture, &kDecoder);
+    surface->Clear(&kOtherDecoder);
+    EXPECT_NE(window->Frame(), nullptr);
+
+    surface->Clear(&kDecoder);
+    EXPECT_EQ(window->Frame(), nullptr);
+    EXPECT_EQ(picture.owner.use_count(), 1);
+}
+
+TEST_F(SurfaceTest, ThePaneMayResizeAndVanishUnderARunningDecoder) {
+    const int32_t handle = window->Handle();
+    const CPicture picture = Flat(255);
+    std::jthread decoder([&](const std::stop_token& stop) {
+        for (int i = 0; !stop.stop_requested(); ++i) {
+            surface->Publish(picture, &kDecoder);
+            if (i % 7 == 0) surface->Clear(&kDecoder);
+        }
+    });
+    int side = 0;
+    EXPECT_TRUE(Eventually([&] {
+        side = (side + 1) % 40;
+        window->Resize({side, side});
+        if (const CFrame* frame = window->Frame()) {
+            EXPECT_EQ(frame->size, (CFrameSize{side, side}));
+            EXPECT_THAT(frame->pixels, Each(kWhite));
+        }
+        return surface->Counts().shown > 50;
+    }));
+    window.reset();
+    decoder = {};
+
+    EXPECT_EQ(picture.owner.use_count(), 1);
+    EXPECT_EQ(CSurface::Find(handle), nullptr);
+    EXPECT_GT(CSurfaceWindow([] {}).Handle(), handle);
+}
+
+}  // namespace
