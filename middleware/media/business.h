@@ -6,21 +6,7 @@
 
 #include <cstdint>
 
-enum : uint32_t {
-    BUSINESS_TYPE_REAL_VIDEO = 0x01,
-    BUSINESS_TYPE_PLAY_LOCAL_RECORD = 0x02,
-    BUSINESS_TYPE_PLAY_NET_RECORD = 0x03,
-    BUSINESS_TYPE_DOWNLOAD_RECORD = 0x04,
-    BUSINESS_TYPE_STREAM_CALLBACK = 0x05,  ///< live video whose decoded frames go to the page
-    BUSINESS_TYPE_RD_PREVIEW_REAL_VIDEO = 0x71,
-    BUSINESS_TYPE_RD_PREVIEW_PLAY_NET_RECORD = 0x72,
-    BUSINESS_TYPE_RD_PREVIEW_PLAY_LOCAL_RECORD = 0x73,
-    BUSINESS_TYPE_RD_REAL_VIDEO = 0x81,
-    BUSINESS_TYPE_RD_PLAY_NET_RECORD = 0x82,
-    BUSINESS_TYPE_RD_PLAY_LOCAL_RECORD = 0x83,
-    BUSINESS_TYPE_LOCAL_RECORD = 0x91,
-    BUSINESS_TYPE_REVERSE_AUDIO_CALL = 0x92,
-};
+#include "middleware/api/streams.h"
 
 /// Values of m_lProtocolType. A receiver takes any value but 0 as TCP.
 enum : uint32_t { MEDIA_PROTOCOL_UDP = 0, MEDIA_PROTOCOL_TCP = 1 };

@@ -5,7 +5,7 @@
 
 class CBusiness;
 struct CALLBACK_FUN_INFO;
-struct FILE_SECTION_INFO;
+struct RECORD_FILE_INFO;
 struct INIT_PARAM_INFO;
 struct MEDIA_PROGRESS_INFO;
 struct RAVO_PLAYBACK_COMMAND;
@@ -50,7 +50,7 @@ public:
 
     virtual uint32_t HandleMediaProgressReport(CBusiness& business, const MEDIA_PROGRESS_INFO& progress) = 0;
     virtual uint32_t PlayRecordControl(CBusiness& business, const RAVO_PLAYBACK_COMMAND& command) = 0;
-    virtual uint32_t ParseRecordFile(CBusiness& business, FILE_SECTION_INFO& sections) = 0;
+    virtual uint32_t ParseRecordFile(CBusiness& business, RECORD_FILE_INFO& sections) = 0;
 
     /// Talk-back over the media connection of a running live view.
     virtual uint32_t InitAudioCall(CBusiness& business) = 0;

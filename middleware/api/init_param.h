@@ -1,0 +1,15 @@
+#pragma once
+
+#include <mutex>
+
+class CConnMgr;
+class CINIConfig;
+class CQivTimer;
+
+/// The services that the control bus lends to the layers below. They run, and outlive those layers.
+struct INIT_PARAM_INFO {
+    CConnMgr* pConnMgr;
+    CINIConfig* pINIConfig;          ///< RAVO.ini.
+    CQivTimer* pTimer;               ///< Ticks every 10 ms.
+    std::recursive_mutex* pBusLock;  ///< Held during every request; taken before any lock of a lower layer.
+};
