@@ -8,8 +8,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = TEMP_FAILURE_RETRY(write(fd, bytes.data(), bytes.size()));
@@ -18,8 +16,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     }
     return true;
 }
-
-}  // namespace
 
 CFileDescriptor::~CFileDescriptor() {
     const int error = errno;

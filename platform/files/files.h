@@ -27,6 +27,9 @@ private:
     int m_fd;
 };
 
+/// Finishes short and interrupted writes. Sets errno on failure.
+[[nodiscard]] bool WriteAll(int fd, std::string_view bytes);
+
 /// The content of a regular file. Otherwise nothing, with errno set; a pipe or a device never blocks the caller.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 

@@ -1,0 +1,66 @@
+#pragma once
+
+// The middleware's one log. Any thread may log at any time: a call formats into a ring, and one thread
+// writes, rotates the file, and pauses while the disk is full. Lines outside Start and Stop are dropped.
+// Never log a password, a digest, a key or a session identifier, and never use a peer's text as a format.
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+enum LOG_LEVEL : int32_t {
+    LOG_LEVEL_EMERGENCY,
+    LOG_LEVEL_ALERT,
+    LOG_LEVEL_CRITICAL,
+    LOG_LEVEL_ERROR,
+    LOG_LEVEL_WARNING,
+    LOG_LEVEL_NOTICE,
+    LOG_LEVEL_INFO,
+    LOG_LEVEL_DEBUG,
+};
+
+/// One logging site. Use it through the macros below.
+class CLogCall {
+public:
+    CLogCall(const char* file, uint32_t line) : m_file(file), m_line(line) {}
+
+    static bool IsWanted(int32_t level) { return level <= s_threshold.load(std::memory_order_relaxed); }
+    [[gnu::format(printf, 3, 4)]] void Write(int32_t level, const char* format, ...) const;
+
+private:
+    friend class CQivLog;
+    static inline std::atomic<int32_t> s_threshold = INT32_MIN;  ///< the level while the log runs
+
+    const char* m_file;
+    uint32_t m_line;
+};
+
+/// Below the level this costs one comparison: the arguments are not evaluated. errno is left as it was.
+#define LOG_AT(level, ...) \
+    (CLogCall::IsWanted(level) ? CLogCall(__FILE_NAME__, __LINE__).Write(level, __VA_ARGS__) : void())
+#define LOG_CRITICAL(...) LOG_AT(LOG_LEVEL_CRITICAL, __VA_ARGS__)
+#define LOG_ERROR(...) LOG_AT(LOG_LEVEL_ERROR, __VA_ARGS__)
+#define LOG_WARNING(...) LOG_AT(LOG_LEVEL_WARNING, __VA_ARGS__)
+#define LOG_INFO(...) LOG_AT(LOG_LEVEL_INFO, __VA_ARGS__)
+#define LOG_DEBUG(...) LOG_AT(LOG_LEVEL_DEBUG, __VA_ARGS__)
+
+[[gnu::format(printf, 4, 0)]] void WriteLogLine(const char* file, uint32_t line, int32_t level, const char* format,
+                                                va_list arguments);
+
+/// True when this call started the log: not when it ran already or its file cannot be opened.
+bool StartLogModule();
+/// Writes what is left and returns level, path and size limit to their defaults.
+void StopLogModule();
+
+/// The default is LOG_LEVEL_INFO; a value that is no level is ignored.
+void SetLogLevel(int32_t level);
+/// Makes the folders of the path, which holds from the next opening of the file. False from 1024 bytes up.
+/// The default lies beside the program and is named after it.
+bool SetLogPath(std::string_view path);
+/// The size at which the file is renamed with a time stamp: 100 KB to 100 MB, 10 MB by default.
+void SetLogMaxSize(uint32_t kilobytes);
+
+/// Logs 1 to 65,535 bytes as rows of sixteen, at LOG_LEVEL_DEBUG.
+void DumpHexToLog(std::span<const uint8_t> bytes);

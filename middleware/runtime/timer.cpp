@@ -1,0 +1,84 @@
+#include "middleware/runtime/timer.h"
+
+struct CTimerItem {
+    ITrigger* pTrigger;  ///< null once cancelled; the item itself leaves when it is due
+    void* pArg;
+    uint32_t nScales;
+    uint32_t ulType;
+};
+
+CQivTimer::CQivTimer() = default;
+
+CQivTimer::~CQivTimer() {
+    exit();
+}
+
+int32_t CQivTimer::init(std::chrono::microseconds interval) {
+    if (interval.count() <= 0) return -1;
+    m_interval = interval;
+    return 0;
+}
+
+int32_t CQivTimer::run() {
+    return ULX_CreateThread(m_thread, "ravo-timer", [this] { mainLoop(); }) == ULX_OK ? 0 : -1;
+}
+
+void CQivTimer::exit() {
+    {
+        const CAutoLock lock(m_mutexListOfTrigger);
+        m_bExit = true;
+        m_changed.notify_one();
+    }
+    m_thread.Join();
+}
+
+int32_t CQivTimer::registerTimer(ITrigger* pTrigger, void* pArg, uint32_t nScales, uint32_t type) {
+    const CAutoLock lock(m_mutexListOfTrigger);
+    if (!pTrigger || nScales == 0 || m_bExit) return -1;
+    auto item = ULX_NEW<CTimerItem>(CTimerItem{pTrigger, pArg, nScales, type});
+    if (!item) return -1;
+    pTrigger->m_pTimerItem = item.get();
+    m_listTrigger.emplace(CurrentTick() + nScales, std::move(item));
+    m_changed.notify_one();
+    return 0;
+}
+
+int32_t CQivTimer::cancelTimer(ITrigger* pTrigger) {
+    if (!pTrigger) return -1;
+    const CAutoLock lock(m_mutexListOfTrigger);
+    if (pTrigger->m_pTimerItem) pTrigger->m_pTimerItem->pTrigger = nullptr;
+    pTrigger->m_pTimerItem = nullptr;
+    return 0;
+}
+
+void CQivTimer::mainLoop() {
+    std::unique_lock lock(m_mutexListOfTrigger);
+    while (!m_bExit) {
+        const uint64_t now = CurrentTick();
+        while (!m_listTrigger.empty() && m_listTrigger.begin()->first <= now) FireEarliest(now);
+
+        if (m_listTrigger.empty()) {
+            m_changed.wait(lock);
+        } else {
+            // Behind a slow trigger the next one is due already; the pause lets a waiting cancel have the lock.
+            const uint64_t next = std::max(m_listTrigger.begin()->first, CurrentTick() + 1);
+            m_changed.wait_until(lock, Clock::time_point(m_interval * static_cast<int64_t>(next)));
+        }
+    }
+}
+
+void CQivTimer::FireEarliest(uint64_t now) {
+    auto entry = m_listTrigger.extract(m_listTrigger.begin());
+    const CTimerItem& item = *entry.mapped();
+    if (!item.pTrigger) return;
+
+    // A one-shot is unhooked first: afterwards its trigger may be scheduled anew, or gone.
+    const bool periodic = item.ulType != TIMER_ONE_SHOT;
+    if (!periodic && item.pTrigger->m_pTimerItem == &item) item.pTrigger->m_pTimerItem = nullptr;
+    item.pTrigger->onTrigger(item.pArg, now, item.ulType);
+    if (!periodic || !item.pTrigger) return;
+
+    entry.key() += item.nScales;
+    if (entry.key() <= now) entry.key() = now + item.nScales;
+    m_listTrigger.insert(std::move(entry));
+}
