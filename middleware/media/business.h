@@ -8,9 +8,6 @@
 
 #include "middleware/api/streams.h"
 
-/// Values of m_lProtocolType. A receiver takes any value but 0 as TCP.
-enum : uint32_t { MEDIA_PROTOCOL_UDP = 0, MEDIA_PROTOCOL_TCP = 1 };
-
 /// The only value of m_lRecordFileType for which a file can be written.
 constexpr uint32_t RECORD_FILE_TYPE_TQ8 = 1;
 
@@ -35,7 +32,7 @@ public:
 
 class CVideoBusiness : public CBusiness {
 public:
-    uint32_t m_lProtocolType = MEDIA_PROTOCOL_UDP;
+    uint32_t m_lProtocolType = PROTOCOL_TYPE_UDP;  ///< a receiver takes any other value as TCP
     char m_pszSessionID[21] = {};
     uint32_t m_ulStreamID = 0;
     uint32_t m_ulServerIP = 0;    ///< network byte order

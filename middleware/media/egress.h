@@ -1,0 +1,81 @@
+#pragma once
+
+#include "middleware/api/callback.h"
+#include "middleware/api/init_param.h"
+#include "middleware/media/business.h"
+#include "middleware/runtime/bytes.h"
+#include "middleware/runtime/os.h"
+#include "middleware/runtime/ring_cache.h"
+
+enum : uint32_t {
+    enEgressBaseType = 0x80,
+    enSoftDecoderEgress = 0x81,
+    enHardDecoderEgress = 0x82,  ///< reserved: no business has one
+    enRecordFileEgress = 0x83,
+    enReverseAudioEgress = 0x84,
+    enNetEgress = 0x85,
+};
+
+/// A sink of frames, with a ring and a send thread of its own, so that a slow sink delays nobody else.
+/// Its owner calls, one call at a time: SetEgressID, RegisterCallBack, Init, StartEgress, StopEgress, Release.
+/// The last two are harmless after a failure, and the destructor makes up for them. A stopped egress is not
+/// started again.
+///
+/// Reports come on threads that StopEgress joins: the callback must not wait for a lock that is held around it.
+class CEgress {
+public:
+    /// A derived class calls StopThread in its own destructor, before what InsertBuffer uses is gone.
+    virtual ~CEgress();
+
+    uint32_t GetEgressType() const { return m_ulEgressType; }
+    /// The port in the routing hub.
+    void SetEgressID(uint32_t ulEgressID) { m_ulEgressID = ulEgressID; }
+    uint32_t GetEgressID() const { return m_ulEgressID; }
+    /// Another type than CALLBACK_TYPE_UNIFY is ignored. Always 0.
+    uint32_t RegisterCallBack(const CALLBACK_FUN_INFO& info);
+    bool IsRunning() const { return m_bIsRunning; }
+
+    virtual uint32_t Init(const CBusiness& business, const INIT_PARAM_INFO& param) = 0;
+    virtual uint32_t Release() = 0;
+    virtual uint32_t StartEgress(const CBusiness& business) = 0;
+    virtual uint32_t StopEgress() = 0;
+
+    /// Queues one or more whole frames; any thread, never waits. What does not fit in the ring is dropped,
+    /// with 0 all the same. RAVO_ERROR_IEGRESS_NOT_STARTED unless running.
+    uint32_t InputData(ByteView frames);
+
+    /// Consumes one frame. The send thread calls it, or a download's ingress.
+    virtual uint32_t InsertBuffer(ByteView frame) = 0;
+
+protected:
+    struct SEND_POLICY {
+        uint32_t ulIdleMs = ULX_INFINITE;  ///< after this long without a frame, InsertBuffer gets an empty one
+        uint32_t ulBacklogPaceMs = 0;      ///< the pause after each frame, until the ring has once been empty
+        bool bFinishQueue = false;         ///< StopThread lets the queued frames through first
+    };
+
+    explicit CEgress(uint32_t ulEgressType) : m_ulEgressType(ulEgressType) {}
+
+    uint32_t StartThread(const char* pszName, SEND_POLICY policy);
+    void StopThread();
+    uint32_t QueuedBytes() const { return m_DataCache.GetDataSize(); }
+
+    CUnifyCallback m_callback;
+    std::atomic<bool> m_bIsRunning = false;
+    std::atomic<bool> m_bDropData = false;  ///< frames come by InsertBuffer alone
+
+private:
+    void SendThread(SEND_POLICY policy);
+    ByteView TakeFrame();
+
+    const uint32_t m_ulEgressType;
+    uint32_t m_ulEgressID = 0;
+    CRingCache m_DataCache;
+    std::unique_ptr<uint8_t[]> m_pSendBuffer;
+    std::atomic<bool> m_bOverflowing = false;
+
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wake;
+    std::atomic<bool> m_bThreadRun = false;
+    ULX_THREAD m_hSendThread;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include "middleware/media/ingress.h"
+#include "middleware/media/media_statistics.h"
+#include "middleware/media/playback_pacer.h"
+#include "middleware/runtime/os.h"
+
+class CTQ8Reader;
+struct RECORD_FRAME_INFO;
+
+/// Plays a record file as if it were a stream: ParseRecordFile, then StartIngress. Reports frames, the position
+/// and statistics. The file's end, and any failure to read it, ends the playback with RAVO_PROGRESS_FINISHED.
+class CLocalPlaybackIngress final : public CIngress {
+public:
+    CLocalPlaybackIngress();
+    ~CLocalPlaybackIngress() override;
+
+    uint32_t Init(const INIT_PARAM_INFO& param) override;
+    uint32_t Release() override;
+    /// While the playback runs, another start does nothing.
+    uint32_t StartIngress(const CBusiness& business) override;
+    uint32_t StopIngress() override;
+
+    /// The code of the failed opening, or RAVO_ERROR_IEGRESS_PARSE_FAILED for what is no record file.
+    /// A playback that has been started is not disturbed.
+    uint32_t ParseRecordFile(const CBusiness& business, RECORD_FILE_INFO& fileInfo);
+    /// Before the start too. Always 0.
+    uint32_t PlayRecordControl(const RAVO_PLAYBACK_COMMAND& command);
+
+private:
+    void PlaybackThread();
+    bool CheckSeekPos();
+    void ReportMediaInfo(size_t ulFrameLength);
+    void ReportPlayProgress(const RECORD_FRAME_INFO& frame, bool bBackward);
+
+    const CINIConfig* m_pINIConfig = nullptr;
+    std::unique_ptr<CTQ8Reader> m_pFile;
+    std::string m_strFilePath;
+    std::optional<RECORD_FILE_INFO> m_fileInfo;
+    uint32_t m_ulTotalSeconds = 0;
+
+    CPlaybackPacer m_pacer;
+    std::atomic<bool> m_bRunning = false;
+    uint32_t m_ulCurSecond = 0;  ///< the playback thread's own, like the next
+    CMediaStatistics m_statistics;
+    ULX_THREAD m_hPlaybackThread;
+};

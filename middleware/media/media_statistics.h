@@ -1,0 +1,23 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include "middleware/api/streams.h"
+
+/// Counts what a stream has brought, and says when a report is due.
+class CMediaStatistics {
+public:
+    void AddBytes(size_t ulBytes);
+
+    /// The counters with the amount of data and the rate filled in: once per period, the first time one period
+    /// after the first bytes.
+    std::optional<MEDIA_BASIC_INFO> TakeReport();
+
+    MEDIA_BASIC_INFO m_stMediaInfo{};  ///< the owner keeps the counts of frames and packets here
+
+private:
+    uint64_t m_ullBytes = 0;  ///< a float would stop growing within a day
+    std::chrono::steady_clock::time_point m_start;
+    std::chrono::steady_clock::time_point m_lastReport;
+};

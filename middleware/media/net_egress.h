@@ -1,0 +1,26 @@
+#pragma once
+
+#include "middleware/media/egress.h"
+
+class CRelayPort;
+
+/// Relays a stream to one remote decoder. Init opens the business's m_usRemoteDispatchPort, which serves
+/// m_ulDecoderIP alone; StopEgress closes it. Frames before the decoder's request are dropped, and a failed send
+/// ends the relay; nothing is reported.
+class CNetEgress final : public CEgress {
+public:
+    CNetEgress();
+    ~CNetEgress() override;
+
+    uint32_t Init(const CBusiness& business, const INIT_PARAM_INFO& param) override;
+    uint32_t Release() override;
+    uint32_t StartEgress(const CBusiness& business) override;
+    uint32_t StopEgress() override;
+    /// An empty frame asks for the keep-alive.
+    uint32_t InsertBuffer(ByteView frame) override;
+
+private:
+    std::unique_ptr<CRelayPort> m_pPort;
+    uint32_t m_ulFrameID = 0;
+    std::vector<uint8_t> m_packets;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+#include "middleware/api/playback.h"
+
+/// Decides when a playback's next frame is due. It holds what the operator's commands change: any thread gives
+/// those, one playback thread waits here, and every command ends its wait at once.
+class CPlaybackPacer {
+public:
+    using Clock = std::chrono::steady_clock;
+    enum STATE : uint32_t { enPaused = 1, enPlaying, enStepping };
+
+    /// The wait between two video frames whose ticks lie `ulGapMs` apart. A gap above a second is a cut in the
+    /// recording and counts as 50 ms; an unknown speed is the normal one.
+    static std::chrono::microseconds GetPlaybackDelay(uint32_t ulSpeed, uint32_t ulGapMs);
+
+    /// Stop, and opcodes that are unknown, change nothing.
+    void Apply(const RAVO_PLAYBACK_COMMAND& command);
+    /// Back to playing forward at the normal speed, with no seek pending.
+    void Reset();
+
+    STATE State() const;
+    uint32_t Speed() const;
+    bool IsBackward() const;
+
+    /// Between these two the waits below work; otherwise they return false at once.
+    void Start();
+    void Stop();
+
+    /// False once stopped.
+    bool WaitWhilePaused();
+    /// The second that a pending seek asks for. Each is handed out once.
+    std::optional<uint32_t> TakeSeek();
+    /// Waits until a frame is due, `gapMs` after the one before; no gap means the first picture of a run.
+    /// False if a pause, a seek or the stop comes first: the frame is not to go out yet.
+    bool WaitForTurn(std::optional<uint32_t> gapMs);
+
+    /// Waits for Nudge or a command, at most until `limit`.
+    void WaitForNudge(Clock::time_point limit);
+    void Nudge();
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_bRunning = false;
+    bool m_bNudged = false;
+    bool m_bBackward = false;
+    STATE m_state = enPlaying;
+    uint32_t m_ulSpeed = RAVO_PLAYBACK_SPEED_NORMAL;
+    uint32_t m_ulStepInterval = 0;
+    std::optional<uint32_t> m_seek;
+    Clock::time_point m_lastDue;
+};
