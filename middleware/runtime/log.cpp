@@ -5,10 +5,10 @@
 
 #include <ctime>
 
-#include "middleware/runtime/bytes.h"
 #include "middleware/runtime/os.h"
 #include "middleware/runtime/ring_cache.h"
 #include "platform/files/files.h"
+#include "platform/text/bytes.h"
 #include "platform/text/text.h"
 
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "middleware/runtime/bytes.h"
+#include "platform/text/bytes.h"
 
 using MD5_DIGEST = std::array<uint8_t, 16>;
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "middleware/runtime/bytes.h"
 #include "platform/files/files.h"
+#include "platform/text/bytes.h"
 
 /// An IPv4 address and a port, both in network byte order; 0 means any.
 struct CNetworkAddr {

@@ -1,4 +1,4 @@
-#include "middleware/runtime/bytes.h"
+#include "platform/text/bytes.h"
 
 #include "platform/text/text.h"
 
