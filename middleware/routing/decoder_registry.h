@@ -1,0 +1,32 @@
+#pragma once
+
+#include "middleware/api/streams.h"
+#include "middleware/routing/decoder_conn.h"
+
+struct REMOTE_DECODER_ITEM {
+    HARD_DECODE_INFO stDecodeInfo;
+    DecoderConn pDecoderConnHandle;
+    uint32_t ulHeartBeatCount = 0;  ///< checks since the decoder was last heard from
+};
+
+/// The registered decoders. An ID and a connection each appear at most once, so the limit on connections
+/// is the limit here too. Any thread may call anything.
+class CRemoteDecoderArry {
+public:
+    /// False when the ID or the connection is registered already.
+    bool AddRemoteDecoder(const HARD_DECODE_INFO& info, const DecoderConn& pConn);
+    /// Withdraws the connection's registration, if it has one, and gives its record.
+    std::optional<HARD_DECODE_INFO> ReleaseRemoteDecoder(const DecoderConn& pConn);
+
+    /// Null when no such decoder is registered.
+    DecoderConn GetConnHandle(std::string_view decoderID) const;
+
+    /// A sign of life counts for the connection that it came on, whichever ID it carries.
+    void ClearHeartBeatCount(const DecoderConn& pConn);
+    /// Counts one more check against every decoder, and gives a copy of all entries.
+    std::vector<REMOTE_DECODER_ITEM> CheckHeartBeat();
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<REMOTE_DECODER_ITEM> m_WorkList;
+};

@@ -1,0 +1,138 @@
+#include "middleware/routing/decoder_req_proc.h"
+
+#include "middleware/routing/rda_log.h"
+
+namespace {
+
+bool CheckValidRDARegisterReq(const CRDARegisteReq& request) {
+    const auto refuse = [](const char* fault) {
+        LOG_ERROR("CRemoteDecoderReqProc::CheckValidRDARegisterReq,pRDARegisterReq->%s.", fault);
+        return false;
+    };
+    if (FieldText(request.m_szDecoderID).size() != RAVO_ID_LEN) return refuse("m_szDecoderID is invalid");
+    if (FieldText(request.m_szDecoderName).empty()) return refuse("m_szDecoderName is null");
+    for (const auto& channel : request.m_stChannelsInfo.Channels()) {
+        if (FieldText(channel.szChannelName).empty()) {
+            return refuse(Format("m_stChannelsInfo[%u].szChannelName is null", channel.usChannelNo).c_str());
+        }
+    }
+    return true;
+}
+
+HARD_DECODE_INFO MakeDecodeInfo(const CRDARegisteReq& request, const CNetworkAddr& peer) {
+    HARD_DECODE_INFO info{.ulDecoderType = request.m_ulDecoderType, .ulDecoderStatus = DECODER_STATUS_REGISTERED};
+    std::ranges::copy(request.m_szDecoderID, info.pszDecoderID);
+    SetField(info.pszDecoderIP, peer.IpText());
+    SetField(info.pszDecoderName, FieldText(request.m_szDecoderName));
+    for (const auto& channel : request.m_stChannelsInfo.Channels()) {
+        DECODER_CHANNEL_INFO& entry = info.stChannelInfo[info.ulChannelNum++];
+        entry.lChannelID = channel.usChannelNo;
+        SetField(entry.pszChannelName, FieldText(channel.szChannelName));
+    }
+    return info;
+}
+
+}  // namespace
+
+bool CRemoteDecoderReqProc::ProcMsg(const DecoderConn& pConn) {
+    std::vector<uint8_t> packet;
+    if (!pConn->ReceiveMsg(packet)) return false;
+    if (packet.empty()) return true;
+
+    const RDA_MSG_HEAD head = *CRDAProtStack::GetMsgHeadFromBuff(packet);
+    switch (head.MsgType) {
+    case CRDARegisteReq::TYPE: return ProcRegisterMsg(pConn, packet);
+    case CRDAUnregisterReq::TYPE: return ProcUnRegisterMsg(packet);
+    case CRDAHeartBeatReq::TYPE:
+    case CRDAHeartBeatRsp::TYPE: return ProcHeartBeat(pConn, packet);
+    case CRDAInitBusinessRsp::TYPE:
+    case CRDAStartBusinessRsp::TYPE:
+    case CRDAStopBusinessRsp::TYPE:
+    case CRDAAudioCtrolRsp::TYPE:
+    case CRDATuneupVolumeRsp::TYPE: return ProcSyncRspMsg(pConn, head, packet);
+    default: return true;
+    }
+}
+
+bool CRemoteDecoderReqProc::SendMsg(const DecoderConn& pConn, CRDAMsg& message) const {
+    const std::vector<uint8_t> packet = m_protStack.EncodeMsg(message);
+    CRDAProtStack::Print(message);
+    return pConn->SendMsg(packet);
+}
+
+bool CRemoteDecoderReqProc::ProcRegisterMsg(const DecoderConn& pConn, ByteView packet) {
+    const auto pMessage = m_protStack.DecodeMsg(packet);
+    auto* const pRequest = dynamic_cast<CRDARegisteReq*>(pMessage.get());
+    if (!pRequest) {
+        LOG_ERROR("CRemoteDecoderReqProc::ProcRegisterMsg,Fail to decode CRDARegisteReq.");
+        return false;
+    }
+    if (!CheckValidRDARegisterReq(*pRequest)) return false;
+    CRDAProtStack::Print(*pRequest);
+
+    const HARD_DECODE_INFO info = MakeDecodeInfo(*pRequest, pConn->GetPeerAddr());
+    if (!m_registry.AddRemoteDecoder(info, pConn)) {
+        LOG_ERROR(
+            "CRemoteDecoderReqProc::ProcRegisterMsg, RemoteDecoderID: %s has already existed,disconnect the connection",
+            PeerText(info.pszDecoderID).c_str());
+        return false;
+    }
+
+    CRDARegisteRsp response;
+    response.m_stMsgHead.PackID = pRequest->m_stMsgHead.PackID;
+    std::ranges::copy(info.pszDecoderID, response.m_szDecoderID);
+    SetField(response.m_szErrorDescription, "Remote decoder register the console successfully.");
+    if (!SendMsg(pConn, response)) {
+        LOG_ERROR("CRemoteDecoderReqProc::ProcRegisterMsg, send register rsp msg fail");
+        m_registry.ReleaseRemoteDecoder(pConn);  // never announced, so not to be reported as gone
+        return false;
+    }
+    pConn->CancelTimeOut();
+    LOG_INFO("CRemoteDecoderReqProc::ProcRegisterMsg, proc register msg success, pszDecoderIP %s.", info.pszDecoderIP);
+    m_callback.Raise(NOTIFY_TYPE_DECODER_STATUS, info);
+    return true;
+}
+
+bool CRemoteDecoderReqProc::ProcUnRegisterMsg(ByteView packet) const {
+    if (const auto pMessage = m_protStack.DecodeMsg(packet)) {
+        CRDAProtStack::Print(*pMessage);
+    } else {
+        LOG_ERROR(" CRemoteDecoderReqProc::ProcUnRegisterMsg,Fail to decode CRDAUnregisterReq.");
+    }
+    return false;
+}
+
+bool CRemoteDecoderReqProc::ProcHeartBeat(const DecoderConn& pConn, ByteView packet) {
+    const auto pMessage = m_protStack.DecodeMsg(packet);
+    if (!pMessage) {
+        LOG_ERROR("CRemoteDecoderReqProc::ProcHeartBeat,Fail to decode CRDAHeartBeatReq.");
+        return false;
+    }
+    CRDAProtStack::Print(*pMessage);
+    m_registry.ClearHeartBeatCount(pConn);
+    // PackType says whether an answer is wanted, even where MsgType disagrees.
+    if (pMessage->m_stMsgHead.PackType == RDA_PACK_RESPONSE) return true;
+
+    CRDAHeartBeatRsp response;
+    response.m_stMsgHead.PackID = pMessage->m_stMsgHead.PackID;
+    std::ranges::copy(dynamic_cast<rda::DecoderID&>(*pMessage).m_szDecoderID, response.m_szDecoderID);
+    return SendMsg(pConn, response);
+}
+
+bool CRemoteDecoderReqProc::ProcSyncRspMsg(const DecoderConn& pConn, const RDA_MSG_HEAD& head, ByteView packet) {
+    if (!m_protStack.IsAuthentic(packet)) return false;
+    m_registry.ClearHeartBeatCount(pConn);
+    if (m_packets.DeliverResponse(pConn, head, packet)) return true;
+    LOG_ERROR("CRemoteDecoderReqProc::ProcSyncRspMsg , find RDAPacket fail, usTransactionNo is %d.", head.PackID);
+    return false;
+}
+
+void CRemoteDecoderReqProc::RemoteDecoderDisConnect(const DecoderConn& pConn) {
+    auto info = m_registry.ReleaseRemoteDecoder(pConn);
+    m_connections.ReleaseConnHandle(pConn);
+    m_packets.AbandonRequests(pConn);
+    if (!info) return;
+    LOG_WARNING("CRemoteDecoderMgr::RemoteDecoderDisConnect, pszDecoderID(%s).", PeerText(info->pszDecoderID).c_str());
+    info->ulDecoderStatus = DECODER_STATUS_DISCONNECTED;
+    m_callback.Raise(NOTIFY_TYPE_DECODER_STATUS, *info);
+}

@@ -1,0 +1,204 @@
+#include "middleware/routing/remote_decoder_mgr.h"
+
+#include "middleware/media/business.h"
+#include "middleware/routing/ports.h"
+#include "middleware/routing/rda_log.h"
+#include "middleware/routing/routing_results.h"
+#include "middleware/runtime/ini_config.h"
+
+namespace {
+
+/// A connection has at most one receive and a few other events waiting, so no peer can fill the queue.
+constexpr size_t EVENT_QUEUE_LIMIT = 1024;
+constexpr uint32_t MISSED_CHECKS_ALLOWED = 3;
+constexpr char SETTINGS_SECTION[] = "REMOTE_DECODER_LISTEN_PORT";
+
+template <class Request>
+Request ChannelRequest(const CBusiness& business) {
+    Request request;
+    request.m_ulBusinessID = business.m_lBusinessID;
+    SetField(request.m_szDecoderID, FieldText(business.m_pszDecoderID));
+    request.m_usChannelNo = static_cast<uint16_t>(business.m_ulChannelID);
+    return request;
+}
+
+template <class Request>
+Request StreamRequest(const CVideoBusiness& business) {
+    auto request = ChannelRequest<Request>(business);
+    request.m_ucTransportProtocol = business.m_lProtocolType == PROTOCOL_TYPE_UDP ? Request::UDP : Request::TCP;
+    request.m_ulDecoderType = business.m_ulEncodeType;
+    return request;
+}
+
+}  // namespace
+
+CRemoteDecoderMgr::CRemoteDecoderMgr(const INIT_PARAM_INFO& services, const REMOTE_DECODER_LIMITS& limits)
+    : m_services(services),
+      m_limits(limits),
+      m_events(EVENT_QUEUE_LIMIT),
+      m_connections(m_events, *services.pTimer, *services.pConnMgr, limits),
+      m_reqProc(m_packets, m_connections, m_registry, m_protStack, m_callback),
+      m_server(m_connections) {}
+
+CRemoteDecoderMgr::~CRemoteDecoderMgr() {
+    m_services.pConnMgr->removeTcpServer(m_server);
+    m_services.pTimer->cancelTimer(&m_heartBeatTrigger);
+    m_events.close();
+    m_eventThread.Join();
+    LOG_INFO("CRemoteDecoderMgr exit.");
+}
+
+uint32_t CRemoteDecoderMgr::Init() {
+    if (const uint32_t result = InitRDAProtStack()) return result;
+    if (const uint32_t result = InitDecoderMgrServerHandle()) return result;
+    m_services.pTimer->registerTimer(&m_heartBeatTrigger, &m_events, m_limits.ulHeartBeatScales, TIMER_PERIODIC);
+    return RAVO_OK;
+}
+
+uint32_t CRemoteDecoderMgr::InitRDAProtStack() {
+    std::string key;
+    m_services.pINIConfig->GetValue(SETTINGS_SECTION, "AuthKey", key);
+    if (!key.empty() && m_protStack.Init(key)) return RAVO_OK;
+    LOG_ERROR("CRemoteDecoderMgr::InitRDAProtStack, AuthKey is missing, empty or too long.");
+    return RAVO_ERROR_CONFIG;
+}
+
+uint32_t CRemoteDecoderMgr::InitDecoderMgrServerHandle() {
+    std::string text;
+    if (const int32_t error = m_services.pINIConfig->GetValue(SETTINGS_SECTION, "ListenPort", text)) {
+        LOG_ERROR("CRemoteDecoderMgr::InitDecoderMgrServerHandle,read configfile fail. err:0x%x", error);
+        return RAVO_ERROR_UNSPECIFIED;
+    }
+    const auto port = ParsePort(text);
+    if (!port) {
+        LOG_ERROR("CRemoteDecoderMgr::InitDecoderMgrServerHandle, ListenPort(%s) is no port number.", text.c_str());
+        return RAVO_ERROR_CONFIG;
+    }
+    const CNetworkAddr local{.m_usPort = htons(*port)};
+    LOG_INFO("CRemoteDecoderMgr::InitDecoderMgrServerHandle,read configfile sucess.LocalIP: %s, ListenPort: %d",
+             local.IpText().c_str(), *port);
+    if (m_services.pConnMgr->regTcpServer(local, m_server) == 0) return RAVO_OK;
+    LOG_ERROR("CRemoteDecoderMgr::InitDecoderMgrServerHandle,reg tcp server fail. ");
+    return RAVO_ERROR_UNSPECIFIED;
+}
+
+uint32_t CRemoteDecoderMgr::Run() {
+    const uint32_t result = ULX_CreateThread(m_eventThread, "ravo-decoders", [this] { ProcEventThread(); });
+    return result == ULX_OK ? RAVO_OK : RAVO_ERROR_CREATE_THREAD;
+}
+
+std::optional<uint32_t> CRemoteDecoderMgr::GetDecoderIP(const CBusiness& business) const {
+    const DecoderConn pConn = m_registry.GetConnHandle(FieldText(business.m_pszDecoderID));
+    if (!pConn) return std::nullopt;
+    return pConn->GetPeerAddr().m_lIpAddr;
+}
+
+uint32_t CRemoteDecoderMgr::InitBusiness(const CBusiness& business) {
+    const auto* const pVideo = dynamic_cast<const CVideoBusiness*>(&business);
+    if (!pVideo) return RAVO_ERROR_NULL_POINTER;
+    auto request = StreamRequest<CRDAInitBusinessReq>(*pVideo);
+    SetField(request.m_szLensID, FieldText(business.m_pszCameraID));
+    return Request(request, business);
+}
+
+uint32_t CRemoteDecoderMgr::StartBusiness(const CBusiness& business) {
+    const auto* const pVideo = dynamic_cast<const CVideoBusiness*>(&business);
+    if (!pVideo) return RAVO_ERROR_NULL_POINTER;
+    auto request = StreamRequest<CRDAStartBusinessReq>(*pVideo);
+    // The channel is not open yet, so this reads "0.0.0.0". The stream is at the address that the decoder dialled.
+    SetField(request.m_szSendMediaIP, CNetworkAddr{pVideo->m_ulServerIP}.IpText());
+    request.m_usSendMediaPort = business.m_usRemoteDispatchPort;
+    return Request(request, business);
+}
+
+uint32_t CRemoteDecoderMgr::StopBusiness(const CBusiness& business) {
+    auto request = ChannelRequest<CRDAStopBusinessReq>(business);
+    return Request(request, business);
+}
+
+uint32_t CRemoteDecoderMgr::PlayAudio(const CBusiness& business, bool bPlay) {
+    auto request = ChannelRequest<CRDAAudioCtrolReq>(business);
+    request.m_ucAudioControl = bPlay;
+    return Request(request, business);
+}
+
+uint32_t CRemoteDecoderMgr::SetVolume(const CBusiness& business, uint32_t ulVolume) {
+    auto request = ChannelRequest<CRDATuneupVolumeReq>(business);
+    request.m_ucTuneupVolume = static_cast<uint8_t>(ulVolume);
+    return Request(request, business);
+}
+
+uint32_t CRemoteDecoderMgr::Request(CRDAMsg& request, const CBusiness& business) {
+    const auto fail = [&](uint32_t code, const char* reason) {
+        LOG_ERROR("CRemoteDecoderMgr, %s. MsgType(0x%04x) BusinessID(%u) DecoderID(%.20s)", reason,
+                  request.m_stMsgHead.MsgType, business.m_lBusinessID, business.m_pszDecoderID);
+        return code;
+    };
+    const DecoderConn pConn = m_registry.GetConnHandle(FieldText(business.m_pszDecoderID));
+    if (!pConn) return fail(RAVO_ERROR_RD_SEND, "get DecoderConnHandle by DecoderID fail");
+
+    request.m_stMsgHead.PackID = ++m_usTransNo;
+    const auto pPacket = m_packets.GetRDAPacket(pConn, request.m_stMsgHead, m_protStack.EncodeMsg(request));
+    if (!pPacket) return fail(RAVO_ERROR_RD_NO_PACKET, "get RDAPacket fail");
+    CRDAProtStack::Print(request);
+    if (!pConn->Post(DECODER_MGR_EVENT_SEND, pPacket)) {
+        m_packets.ReleaseRDAPacket(pPacket);
+        return fail(RAVO_ERROR_RD_SEND, "SendRDAPacket(put send event into eventqueue) fail");
+    }
+
+    const std::vector<uint8_t> received = m_packets.WaitReadPacketEv(pPacket, m_limits.ulResponseMs);
+    if (received.empty()) return fail(RAVO_ERROR_RD_NO_RESPONSE, "wait read packet event failed");
+    const auto pResponse = m_protStack.DecodeMsg(received);
+    if (!pResponse) return fail(RAVO_ERROR_UNSPECIFIED, "DecodeMsg fail");
+    CRDAProtStack::Print(*pResponse);
+    return dynamic_cast<rda::ErrorCode&>(*pResponse).m_ulErrorCode;
+}
+
+void CRemoteDecoderMgr::CCheckHeartBeatTrigger::onTrigger(void* pEventQ, uint64_t, uint32_t) {
+    if (static_cast<CDecoderMgrEventQ*>(pEventQ)->pushBackEv({DECODER_MGR_EVENT_CHECK_HEARTBEAT}) != ULX_OK) {
+        LOG_WARNING("CCheckHeartBeatTrigger::onTrigger, pushBackEv fail");
+    }
+}
+
+void CRemoteDecoderMgr::ProcEventThread() {
+    for (CDecoderMgrEvent event; m_events.popFrontEv(event) == ULX_OK; event = {}) {
+        if (event.m_ulEventType == DECODER_MGR_EVENT_CHECK_HEARTBEAT) {
+            CheckHeartBeat();
+        } else if (!ProcConnEvent(event)) {
+            m_reqProc.RemoteDecoderDisConnect(event.m_pDecoderConnHandle);
+        }
+    }
+    LOG_INFO("CRemoteDecoderMgr::ProcEventThread, thread exit.");
+}
+
+bool CRemoteDecoderMgr::ProcConnEvent(const CDecoderMgrEvent& event) {
+    const DecoderConn& pConn = event.m_pDecoderConnHandle;
+    if (pConn->IsClosed()) return false;
+    switch (event.m_ulEventType) {
+    case DECODER_MGR_EVENT_ACCEPTED: pConn->SetTimeOut(); return true;
+    case DECODER_MGR_EVENT_RECV: return m_reqProc.ProcMsg(pConn);
+    case DECODER_MGR_EVENT_SEND: {
+        const auto pPacket = event.m_pRDAPacket.lock();
+        return !pPacket || pConn->SendMsg(pPacket->m_SendBuff);
+    }
+    default: return false;  // a time-out
+    }
+}
+
+void CRemoteDecoderMgr::CheckHeartBeat() {
+    for (const REMOTE_DECODER_ITEM& decoder : m_registry.CheckHeartBeat()) {
+        if (decoder.ulHeartBeatCount > MISSED_CHECKS_ALLOWED) {
+            LOG_WARNING("CRemoteDecoderMgr, heartbeat timeout, IP %s", decoder.stDecodeInfo.pszDecoderIP);
+        } else if (ProcSendHeartBeat(decoder)) {
+            continue;
+        }
+        m_reqProc.RemoteDecoderDisConnect(decoder.pDecoderConnHandle);
+    }
+}
+
+bool CRemoteDecoderMgr::ProcSendHeartBeat(const REMOTE_DECODER_ITEM& decoder) {
+    CRDAHeartBeatReq request;
+    request.m_stMsgHead.PackID = ++m_usTransNo;
+    std::ranges::copy(decoder.stDecodeInfo.pszDecoderID, request.m_szDecoderID);
+    return m_reqProc.SendMsg(decoder.pDecoderConnHandle, request);
+}

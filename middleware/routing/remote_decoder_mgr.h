@@ -1,0 +1,62 @@
+#pragma once
+
+#include "middleware/api/init_param.h"
+#include "middleware/routing/decoder_req_proc.h"
+
+class CBusiness;
+
+/// The server to which the decoders of the video wall connect, and the requests that drive their channels.
+/// Decoders that come and go are reported on the event thread, as NOTIFY_TYPE_DECODER_STATUS.
+class CRemoteDecoderMgr {
+public:
+    /// The services outlive the manager.
+    CRemoteDecoderMgr(const INIT_PARAM_INFO& services, const REMOTE_DECODER_LIMITS& limits);
+    /// Closes its own sockets only, and reports no decoder as gone.
+    ~CRemoteDecoderMgr();
+
+    /// Reads the key and opens the port. Peers that connect before Run wait for it.
+    uint32_t Init();
+    uint32_t RegisterCallBack(const CALLBACK_FUN_INFO& cbInfo) { return m_callback.Register(cbInfo); }
+    uint32_t Run();
+
+    /// The address, in network byte order, from which the business's decoder has registered, if it has.
+    std::optional<uint32_t> GetDecoderIP(const CBusiness& business) const;
+
+    /// Each waits for the decoder's response and gives its error code, or one of RAVO_ERROR_RD_*.
+    /// For any thread but the event thread.
+    uint32_t InitBusiness(const CBusiness& business);
+    uint32_t StartBusiness(const CBusiness& business);
+    uint32_t StopBusiness(const CBusiness& business);
+    uint32_t PlayAudio(const CBusiness& business, bool bPlay);
+    uint32_t SetVolume(const CBusiness& business, uint32_t ulVolume);
+
+private:
+    struct CCheckHeartBeatTrigger final : ITrigger {
+        void onTrigger(void* pEventQ, uint64_t tick, uint32_t type) override;
+    };
+
+    uint32_t InitRDAProtStack();
+    uint32_t InitDecoderMgrServerHandle();
+
+    uint32_t Request(CRDAMsg& request, const CBusiness& business);
+
+    void ProcEventThread();
+    /// False when the connection is to be dropped.
+    bool ProcConnEvent(const CDecoderMgrEvent& event);
+    void CheckHeartBeat();
+    bool ProcSendHeartBeat(const REMOTE_DECODER_ITEM& decoder);
+
+    const INIT_PARAM_INFO m_services;
+    const REMOTE_DECODER_LIMITS m_limits;
+    CUnifyCallback m_callback;
+    std::atomic<uint16_t> m_usTransNo = 0;  ///< the last PackID, of business and heartbeat requests alike
+    CRDAProtStack m_protStack;
+    CDecoderMgrEventQ m_events;
+    CDecoderConnHandleMgr m_connections;
+    CRDAPacketMgr m_packets;
+    CRemoteDecoderArry m_registry;
+    CRemoteDecoderReqProc m_reqProc;
+    CDecoderMgrServerHandle m_server;
+    CCheckHeartBeatTrigger m_heartBeatTrigger;
+    ULX_THREAD m_eventThread;
+};

@@ -1,0 +1,244 @@
+#include "middleware/routing/stream_mgr.h"
+
+#include "middleware/runtime/ini_config.h"
+#include "middleware/runtime/log.h"
+
+namespace {
+
+constexpr uint32_t FUNCTION_TYPE_TVWALL = 0x01;
+constexpr int32_t MAX_VOLUME = 100;
+constexpr char PORT_RANGE_SECTION[] = "VIDEO_DATA_DISTRIBUTE_PORR_RANGE";
+
+/// Sixteen bits, which leaves the upper half of an ID to the routing hub's marks.
+std::atomic<uint16_t> s_usBusinessID = 0;
+
+}  // namespace
+
+std::unique_ptr<IStreamMgr> CreateStreamMgr() {
+    return ULX_NEW<CStreamMgr>();
+}
+
+uint32_t CStreamMgr::Init(const INIT_PARAM_INFO& initParam, uint32_t ulFunctionType) {
+    if (m_bInited) {
+        LOG_ERROR("MiddleWare Already Inited.");
+        return RAVO_ERROR_ALREADY_INIT;
+    }
+    if (!initParam.pConnMgr || !initParam.pINIConfig || !initParam.pTimer || !initParam.pBusLock) {
+        return RAVO_ERROR_PARAM;
+    }
+    m_bTVWallRight = ulFunctionType & FUNCTION_TYPE_TVWALL;
+
+    std::unique_ptr<CRemoteDecoderMgr> pRemoteDecoderMgr;
+    if (m_bTVWallRight) {
+        pRemoteDecoderMgr = ULX_NEW<CRemoteDecoderMgr>(initParam, m_limits);
+        if (!pRemoteDecoderMgr) return RAVO_ERROR_MEMORY_NEW;
+        if (const uint32_t result = pRemoteDecoderMgr->Init()) return result;
+    }
+    if (const uint32_t result = ReadDataPortRange(*initParam.pINIConfig)) return result;
+    m_pGressNet = ULX_NEW<CGressNet>(initParam, m_bTVWallRight);
+    if (!m_pGressNet) return RAVO_ERROR_MEMORY_NEW;
+
+    m_pRemoteDecoderMgr = std::move(pRemoteDecoderMgr);
+    m_bInited = true;
+    if (m_callback.IsRegistered()) RegisterCallBack(m_callback.Registration());
+    return RAVO_OK;
+}
+
+uint32_t CStreamMgr::ReadDataPortRange(const CINIConfig& config) {
+    std::string start, end;
+    int32_t error = config.GetValue(PORT_RANGE_SECTION, "PortStart", start);
+    if (error == 0) error = config.GetValue(PORT_RANGE_SECTION, "PortEnd", end);
+    if (error != 0) {
+        LOG_ERROR("CStreamMgr::Init, PortStart or PortEnd is missing. ErrorCode is %d.", error);
+        return error;
+    }
+    // Without the right the range is never used, and a value that is no port stops nothing.
+    const auto first = ParsePort(start), last = ParsePort(end);
+    if (first && last ? *last < *first : m_bTVWallRight) {
+        LOG_ERROR("CStreamMgr::Init, PortStart(%s) to PortEnd(%s) is no port range.", start.c_str(), end.c_str());
+        return RAVO_ERROR_DATA_PORT_RANGE;
+    }
+    if (m_bTVWallRight) m_dataPorts.emplace(*first, *last);
+    return RAVO_OK;
+}
+
+uint32_t CStreamMgr::RegisterCallBack(const CALLBACK_FUN_INFO& cbInfo) {
+    if (const uint32_t result = m_callback.Register(cbInfo)) {
+        LOG_WARNING("Unsupportted CallBackType(%u).", cbInfo.ulCallbackType);
+        return result;
+    }
+    // Nothing is added to a notification on its way, so the engines raise theirs directly.
+    if (m_pGressNet) m_pGressNet->RegisterCallBack(cbInfo);
+    if (m_pRemoteDecoderMgr) m_pRemoteDecoderMgr->RegisterCallBack(cbInfo);
+    return RAVO_OK;
+}
+
+uint32_t CStreamMgr::Run() {
+    if (!m_pGressNet) return RAVO_ERROR_NOT_INIT;
+    if (m_pRemoteDecoderMgr) {
+        if (const uint32_t result = m_pRemoteDecoderMgr->Run()) return result;
+    }
+    return m_pGressNet->Run();
+}
+
+uint32_t CStreamMgr::Exit() {
+    if (!m_pGressNet) return RAVO_ERROR_NO_GRESSNET;
+    // Until the hub's notification thread has ended, its receiver may call back in and must find both engines.
+    m_pGressNet->Exit();
+    m_pRemoteDecoderMgr.reset();
+    m_pGressNet.reset();
+    return RAVO_OK;
+}
+
+uint32_t CStreamMgr::Perform(const char* pszOperation, const CBusiness& business, const Step& step) const {
+    const uint32_t result = m_pGressNet ? step() : RAVO_ERROR_NO_GRESSNET;
+    LOG_AT(result == RAVO_OK ? LOG_LEVEL_INFO : LOG_LEVEL_ERROR,
+           "CStreamMgr::%s End. BusinessID(%u) Type(0x%02X) CameraID(%.20s) RetCode is 0x%04X.", pszOperation,
+           business.m_lBusinessID, business.m_lBusinessType, business.m_pszCameraID, result);
+    return result;
+}
+
+uint32_t CStreamMgr::Route(const char* pszOperation, const CBusiness& business, const ROUTING& routing) const {
+    return Perform(pszOperation, business, [&] {
+        switch (business.m_lBusinessType) {
+        case BUSINESS_TYPE_REAL_VIDEO:
+        case BUSINESS_TYPE_PLAY_LOCAL_RECORD:
+        case BUSINESS_TYPE_PLAY_NET_RECORD:
+        case BUSINESS_TYPE_RD_PREVIEW_REAL_VIDEO:
+        case BUSINESS_TYPE_RD_PREVIEW_PLAY_NET_RECORD:
+        case BUSINESS_TYPE_RD_PREVIEW_PLAY_LOCAL_RECORD: return routing.window();
+        case BUSINESS_TYPE_DOWNLOAD_RECORD:
+        case BUSINESS_TYPE_STREAM_CALLBACK: return routing.hubOnly ? routing.hubOnly() : RAVO_ERROR_BUSINESS_TYPE;
+        case BUSINESS_TYPE_RD_REAL_VIDEO:
+        case BUSINESS_TYPE_RD_PLAY_NET_RECORD:
+        case BUSINESS_TYPE_RD_PLAY_LOCAL_RECORD:
+            if (!routing.tvWall) return RAVO_ERROR_BUSINESS_TYPE;
+            if (m_bTVWallRight) return routing.tvWall();
+            LOG_ERROR("No Right of TVWall Function. (Type:%u),Err:0x%X", business.m_lBusinessType,
+                      RAVO_ERROR_NO_TVWALL_RIGHT);
+            return RAVO_ERROR_NO_TVWALL_RIGHT;
+        default: return RAVO_ERROR_BUSINESS_TYPE;
+        }
+    });
+}
+
+uint32_t CStreamMgr::MakeNewBusinessID() const {
+    uint32_t ulID = 0;
+    while (ulID == 0 || m_pGressNet->IsBusinessExist(ulID)) ulID = ++s_usBusinessID;
+    return ulID;
+}
+
+uint32_t CStreamMgr::InitBusiness(CBusiness& business) {
+    if (m_pGressNet) business.m_lBusinessID = MakeNewBusinessID();
+    const Step hub = [&] { return m_pGressNet->InitBusiness(business); };
+    return Route(__func__, business, {hub, hub, [&] { return InitTVWallBusiness(business); }});
+}
+
+uint32_t CStreamMgr::InitTVWallBusiness(CBusiness& business) {
+    const auto port = m_dataPorts->AssignPort();
+    if (!port) return RAVO_ERROR_UNSPECIFIED;
+    business.m_usRemoteDispatchPort = *port;
+    const auto decoderIP = m_pRemoteDecoderMgr->GetDecoderIP(business);
+    if (!decoderIP) return RAVO_ERROR_RD_SEND;
+    business.m_ulDecoderIP = *decoderIP;
+
+    if (const uint32_t result = m_pGressNet->InitBusiness(business)) return result;
+    return m_pRemoteDecoderMgr->InitBusiness(business);
+}
+
+uint32_t CStreamMgr::StartBusiness(CBusiness& business) {
+    const Step hub = [&] { return m_pGressNet->StartBusiness(business); };
+    // The decoder comes first: the relay drops frames until the decoder has asked for them.
+    const Step tvWall = [&] {
+        if (m_pGressNet->IsBusinessStarted(business.m_lBusinessID)) return RAVO_OK;
+        const uint32_t result = m_pRemoteDecoderMgr->StartBusiness(business);
+        return result == RAVO_OK ? hub() : result;
+    };
+    return Route(__func__, business, {hub, hub, tvWall});
+}
+
+uint32_t CStreamMgr::StopBusiness(CBusiness& business) {
+    const Step hub = [&] { return m_pGressNet->StopBusiness(business); };
+    const Step tvWall = [&] {
+        if (const uint32_t result = hub()) LOG_WARNING("CGressNet::StopBusiness failed! ErrorCode is 0x%04X.", result);
+        return m_pRemoteDecoderMgr->StopBusiness(business);
+    };
+    return Route(__func__, business, {hub, hub, tvWall});
+}
+
+uint32_t CStreamMgr::PlayAudio(CBusiness& business, bool bPlay) {
+    return Route(__func__, business,
+                 {.window = [&] { return m_pGressNet->PlayAudio(business, bPlay); },
+                  .tvWall = [&] { return m_pRemoteDecoderMgr->PlayAudio(business, bPlay); }});
+}
+
+uint32_t CStreamMgr::SetVolume(CBusiness& business, uint32_t ulVolume) {
+    return Route(__func__, business,
+                 {.window = [&] { return m_pGressNet->SetVolume(business, ulVolume); },
+                  .tvWall = [&] { return m_pRemoteDecoderMgr->SetVolume(business, ulVolume); }});
+}
+
+uint32_t CStreamMgr::CaptureImage(CBusiness& business, const char* pszFileName) {
+    if (!pszFileName) return RAVO_ERROR_PARAM;
+    return Route(__func__, business, {.window = [&] { return m_pGressNet->CaptureImage(business, pszFileName); }});
+}
+
+uint32_t CStreamMgr::HandleMediaProgressReport(CBusiness& business, const MEDIA_PROGRESS_INFO& progress) {
+    return Perform(__func__, business, [&] { return m_pGressNet->HandleMediaProgressReport(business, progress); });
+}
+
+uint32_t CStreamMgr::PlayRecordControl(CBusiness& business, const RAVO_PLAYBACK_COMMAND& command) {
+    return Perform(__func__, business, [&] { return m_pGressNet->PlayRecordControl(business, command); });
+}
+
+uint32_t CStreamMgr::ParseRecordFile(CBusiness& business, RECORD_FILE_INFO& sections) {
+    return Perform(__func__, business, [&] { return m_pGressNet->ParseRecordFile(business, sections); });
+}
+
+/// To the hub, a talk-back or a recording is a copy of its business under another type.
+template <class Record, uint32_t Type>
+uint32_t CStreamMgr::PerformAs(const char* pszOperation, const CBusiness& business, HubOperation operation) const {
+    return Perform(pszOperation, business, [&] {
+        const auto* const pRecord = dynamic_cast<const Record*>(&business);
+        if (!pRecord) return RAVO_ERROR_NULL_POINTER;
+        Record copy = *pRecord;
+        copy.m_lBusinessType = Type;
+        return std::invoke(operation, *m_pGressNet, copy);
+    });
+}
+
+uint32_t CStreamMgr::InitAudioCall(CBusiness& business) {
+    return PerformAs<CRealVideoBusiness, BUSINESS_TYPE_REVERSE_AUDIO_CALL>(__func__, business,
+                                                                           &CGressNet::InitBusiness);
+}
+
+uint32_t CStreamMgr::StartAudioCall(CBusiness& business) {
+    return PerformAs<CRealVideoBusiness, BUSINESS_TYPE_REVERSE_AUDIO_CALL>(__func__, business,
+                                                                           &CGressNet::StartBusiness);
+}
+
+uint32_t CStreamMgr::StopAudioCall(CBusiness& business) {
+    return PerformAs<CRealVideoBusiness, BUSINESS_TYPE_REVERSE_AUDIO_CALL>(__func__, business,
+                                                                           &CGressNet::StopBusiness);
+}
+
+uint32_t CStreamMgr::SetVolumeForAudioCall(int32_t lVolume) {
+    if (!m_pGressNet) return RAVO_ERROR_NO_GRESSNET;
+    return m_pGressNet->SetVolumeForAudioCall(std::clamp(lVolume, 0, MAX_VOLUME));
+}
+
+uint32_t CStreamMgr::GetVolumeForAudioCall(int32_t& lVolume) {
+    return m_pGressNet ? m_pGressNet->GetVolumeForAudioCall(lVolume) : RAVO_ERROR_NO_GRESSNET;
+}
+
+uint32_t CStreamMgr::InitLocalRecord(CBusiness& business) {
+    return PerformAs<CVideoBusiness, BUSINESS_TYPE_LOCAL_RECORD>(__func__, business, &CGressNet::InitBusiness);
+}
+
+uint32_t CStreamMgr::StartLocalRecord(CBusiness& business) {
+    return PerformAs<CVideoBusiness, BUSINESS_TYPE_LOCAL_RECORD>(__func__, business, &CGressNet::StartBusiness);
+}
+
+uint32_t CStreamMgr::StopLocalRecord(CBusiness& business) {
+    return PerformAs<CVideoBusiness, BUSINESS_TYPE_LOCAL_RECORD>(__func__, business, &CGressNet::StopBusiness);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+
+#include "middleware/routing/gress_net.h"
+#include "middleware/routing/istream_mgr.h"
+#include "middleware/routing/ports.h"
+#include "middleware/routing/remote_decoder_mgr.h"
+
+/// Decides by business type whether the routing hub, the remote-decoder manager or both serve a request,
+/// and hands out business IDs and data ports. The bus lock is its only lock.
+class CStreamMgr final : public IStreamMgr {
+public:
+    explicit CStreamMgr(const REMOTE_DECODER_LIMITS& limits = {}) : m_limits(limits) {}
+    ~CStreamMgr() override { Exit(); }
+
+    uint32_t Init(const INIT_PARAM_INFO& initParam, uint32_t ulFunctionType) override;
+    uint32_t Run() override;
+    uint32_t Exit() override;
+    uint32_t RegisterCallBack(const CALLBACK_FUN_INFO& cbInfo) override;
+
+    uint32_t InitBusiness(CBusiness& business) override;
+    uint32_t StartBusiness(CBusiness& business) override;
+    uint32_t PlayAudio(CBusiness& business, bool bPlay) override;
+    uint32_t SetVolume(CBusiness& business, uint32_t ulVolume) override;
+    uint32_t CaptureImage(CBusiness& business, const char* pszFileName) override;
+    uint32_t StopBusiness(CBusiness& business) override;
+
+    uint32_t HandleMediaProgressReport(CBusiness& business, const MEDIA_PROGRESS_INFO& progress) override;
+    uint32_t PlayRecordControl(CBusiness& business, const RAVO_PLAYBACK_COMMAND& command) override;
+    uint32_t ParseRecordFile(CBusiness& business, RECORD_FILE_INFO& sections) override;
+
+    uint32_t InitAudioCall(CBusiness& business) override;
+    uint32_t StartAudioCall(CBusiness& business) override;
+    uint32_t StopAudioCall(CBusiness& business) override;
+    uint32_t SetVolumeForAudioCall(int32_t lVolume) override;
+    uint32_t GetVolumeForAudioCall(int32_t& lVolume) override;
+
+    uint32_t InitLocalRecord(CBusiness& business) override;
+    uint32_t StartLocalRecord(CBusiness& business) override;
+    uint32_t StopLocalRecord(CBusiness& business) override;
+
+private:
+    using Step = std::function<uint32_t()>;
+    using HubOperation = uint32_t (CGressNet::*)(const CBusiness&);
+
+    /// What an operation does for each group of business types. It refuses a group for which it has no step.
+    struct ROUTING {
+        Step window;
+        Step hubOnly;
+        Step tvWall;
+    };
+
+    uint32_t ReadDataPortRange(const CINIConfig& config);
+    uint32_t MakeNewBusinessID() const;
+    uint32_t InitTVWallBusiness(CBusiness& business);
+
+    /// Runs the step if there is a hub, and logs the outcome.
+    uint32_t Perform(const char* pszOperation, const CBusiness& business, const Step& step) const;
+    uint32_t Route(const char* pszOperation, const CBusiness& business, const ROUTING& routing) const;
+    template <class Record, uint32_t Type>
+    uint32_t PerformAs(const char* pszOperation, const CBusiness& business, HubOperation operation) const;
+
+    const REMOTE_DECODER_LIMITS m_limits;
+    bool m_bInited = false;
+    bool m_bTVWallRight = false;
+    CUnifyCallback m_callback;
+    std::optional<CDataPortRange> m_dataPorts;  ///< only with the right, like the remote-decoder manager
+    std::unique_ptr<CGressNet> m_pGressNet;
+    std::unique_ptr<CRemoteDecoderMgr> m_pRemoteDecoderMgr;
+};
