@@ -1,0 +1,133 @@
+// The session with the access server, and the requests that only pass through to it.
+
+#include "middleware/control/control_bus.h"
+#include "middleware/control/version.h"
+#include "platform/text/text.h"
+
+namespace {
+
+constexpr uint8_t LOGIN_FLAG = 1;
+
+/// The page's code for a server's refusal of a login.
+uint32_t ErrorCode(uint32_t refusal) {
+    constexpr std::pair<uint32_t, uint32_t> PAGE_CODES[] = {
+        {0x1201, 66}, {0x1202, 67}, {0x1203, 67}, {0x1204, 68}, {0x1205, 69}, {0x1206, 70},
+        {0x1207, 71}, {0x1208, 72}, {0x1209, 73}, {0x120A, 74}, {0x120B, 75}, {0x120C, 76},
+        {0x120D, 77}, {0x120E, 78}, {0x1210, 79}, {0x1211, 80}, {0x1224, 81},
+    };
+    for (const auto& [serverCode, pageCode] : PAGE_CODES) {
+        if (serverCode == refusal) return pageCode;
+    }
+    return refusal;
+}
+
+bool AllGiven(const auto&... texts) {
+    return ((texts[0] != '\0') && ...);
+}
+
+void CopyAccessNodes(std::span<const ACCESS_NODE_INFO> nodes, IPI_LOGIN& answer) {
+    if (ACCESS_NODE_INFO* buffer = answer.pAccessInfoBuf) {
+        nodes = nodes.first(std::min(nodes.size(), answer.ulAccessInfoBufLen / sizeof *buffer));
+        std::ranges::copy(nodes, buffer);
+    }
+    answer.ulAccessInfoCount = nodes.size();
+}
+
+}  // namespace
+
+uint32_t CControlBus::CheckIsLogin() const {
+    if (!m_bIsInit) return RAVO_ERROR_NOT_INIT;
+    return m_bIsLogin ? RAVO_OK : RAVO_ERROR_NOT_LOGIN;
+}
+
+uint32_t CControlBus::Login(IPI_LOGIN* pParaInfo) {
+    const CBusCall call(m_hMutex, __func__);
+    if (!IsRecord(pParaInfo) ||
+        !AllGiven(pParaInfo->szServerIP, pParaInfo->szDomain, pParaInfo->szUserName, pParaInfo->szPassword)) {
+        return call.BadRecord();
+    }
+    if (!m_bIsInit) return call.NotInit();
+    if (m_bIsLogin) return call.Decline(RAVO_ERROR_ALREADY_LOGIN, "Already Logined.");
+
+    std::vector<ACCESS_NODE_INFO> nodes(MAX_ACCESS_NODES);
+    LOGIN_INFO login{
+        .usServerPort = pParaInfo->usServerPort, .ucLoginFlag = LOGIN_FLAG, .pAccessNodeBuf = nodes.data()};
+    SetField(login.szUserName, FieldText(pParaInfo->szUserName));
+    SetField(login.szPassword, FieldText(pParaInfo->szPassword));
+    SetField(login.szDomain, FieldText(pParaInfo->szDomain));
+    SetField(login.szServerIP, FieldText(pParaInfo->szServerIP));
+    m_ServerClock.Set(0);  // It may be another server's.
+    if (const uint32_t refusal = m_pIQivStack->Login(login)) {
+        LOG_WARNING("ErrorCode In QivStack On Login is 0x%04X", refusal);
+        return ErrorCode(refusal);
+    }
+
+    LOG_DEBUG("Login Succeed.");
+    m_bIsLogin = true;
+    std::copy_n(login.szSessionID, RAVO_ID_LEN, m_szSessionID);
+    m_DeviceList.BeginSession();
+    CopyAccessNodes({nodes.data(), login.ulAccessNodeNum}, *pParaInfo);
+    m_bPTZAuth = 0;
+    return call.End(m_pIQivStack->QueryUserPTZAuth(m_bPTZAuth), "QueryUserPTZAuth Error.");
+}
+
+uint32_t CControlBus::Logout() {
+    const CBusCall call(m_hMutex, __func__);
+    if (!m_bIsInit) return call.NotInit();
+    if (!m_bIsLogin) return call.Decline(RAVO_ERROR_NOT_LOGIN, "Has Not Logined.");
+    m_bIsLogin = false;
+    m_bIsBroadcasting = false;
+    StopAllBusiness();
+    return call.End(m_pIQivStack->LogOut(), "QivStack Error.");
+}
+
+uint32_t CControlBus::CheckNewVersion(IPI_CHECKNEWVERSION* pParaInfo) {
+    const CBusCall call(m_hMutex, __func__);
+    if (!IsRecord(pParaInfo) || !AllGiven(pParaInfo->szServerIP)) return call.BadRecord();
+    if (!m_bIsInit) return call.NotInit();
+
+    CHECK_VERSION_INFO check{.usServerPort = pParaInfo->usServerPort};
+    SetField(check.szServerIP, FieldText(pParaInfo->szServerIP));
+    SetField(check.szVersion, RAVO_VERSION);
+    if (const uint32_t result = m_pIQivStack->CheckNewVersion(check)) return call.End(result, "Error In QivStack.");
+    pParaInfo->ucResult = check.ucResult;
+    SetField(pParaInfo->szLink, FieldText(check.szLink));
+    SetField(pParaInfo->szMessage, FieldText(check.szMessage));
+    return call.End(RAVO_OK);
+}
+
+uint32_t CControlBus::ChangUserPWD(const IPI_CHANGEUSERPASSWD* pParaInfo) {
+    if (IsRecord(pParaInfo) &&
+        !AllGiven(pParaInfo->szUserName, pParaInfo->szDomain, pParaInfo->szOldPassword, pParaInfo->szNewPassword)) {
+        return CBusCall(m_hMutex, __func__).BadRecord();
+    }
+    return PassToStack(__func__, pParaInfo, &IQivStack::ChangeUserPassWD);
+}
+
+uint32_t CControlBus::GetSMSInfo(IPI_GETSMSINFO* pParaInfo) {
+    return PassToStack(__func__, pParaInfo, &IQivStack::GetSMSInfo);
+}
+
+uint32_t CControlBus::ConsoleRegister(const IPI_CONSOLEREGISTER* pParaInfo) {
+    if (IsRecord(pParaInfo) && pParaInfo->ulFlag != CONSOLE_FLAG_REGISTER &&
+        pParaInfo->ulFlag != CONSOLE_FLAG_WITHDRAW) {
+        return CBusCall(m_hMutex, __func__).Invalid("The Param pParaInfo->ulFlag");
+    }
+    return PassToStack(__func__, pParaInfo, &IQivStack::ConsoleRegister);
+}
+
+uint32_t CControlBus::SwitchVideo(const IPI_SWITCHVIDEO* pParaInfo) {
+    return PassToStack(__func__, pParaInfo, &IQivStack::SwitchVideo);
+}
+
+uint32_t CControlBus::DCAPTZControl(const IPI_DCAPTZControl* pParaInfo) {
+    return PassToStack(__func__, pParaInfo, &IQivStack::DCAPTZControl);
+}
+
+uint32_t CControlBus::AsyncResp(const IPI_ASYNCRESP* pParaInfo) {
+    return PassToStack(__func__, pParaInfo, &IQivStack::AsyncResp);
+}
+
+uint32_t CControlBus::PlayAlarm() {
+    return RAVO_OK;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "middleware/api/devices.h"
+
+/// What is asked of the platform at first need, and forgotten when the camera goes offline.
+struct CAMERA_FETCHED_INFO {
+    bool bSubDeviceQueried = false;
+    bool bHasPTZ = false;
+    bool bHasAudioIn = false;
+    bool bHasAudioOut = false;
+    std::string strPTZID;
+
+    bool bParamQueried = false;
+    uint32_t ulEncodeType = 0;
+    uint32_t ulVideoFormat = 0;
+};
+
+struct CAMERA_INFO {
+    /// Only then can the camera be played.
+    bool IsOnline() const;
+
+    std::string strCameraID;
+    std::string strName;
+    uint8_t ucStatus = 0;
+    bool bStatusCurrent = false;  ///< Set by a list of this session; from then on only reports change it.
+    CAMERA_FETCHED_INFO fetched;
+
+    bool bManualRecording = false;
+    uint8_t ucRecordStatus = 0;
+    uint32_t ulRecordID = 0;
+
+    bool bPTZLocked = false;   ///< By this client.
+    bool bPTZRunning = false;  ///< In a mode that a plain stop does not end.
+};
+
+/// Every node that a device list has named. It has no lock; a camera record lives until its node is deleted.
+class CDeviceList {
+public:
+    /// Takes in one answer; nodes with an unknown parent are left out. An answer about a group names the root as
+    /// that group's parent, so the first record is corrected in place.
+    void AddDevices(std::span<DEVICE_NODE_INFO> records);
+
+    /// Applies a status report, which may also delete a node with all below it.
+    /// RAVO_ERROR_NOT_CAMERA for any other report about something that is no known camera.
+    uint32_t UpdateCameraStatus(std::string_view id, uint8_t status);
+
+    /// Keeps the nodes, but forgets what may have changed while nobody was logged in.
+    void BeginSession();
+
+    /// Null for an unknown ID, or one of another kind of node.
+    CAMERA_INFO* GetCamera(std::string_view id);
+    /// Finds only cameras whose sub-devices have been fetched.
+    CAMERA_INFO* GetCameraByPTZID(std::string_view ptzID);
+    /// Whether a list of the node's children may be asked for: 0, RAVO_ERROR_DEVICE_NOT_FOUND or RAVO_ERROR_NOT_GROUP.
+    uint32_t CheckDeviceGroup(std::string_view id) const;
+
+private:
+    struct CDeviceInfo {
+        uint32_t m_ulNodeType = 0;
+        uint32_t m_ulDeviceType = 0;
+        std::string m_strParentID;
+        std::vector<std::string> m_vecChildren;
+        CAMERA_INFO m_stCamera;
+    };
+
+    void AddDevice(const DEVICE_NODE_INFO& record);
+    void DelDevice(std::string_view id);
+
+    /// A node stays under the parent with which it was first listed.
+    std::map<std::string, CDeviceInfo, std::less<>> m_mapDevice;
+};
