@@ -17,6 +17,9 @@ using ByteView = std::span<const uint8_t>;
 
 class CWriter {
 public:
+    CWriter() = default;
+    explicit CWriter(size_t expectedSize) { m_bytes.reserve(expectedSize); }
+
     CWriter& U8(uint64_t value) { return Little(value, 1); }
     CWriter& Le16(uint64_t value) { return Little(value, 2); }
     CWriter& Le32(uint64_t value) { return Little(value, 4); }

@@ -8,7 +8,9 @@
 
 namespace sim {
 
-inline constexpr size_t kFrameHeaderSize = 24;
+inline constexpr size_t FRAME_HEADER_SIZE = 24;
+inline constexpr size_t PACKET_HEAD_SIZE = 14;
+inline constexpr size_t STREAM_HEADER_SIZE = 10;
 
 struct FrameHeader {
     int width = 704;
@@ -19,6 +21,9 @@ struct FrameHeader {
 };
 
 Bytes MakeFrame(const FrameHeader& header, ByteView video, ByteView audio = {});
+
+/// The Annex B bytes of a frame of any encoder type; none in a sound frame. Throws Malformed.
+ByteView H264Of(ByteView frame);
 
 /// The packets of at most 1400 bytes that carry a frame.
 std::vector<Bytes> MakePackets(uint32_t frameId, ByteView frame);
@@ -46,13 +51,17 @@ public:
     uint32_t Position() const { return m_position; }
 
 private:
-    struct Pictures;
+    class CPictures;
 
+    Bytes Synthetic(FrameHeader header) const;
     std::vector<Bytes> Wrap(FrameHeader header, ByteView h264);
+    CWriter GorskHeader(uint8_t frameType, size_t dataSize, uint32_t tick);
 
     const int m_camera;
     const Video m_video;
-    std::unique_ptr<Pictures> m_pictures;
+    /// The same in every frame: 40 ms hold a whole number of the tone's periods.
+    const Bytes m_sound;
+    std::unique_ptr<CPictures> m_pictures;
     uint32_t m_position = 0;
     /// The place in the scene, which falls behind m_position with each key-frame request.
     int m_scenePicture = 0;

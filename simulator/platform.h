@@ -29,7 +29,7 @@ struct Fault {
     int times = -1;
 };
 
-enum PlaybackOperation : uint8_t { kSpeed = 1, kSeek, kPause, kContinue, kStop };
+enum PlaybackOperation : uint8_t { SPEED = 1, SEEK, PAUSE, CONTINUE, STOP };
 
 struct PlaybackCommand {
     uint8_t operation = 0;
@@ -39,9 +39,9 @@ struct PlaybackCommand {
 
 /// File types of a record channel. The front end's serves playback and download alike; there the platform
 /// takes a client that never pauses, continues or seeks to be downloading.
-inline constexpr uint8_t kFilePlayback = 1;
-inline constexpr uint8_t kFileFrontEnd = 4;
-inline constexpr uint8_t kFileDownload = 0x81;
+inline constexpr uint8_t FILE_PLAYBACK = 1;
+inline constexpr uint8_t FILE_FRONT_END = 4;
+inline constexpr uint8_t FILE_DOWNLOAD = 0x81;
 
 /// What has happened on one media channel.
 struct StreamInfo {
@@ -79,8 +79,8 @@ struct Options {
 ///
 ///     sim::CPlatform platform({.video = {.width = 176, .height = 144}});
 ///     platform.Edit([](sim::State& state) { state.cameras[2].video.encoder = sim::Encoder::Ketrel; });
-///     platform.SetFault(sim::kGetSmsInfo, {.refuse = 0x68, .times = 1});
-///     ... log in at sim::kHost, platform.Port() ...
+///     platform.SetFault(sim::GET_SMS_INFO, {.refuse = 0x68, .times = 1});
+///     ... log in at sim::HOST, platform.Port() ...
 ///     platform.Send(sim::AlarmReport({.device = sim::CameraId(1)}));
 class CPlatform {
 public:
@@ -124,7 +124,7 @@ public:
     /// Opens a channel without signalling, for which any stream key is accepted; returns the stream ID.
     uint32_t OpenLive(int camera);
     /// The same for a recording, which sends no progress reports: `finished` tells its end.
-    uint32_t OpenRecording(int camera, uint32_t seconds, uint8_t fileType = kFilePlayback);
+    uint32_t OpenRecording(int camera, uint32_t seconds, uint8_t fileType = FILE_PLAYBACK);
     /// What a playback-control message does.
     void Control(uint32_t stream, PlaybackCommand command);
 

@@ -9,12 +9,12 @@
 namespace sim {
 
 /// The scene repeats after so many pictures; every second begins with a key frame.
-inline constexpr int kScenePictures = 4 * kFrameRate;
+inline constexpr int SCENE_PICTURES = 4 * FRAME_RATE;
 
 /// Every picture carries this in a row of black and white cells along its bottom eighteenth.
 struct Mark {
     int camera = 0;
-    /// Counts up to kScenePictures and starts again; a key-frame request sets it back to a whole second.
+    /// Counts up to SCENE_PICTURES and starts again; a key-frame request sets it back to a whole second.
     int picture = 0;
     /// The camera looks elsewhere than at first.
     bool steered = false;
@@ -30,7 +30,7 @@ std::vector<Mark> DecodeMarks(const std::vector<Bytes>& frames);
 
 /// A camera's tone is a sine of this frequency and amplitude, sampled at 8000 Hz.
 int ToneHertz(int camera);
-inline constexpr int kToneAmplitude = 8000;
+inline constexpr int TONE_AMPLITUDE = 8000;
 
 struct Tone {
     /// The nearest frequency that ToneHertz can give; 0 for silence.

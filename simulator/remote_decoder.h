@@ -8,16 +8,16 @@ namespace sim {
 
 /// Requests; a response has the same type with bit 0x1000 set.
 enum DecoderMessageType : uint16_t {
-    kDecoderHeartbeat = 1,
-    kDecoderRegister,
-    kDecoderInit,
-    kDecoderStart,
-    kDecoderStop,
-    kDecoderAudio,
-    kDecoderVolume,
-    kDecoderUnregister,
+    DECODER_HEARTBEAT = 1,
+    DECODER_REGISTER,
+    DECODER_INIT,
+    DECODER_START,
+    DECODER_STOP,
+    DECODER_AUDIO,
+    DECODER_VOLUME,
+    DECODER_UNREGISTER,
 };
-inline constexpr uint16_t kDecoderResponse = 0x1000;
+inline constexpr uint16_t DECODER_RESPONSE = 0x1000;
 
 /// One attribute: the tag, a length that counts the head, the value.
 Bytes DecoderAttribute(uint16_t tag, ByteView value);
@@ -34,7 +34,7 @@ struct DecoderOptions {
     /// Numbered from 1.
     int channels = 4;
     /// Any address in 127.0.0.0/8.
-    std::string localAddress = kHost;
+    std::string localAddress = HOST;
     /// The pause before it connects again; without one it tries once.
     std::optional<Milliseconds> retry;
     Milliseconds heartbeat = std::chrono::seconds(30);

@@ -15,15 +15,15 @@ namespace sim {
 using Clock = std::chrono::steady_clock;
 using Milliseconds = std::chrono::milliseconds;
 
-inline constexpr char kHost[] = "127.0.0.1";
-inline constexpr char kDomain[] = "demo";
-inline constexpr char kUser[] = "operator";
-inline constexpr char kPassword[] = "secret";
-inline constexpr char kRootId[] = "00000000000000000000";
+inline constexpr char HOST[] = "127.0.0.1";
+inline constexpr char DOMAIN[] = "demo";
+inline constexpr char USER[] = "operator";
+inline constexpr char PASSWORD[] = "secret";
+inline constexpr char ROOT_ID[] = "00000000000000000000";
 
-inline constexpr uint8_t kOnline = 0x21;
-inline constexpr uint8_t kOffline = 0x22;
-inline constexpr int kFrameRate = 25;
+inline constexpr uint8_t ONLINE = 0x21;
+inline constexpr uint8_t OFFLINE = 0x22;
+inline constexpr int FRAME_RATE = 25;
 
 /// Characters 10 and 11 of an ID are the device's type; a client takes only type 1 for a camera.
 enum class DeviceType { Platform = 0, Camera = 1, Group = 2, Unit = 3, Ptz = 5, AudioIn = 9, AudioOut = 10 };
@@ -60,7 +60,7 @@ struct Video {
     /// Synthetic: payload sizes, 16 at least, used in turn.
     std::vector<size_t> sizes = {7500};
     /// The real time between two pictures; 0 is as fast as the client reads. Time ticks always advance by 40.
-    Milliseconds interval{1000 / kFrameRate};
+    Milliseconds interval{1000 / FRAME_RATE};
     /// A live stream falls silent after this many pictures.
     uint32_t limit = UINT32_MAX;
     uint32_t firstTick = 1000;
@@ -76,18 +76,18 @@ struct Pose {
 
 /// Device control codes. A move lasts until the next move or a stop; its parameter is a speed, 0 to 100.
 enum PtzCode : uint16_t {
-    kPtzStop = 0x1001,
-    kPtzUp,
-    kPtzDown,
-    kPtzLeft,
-    kPtzRight,
-    kPtzZoomIn,
-    kPtzZoomOut,
-    kPtzAutoPan = 0x100A,
-    kPtzSetPreset,
-    kPtzGoToPreset,
-    kPtzClearPreset,
-    kPtzPatrol = 0x1010,
+    PTZ_STOP = 0x1001,
+    PTZ_UP,
+    PTZ_DOWN,
+    PTZ_LEFT,
+    PTZ_RIGHT,
+    PTZ_ZOOM_IN,
+    PTZ_ZOOM_OUT,
+    PTZ_AUTO_PAN = 0x100A,
+    PTZ_SET_PRESET,
+    PTZ_GO_TO_PRESET,
+    PTZ_CLEAR_PRESET,
+    PTZ_PATROL = 0x1010,
 };
 
 class CPtzHead {
@@ -139,7 +139,7 @@ struct Node {
     std::string parent;
     std::string name;
     NodeType type = NodeType::Camera;
-    uint8_t status = kOnline;
+    uint8_t status = ONLINE;
 };
 
 struct Account {
@@ -175,15 +175,15 @@ struct Event {
 };
 
 struct ManualRecord {
-    static constexpr uint8_t kRunning = 1;
-    static constexpr uint8_t kStopped = 3;
+    static constexpr uint8_t RUNNING = 1;
+    static constexpr uint8_t STOPPED = 3;
 
     std::string camera;
     uint32_t id = 0;
     uint32_t start = 0;
     uint32_t end = 0;
     uint8_t type = 1;
-    uint8_t status = kRunning;
+    uint8_t status = RUNNING;
 };
 
 struct Bookmark {
@@ -204,7 +204,7 @@ struct MediaFaults {
 };
 
 struct State {
-    std::string domain = kDomain;
+    std::string domain = DOMAIN;
     std::map<std::string, Account> accounts;
     std::vector<AccessNode> accessNodes;
 
