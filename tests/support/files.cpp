@@ -1,5 +1,6 @@
 #include "tests/support/files.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,13 @@ CTempDir::CTempDir() {
 CTempDir::~CTempDir() {
     std::error_code ignored;
     fs::remove_all(m_path, ignored);
+}
+
+CFileSizeLimit::CFileSizeLimit(size_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &m_before);
+    const rlimit lowered{bytes, m_before.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &lowered);
 }
 
 std::string FileContent(const fs::path& path) {

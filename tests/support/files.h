@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -17,6 +19,16 @@ public:
 
 private:
     std::filesystem::path m_path;
+};
+
+/// While it lives, writes of this process beyond a file size fail, much as on a full disk.
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(size_t bytes);
+    ~CFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_before); }
+
+private:
+    rlimit m_before{};
 };
 
 /// The whole file; empty if it cannot be read.

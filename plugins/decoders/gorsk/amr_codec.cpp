@@ -1,0 +1,157 @@
+#include "plugins/decoders/gorsk/amr_codec.h"
+
+#include <opencore-amrnb/interf_dec.h>
+#include <opencore-amrnb/interf_enc.h>
+
+#include <algorithm>
+#include <mutex>
+#include <random>
+
+namespace {
+
+using Bits = decltype(AMR_FRAME::bits);
+
+constexpr size_t BIT_COUNTS[] = {95, 103, 118, 134, 148, 159, 204, 244, 39};  // by frame type
+constexpr size_t HEADER_BITS[] = {8, 24, 4};                                  // by format
+constexpr int SUBFRAME_SAMPLES = AMR_FRAME_SAMPLES / 4;
+
+constexpr AmrSpeech HOMING_SPEECH = [] {
+    AmrSpeech speech{};
+    speech.fill(0x0008);
+    return speech;
+}();
+
+size_t BitCount(int type) {
+    return type <= AMR_FRAME::SID ? BIT_COUNTS[type] : 0;
+}
+
+uint8_t BitInByte(AMR_FORMAT format, size_t position) {
+    return format == AMR_FORMAT_IF2 ? 1 << position % 8 : 0x80 >> position % 8;
+}
+
+/// A mode's decoder homing frame is what a fresh encoder makes of the encoder's.
+Bits HomingBits(int mode) {
+    CAmrEncoder encoder(false);
+    return encoder.Reset() ? encoder.Encode(HOMING_SPEECH, mode, false).bits : Bits();
+}
+
+/// The bits of the spectrum and of the first subframe. Sorted by importance they lie scattered, and the library
+/// keeps the order to itself; they are those whose change can be heard within the first subframe.
+Bits FirstPartMask(int mode) {
+    constexpr int TRIALS = 6;
+    std::minstd_rand random;
+    Bits mask;
+    for (int trial = 0; trial < TRIALS; ++trial) {
+        std::array<AMR_FRAME, 2> frames{{{mode}, {mode}}};
+        for (AMR_FRAME& frame : frames) {
+            for (size_t i = 0; i < BitCount(mode); ++i) frame.bits[i] = random() & 0x100;
+        }
+        const auto hear = [&](const Bits& flipped) {
+            CAmrDecoder decoder;
+            if (!decoder.Reset()) return AmrSpeech{};
+            decoder.Synthesise(frames[0]);
+            return decoder.Synthesise({mode, true, frames[1].bits ^ flipped});
+        };
+        const AmrSpeech plain = hear({});
+        for (size_t i = 0; i < BitCount(mode); ++i) {
+            mask[i] = mask[i] || !std::equal(&plain[0], &plain[SUBFRAME_SAMPLES], hear(Bits().set(i)).begin());
+        }
+    }
+    return mask;
+}
+
+bool IsHomingFrame(const AMR_FRAME& frame, bool firstPartOnly) {
+    if (frame.type >= AMR_FRAME::SID || !frame.isGood) return false;
+    static struct {
+        std::once_flag derived;
+        Bits bits, firstPart;
+    } modes[AMR_FRAME::SID];
+    auto& homing = modes[frame.type];
+    std::call_once(homing.derived, [&] {
+        homing.bits = HomingBits(frame.type);
+        homing.firstPart = FirstPartMask(frame.type);
+    });
+    return firstPartOnly ? ((frame.bits ^ homing.bits) & homing.firstPart).none() : frame.bits == homing.bits;
+}
+
+/// Leaves the old state in place when there is no new one.
+bool Replace(std::shared_ptr<void>& state, void* fresh, void (*destroy)(void*)) {
+    if (fresh) state.reset(fresh, destroy);
+    return fresh != nullptr;
+}
+
+}  // namespace
+
+int AMR_FRAME::TypeOf(AMR_FORMAT format, uint8_t firstByte) {
+    constexpr int SHIFTS[] = {3, 4, 0};
+    return firstByte >> SHIFTS[format] & 0xF;
+}
+
+size_t AMR_FRAME::PackedSize(AMR_FORMAT format, int type) {
+    if (type == NO_DATA) return 1;
+    return type > SID ? 0 : (HEADER_BITS[format] + BitCount(type) + 7) / 8;
+}
+
+AMR_FRAME AMR_FRAME::Unpack(AMR_FORMAT format, const uint8_t* packed) {
+    AMR_FRAME frame{TypeOf(format, packed[0])};
+    frame.isGood = format == AMR_FORMAT_IF2 || (packed[0] & (format == AMR_FORMAT_IF1 ? 0x08 : 0x04));
+    for (size_t i = 0, at = HEADER_BITS[format]; i < BitCount(frame.type); ++i, ++at) {
+        frame.bits[i] = packed[at / 8] & BitInByte(format, at);
+    }
+    return frame;
+}
+
+size_t AMR_FRAME::Pack(AMR_FORMAT format, int mode, uint8_t* packed) const {
+    const size_t size = PackedSize(format, type);
+    std::fill_n(packed, size, 0);
+    if (format == AMR_FORMAT_STORAGE) {
+        packed[0] = type << 3 | 0x04;
+    } else if (format == AMR_FORMAT_IF2) {
+        packed[0] = type;
+    } else if (type == NO_DATA) {
+        packed[0] = type << 4;
+    } else {
+        packed[0] = type << 4 | 0x08 | (type == SID ? 0 : type);
+        packed[1] = static_cast<uint8_t>(mode << 5);
+    }
+    for (size_t i = 0, at = HEADER_BITS[format]; i < BitCount(type); ++i, ++at) {
+        if (bits[i]) packed[at / 8] |= BitInByte(format, at);
+    }
+    return size;
+}
+
+bool CAmrEncoder::Reset() {
+    return Replace(m_state, Encoder_Interface_init(m_dtx), Encoder_Interface_exit);
+}
+
+AMR_FRAME CAmrEncoder::Encode(AmrSpeech speech, int mode, bool resetAfterwards) {
+    uint8_t packed[2 * AMR_MAX_FRAME_BYTES] = {};
+    Encoder_Interface_Encode(m_state.get(), static_cast<Mode>(mode), speech.data(), packed, 0);
+    if (resetAfterwards) Reset();
+    return AMR_FRAME::Unpack(AMR_FORMAT_STORAGE, packed);
+}
+
+bool CAmrEncoder::IsHoming(const AmrSpeech& speech) {
+    return speech == HOMING_SPEECH;
+}
+
+bool CAmrDecoder::Reset() {
+    return Replace(m_state, Decoder_Interface_init(), Decoder_Interface_exit);
+}
+
+AmrSpeech CAmrDecoder::Decode(const AMR_FRAME& frame) {
+    const bool isHoming = IsHomingFrame(frame, m_lastWasHoming);
+    const AmrSpeech speech = isHoming && m_lastWasHoming ? HOMING_SPEECH : Synthesise(frame);
+    if (isHoming) Reset();
+    m_lastWasHoming = isHoming;
+    return speech;
+}
+
+AmrSpeech CAmrDecoder::Synthesise(const AMR_FRAME& frame) {
+    uint8_t packed[2 * AMR_MAX_FRAME_BYTES] = {};
+    frame.Pack(AMR_FORMAT_STORAGE, 0, packed);
+    AmrSpeech speech{};
+    Decoder_Interface_Decode(m_state.get(), packed, speech.data(), !frame.isGood);
+    for (int16_t& sample : speech) sample &= ~7;
+    return speech;
+}

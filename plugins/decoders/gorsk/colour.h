@@ -1,0 +1,6 @@
+#pragma once
+
+#include "platform/surface/picture.h"
+
+/// A YuvConverter with Gorsk's own fixed-point form of ITU-R BT.601, which its snapshots have always had.
+void ConvertGorskColours(const CYuvView& picture, uint8_t* pixels, int stride);

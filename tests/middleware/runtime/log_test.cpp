@@ -1,0 +1,86 @@
+#include "middleware/runtime/log.h"
+
+#include <gmock/gmock.h>
+
+#include "tests/support/files.h"
+#include "tests/support/wait.h"
+
+namespace fs = std::filesystem;
+using testing::ContainsRegex;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+class Log : public testing::Test {
+protected:
+    Log() { SetLogPath(m_file.native()); }
+    ~Log() override { StopLogModule(); }
+
+    /// Three times what the ring holds.
+    static void Flood() {
+        for (int i = 0; i < 3000; ++i) LOG_INFO("flood %1000d", i);
+    }
+
+    const CTempDir m_folder;
+    const fs::path m_file = m_folder / "logs/test.log";
+};
+
+}  // namespace
+
+TEST_F(Log, WritesWantedLinesInTheHouseForm) {
+    LOG_ERROR("early");
+    ASSERT_TRUE(StartLogModule());
+    EXPECT_FALSE(StartLogModule());
+    errno = ENOENT;
+    LOG_WARNING("number %d", 7);
+    LOG_DEBUG("hidden %d", (ADD_FAILURE() << "evaluated", 0));
+    SetLogLevel(LOG_LEVEL_DEBUG);
+    SetLogLevel(-1);
+    DumpHexToLog(std::vector<uint8_t>(17, 0xAB));
+    LOG_INFO("%3000s", "cut");
+    StopLogModule();
+
+    const std::string text = FileContent(m_file);
+    EXPECT_THAT(text, ContainsRegex(R"([0-9-]{10} [0-9:]{8}\.[0-9]{3}\[ WARNING\| {8}log_test.cpp:[0-9]{5}\|)"
+                                    R"(PID:0x[0-9A-F]+\|TID:0x[0-9A-F]+\|Err:0x0002\]    number 7)"));
+    EXPECT_THAT(text, HasSubstr("   16:  AB \n"));
+    EXPECT_THAT(text, HasSubstr("Qiv Log Module Stop!"));
+    EXPECT_THAT(text, Not(ContainsRegex("early|cut")));
+}
+
+TEST_F(Log, RotatesAndLosesNothingThoughTheRingOverflows) {
+    SetLogMaxSize(2048);
+    ASSERT_TRUE(StartLogModule());
+    Flood();
+    StopLogModule();
+
+    std::string text;
+    for (const auto& entry : fs::directory_iterator(m_file.parent_path())) text += FileContent(entry);
+    EXPECT_EQ(std::ranges::count(text, '['), 3002);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_file.parent_path()), {}), 2);
+}
+
+TEST_F(Log, AFullDiskHoldsNobodyUpAndLoggingResumesWhenThereIsRoom) {
+    fs::create_symlink("/dev/full", m_file);
+    ASSERT_TRUE(StartLogModule());
+    fs::remove(m_file);
+    EXPECT_TRUE(Eventually([&] {
+        LOG_INFO("resumed");
+        return FileContent(m_file).find("resumed") != std::string::npos;
+    }));
+    StopLogModule();
+
+    SetLogPath("/dev/full");
+    ASSERT_TRUE(StartLogModule());
+    Flood();
+}
+
+TEST_F(Log, MayStopWhileOthersLog) {
+    const std::jthread first(Flood), second(Flood);
+    for (int i = 0; i < 20; ++i) {
+        SetLogPath(m_file.native());
+        EXPECT_TRUE(StartLogModule());
+        StopLogModule();
+    }
+}

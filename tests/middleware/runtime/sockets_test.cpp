@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <future>
+
+#include "middleware/runtime/conn_mgr.h"
+#include "tests/support/wait.h"
+
+namespace {
+
+const CNetworkAddr LOOPBACK = *CNetworkAddr::Parse("127.0.0.1", 0);
+
+struct CConnection : CTcpConnHandle {
+    void handle_recv() override {
+        ++readable;
+        if (!echoes) return;
+        uint8_t buffer[64];
+        const int32_t count = recv(buffer, false);
+        if (count > 0) send(std::span(buffer, count), true);
+        setHandleRecv(count >= 0);
+    }
+    void handle_send() override { ++writable; }
+
+    bool echoes = false;
+    std::atomic<int> readable = 0, writable = 0;
+};
+
+struct CServer : CTcpServerHandle {
+    int32_t handle_accept(const CNetworkAddr&, CTcpConnHandle*& pConnHandle) override {
+        if (refuses) return -1;
+        accepted.emplace_back().echoes = echoes;
+        pConnHandle = &accepted.back();
+        return 0;
+    }
+
+    std::atomic<bool> refuses = false, echoes = true;
+    std::deque<CConnection> accepted;
+};
+
+struct CDatagrams : CUdpSockHandle {
+    void handle_recv() override {}
+};
+
+class Sockets : public testing::Test {
+protected:
+    void SetUp() override {
+        // A period this long would time the tests out if anything waited for it.
+        ASSERT_EQ(m_manager.init(600'000, true, false, true), 0);
+        ASSERT_EQ(m_manager.run(), 0);
+        ASSERT_EQ(m_manager.regTcpServer(LOOPBACK, m_server), 0);
+        m_address = m_server.GetSocket()->LocalAddr();
+    }
+
+    int32_t Connect(CConnection& client, bool sync = true) {
+        return m_manager.regTcpClient({}, m_address, client, sync, 0);
+    }
+
+    CServer m_server;
+    CConnection m_client;
+    std::deque<CConnection> m_crowd;
+    CConnMgr m_manager;
+    CNetworkAddr m_address;
+    uint8_t m_buffer[100];
+};
+
+}  // namespace
+
+TEST_F(Sockets, ServesFarMoreThan64Connections) {
+    for (int i = 0; i < 150; ++i) ASSERT_EQ(Connect(m_crowd.emplace_back()), 0);
+    for (int round = 0; round < 2; ++round) {
+        for (CConnection& client : m_crowd) {
+            ASSERT_EQ(client.send(AsBytes("ping"), true), 4);
+            ASSERT_EQ(client.recvWithTimeout(std::span(m_buffer, 4), 30'000), 4);
+        }
+    }
+    for (CConnection& client : m_crowd) EXPECT_LE(client.readable, 1) << "called without being re-armed";
+}
+
+TEST_F(Sockets, AShortAnswerTimesOutAndClosingEndsALongWait) {
+    ASSERT_EQ(Connect(m_client), 0);
+    m_client.send(std::vector<uint8_t>(60), true);
+    EXPECT_EQ(m_client.recvWithTimeout(m_buffer, 50), RECV_TIMED_OUT);
+
+    auto waiting = std::async(std::launch::async, [&] { return m_client.recvWithTimeout(m_buffer, 600'000); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+    const auto kept = m_client.GetSocket();
+    m_manager.removeTcpClient(m_client);
+    m_manager.removeTcpClient(m_client);
+    EXPECT_EQ(waiting.get(), RECV_FAILED);
+    EXPECT_EQ(m_client.GetSockFD(), -1);
+    EXPECT_EQ(kept->Send(AsBytes("late"), 0), -1);
+    EXPECT_EQ(Connect(m_client), 0);
+}
+
+TEST_F(Sockets, SendingToARefusingPeerFailsWithoutASignal) {
+    m_server.refuses = true;
+    ASSERT_EQ(Connect(m_client), 0);
+    EXPECT_TRUE(Eventually([&] { return m_client.send(AsBytes("x"), true) == -1; }));
+    EXPECT_EQ(m_client.send(AsBytes("x"), true), -1);
+}
+
+TEST_F(Sockets, APeerThatNeverReadsEndsABoundedSendAndTheReaderIsTold) {
+    m_server.echoes = false;
+    ASSERT_EQ(Connect(m_client), 0);
+    const std::vector<uint8_t> bulk(16 << 20);
+    EXPECT_LT(m_client.send(bulk, false), std::ssize(bulk));
+    EXPECT_EQ(m_client.send(bulk, true, 20), -1);
+    EXPECT_TRUE(Eventually([&] { return m_client.readable == 1; }));
+    EXPECT_EQ(m_client.recv(m_buffer, false), -1);
+}
+
+TEST_F(Sockets, AnAsynchronousConnectIsSettledEitherWay) {
+    ASSERT_EQ(Connect(m_client, false), 0);
+    ASSERT_TRUE(Eventually([&] { return m_client.writable == 1; }));
+    EXPECT_EQ(m_client.getConnStatus(), enConnected);
+
+    m_address.m_lIpAddr = CNetworkAddr::Parse("127.0.0.77", 0)->m_lIpAddr;  // nobody listens there
+    ASSERT_EQ(Connect(m_client, false), 0);
+    ASSERT_TRUE(Eventually([&] { return m_client.writable == 2; }));
+    EXPECT_EQ(m_client.getConnStatus(), enConnFailed);
+    EXPECT_EQ(Connect(m_client), -1);
+    EXPECT_EQ(m_client.GetSockFD(), -1);
+}
+
+TEST_F(Sockets, DatagramsNameTheirSenderAndARemovedPortIsFreeAtOnce) {
+    CDatagrams a, b;
+    m_manager.setLocalIp("127.0.0.78");
+    ASSERT_EQ(m_manager.regUdpSocket({}, a, false), 0);
+    ASSERT_EQ(m_manager.regUdpSocket({}, b, false), 0);
+    const CNetworkAddr addressOfB = b.GetSocket()->LocalAddr();
+    for (int i = 0; i < 100; ++i) {
+        m_manager.removeUdpSocket(b);
+        ASSERT_EQ(m_manager.regUdpSocket(addressOfB, b, false), 0);
+    }
+
+    CNetworkAddr sender;
+    EXPECT_EQ(b.recv(m_buffer, sender, false), 0);
+    EXPECT_EQ(a.send(addressOfB, AsBytes("abc"), true), 3);
+    EXPECT_EQ(b.recvWithTimeout(m_buffer, sender, 30'000), 3);
+    EXPECT_EQ(sender, a.GetSocket()->LocalAddr());
+    EXPECT_EQ(sender.IpText(), "127.0.0.78");
+
+    auto waiting = std::async(std::launch::async, [&] { return b.recv(m_buffer, sender, true); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+    m_manager.removeUdpSocket(a);
+    m_manager.removeUdpSocket(b);
+    EXPECT_EQ(waiting.get(), -1);
+}

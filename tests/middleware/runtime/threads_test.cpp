@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "middleware/runtime/ring_cache.h"
+#include "middleware/runtime/sync_queue.h"
+#include "middleware/runtime/timer.h"
+#include "tests/support/hex.h"
+#include "tests/support/wait.h"
+
+TEST(Os, AnEventReleasesOneWait) {
+    ULX_EVENT event;
+    EXPECT_EQ(ULX_WaitEvent(event, 0), ULX_ERR_TIMEOUT);
+    ULX_SetEvent(event);
+    EXPECT_EQ(ULX_WaitEvent(event, 0), ULX_OK);
+    EXPECT_EQ(ULX_WaitEvent(event, 1), ULX_ERR_TIMEOUT);
+}
+
+TEST(Os, ALimitedJoinGivesUpButTheOwnerStillWaits) {
+    ULX_EVENT release;
+    bool ended = false;
+    {
+        ULX_THREAD thread;
+        ASSERT_EQ(ULX_CreateThread(thread, "test", [&] { ended = ULX_WaitEvent(release, ULX_INFINITE) == ULX_OK; }),
+                  ULX_OK);
+        EXPECT_EQ(ULX_ThreadJoin(thread, 1), ULX_OK);
+        EXPECT_TRUE(thread.IsStarted());
+        ULX_SetEvent(release);
+    }
+    EXPECT_TRUE(ended);
+}
+
+TEST(Ring, StoresWholeWritesInOrderAcrossTheWrap) {
+    CRingCache ring;
+    ASSERT_EQ(ring.Init(5), 5u);
+    std::vector<uint8_t> out(3);
+    EXPECT_EQ(ring.Write(Hex("01 02 03 04")), 4u);
+    EXPECT_EQ(ring.Write(Hex("05 06")), 0u);
+    EXPECT_EQ(ring.Read(out), 3u);
+    EXPECT_EQ(ring.Write(Hex("05 06 07 08")), 4u);
+    EXPECT_EQ(ring.GetUsagePercent(), 100u);
+
+    out.assign(6, 0);
+    EXPECT_EQ(ring.Peek(out), 5u);
+    EXPECT_EQ(ring.Read(out), 5u);
+    EXPECT_EQ(out, Hex("04 05 06 07 08 00"));
+    EXPECT_EQ(ring.Read(out), 0u);
+}
+
+TEST(Queue, TellsEmptyFullAndTimeOutApart) {
+    CSyncQueue<std::unique_ptr<int>> queue(1);
+    std::unique_ptr<int> item;
+    EXPECT_EQ(queue.popFrontEv(item, 0, false), ULX_ERR_QUEUE_EMPTY);
+    EXPECT_EQ(queue.popFrontEv(item, 1), ULX_ERR_TIMEOUT);
+    EXPECT_EQ(queue.pushBackEv(std::make_unique<int>(1)), ULX_OK);
+    item = std::make_unique<int>(2);
+    EXPECT_EQ(queue.pushBackEv(std::move(item)), ULX_ERR_QUEUE_FULL);
+    EXPECT_EQ(queue.pushBackEv(std::move(item), 1, true), ULX_ERR_SYSTEM);
+    EXPECT_NE(item, nullptr);
+}
+
+TEST(Queue, KeepsOrderUnderPressureAndClosingEndsTheConsumer) {
+    CSyncQueue<int> queue(2);
+    std::atomic<int> next = 0;
+    auto consumer = std::async(std::launch::async, [&] {
+        for (int item = 0; queue.popFrontEv(item) == ULX_OK;) EXPECT_EQ(item, next++);
+    });
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(queue.pushBackEv(int(i), 0, true), ULX_OK);
+    EXPECT_TRUE(Eventually([&] { return next == 1000; }));
+    queue.close();
+}
+
+namespace {
+
+struct CTrigger : ITrigger {
+    void onTrigger(void*, uint64_t, uint32_t) override {
+        ++firings;
+        if (const auto copy = action) copy();
+    }
+    std::function<void()> action;
+    std::atomic<int> firings = 0;
+};
+
+class Timer : public testing::Test {
+protected:
+    Timer() {
+        m_timer.init(0);
+        m_timer.run();
+    }
+
+    /// Returns once everything that was due within `ticks` has had its turn.
+    void Pass(uint32_t ticks) {
+        CTrigger marker;
+        m_timer.registerTimer(&marker, nullptr, ticks, TIMER_ONE_SHOT);
+        EXPECT_TRUE(Eventually([&] { return marker.firings == 1; }));
+        m_timer.cancelTimer(&marker);
+    }
+
+    CTrigger m_once, m_periodic;
+    CQivTimer m_timer;
+};
+
+}  // namespace
+
+TEST_F(Timer, FiresOnceOrUntilCancelled) {
+    EXPECT_EQ(m_timer.registerTimer(&m_once, nullptr, 0, TIMER_ONE_SHOT), -1);
+    m_timer.registerTimer(&m_once, nullptr, 2, TIMER_ONE_SHOT);
+    m_timer.registerTimer(&m_periodic, nullptr, 2, TIMER_PERIODIC);
+    ASSERT_TRUE(Eventually([&] { return m_periodic.firings >= 3; }));
+    m_timer.cancelTimer(&m_periodic);
+    const int firings = m_periodic.firings;
+    Pass(10);
+    EXPECT_EQ(m_periodic.firings, firings);
+    EXPECT_EQ(m_once.firings, 1);
+
+    m_timer.exit();
+    EXPECT_EQ(m_timer.registerTimer(&m_once, nullptr, 1, TIMER_ONE_SHOT), -1);
+}
+
+TEST_F(Timer, AOneShotThatRegistersAgainCanStillBeCancelled) {
+    m_once.action = [&] {
+        // Due on the same tick, the canceller runs first.
+        m_timer.registerTimer(&m_periodic, nullptr, 1, TIMER_ONE_SHOT);
+        m_timer.registerTimer(&m_once, nullptr, 1, TIMER_ONE_SHOT);
+    };
+    m_periodic.action = [&] { m_timer.cancelTimer(&m_once); };
+    m_timer.registerTimer(&m_once, nullptr, 1, TIMER_ONE_SHOT);
+    ASSERT_TRUE(Eventually([&] { return m_periodic.firings > 0; }));
+    Pass(10);
+    EXPECT_EQ(m_once.firings, 1);
+}
+
+TEST_F(Timer, ATriggerMayDestroyItself) {
+    std::atomic<int> destroyed = 0;
+    for (const uint32_t type : {TIMER_ONE_SHOT, TIMER_PERIODIC}) {
+        auto* trigger = new CTrigger;
+        trigger->action = [&, trigger] {
+            m_timer.cancelTimer(trigger);
+            delete trigger;
+            ++destroyed;
+        };
+        m_timer.registerTimer(trigger, nullptr, 1, type);
+    }
+    Pass(10);
+    EXPECT_EQ(destroyed, 2);
+}
