@@ -1,0 +1,149 @@
+#include "middleware/runtime/log.h"
+#include "middleware/runtime/socket.h"
+#include "middleware/signalling/access_packet.h"
+#include "platform/text/text.h"
+
+namespace {
+
+constexpr uint8_t ALL_PARAMETERS = 0xFF;
+constexpr uint8_t VALUE_TYPE_TEXT = 4;
+constexpr uint8_t VALUE_TYPE_NUMBER = 5;
+constexpr size_t ATTRIBUTE_HEAD_SIZE = 3;
+
+constexpr uint16_t CLASS_MASK = 0xF000;
+constexpr uint16_t CLASS_VIDEO = 0x1000;
+constexpr uint16_t CLASS_IGNORED = 0x8000;
+constexpr uint16_t CLASS_GENERAL = 0x9000;
+
+constexpr uint16_t PARAM_VIDEO_READ_ONLY = 0x1008;
+constexpr uint16_t PARAM_AUDIO_IGNORED = 0x2009;
+constexpr uint16_t PARAM_GENERAL_IGNORED_1 = 0x9003;
+constexpr uint16_t PARAM_GENERAL_IGNORED_2 = 0x9004;
+
+constexpr size_t DESCRIPTION_SIZE = sizeof DEVICE_PARAM_CONFIG::szDeviceDescription;
+constexpr uint8_t MOTION_DETECT_REQUEST_MARK = 2;
+constexpr size_t MOTION_DETECT_OFFSET = 49;
+constexpr size_t MOTION_DETECT_MESSAGE_SIZE = 1638;
+
+/// Whether `code` is one of the group that begins at `first` and fills `groupSize` bytes of the parameter block.
+bool InGroup(uint16_t code, uint16_t first, size_t groupSize) {
+    return code >= first && code < first + groupSize / sizeof(uint32_t);
+}
+
+/// An attribute carries no length, so this is nothing for one that we can neither read nor pass over.
+std::optional<size_t> ValueSize(uint16_t code, uint8_t valueType) {
+    if (code == DEVICE_PARAM_NAME) return RAVO_NAME_LEN;
+    if (code == DEVICE_PARAM_DESCRIPTION) return DESCRIPTION_SIZE;
+    if (code == PARAM_GENERAL_IGNORED_1 || code == PARAM_GENERAL_IGNORED_2) return sizeof(uint32_t);
+    if ((code & CLASS_MASK) == CLASS_GENERAL) return 0;
+    if ((code >= CLASS_VIDEO && code < CLASS_GENERAL) || valueType == VALUE_TYPE_NUMBER) return sizeof(uint32_t);
+    return std::nullopt;
+}
+
+/// False for a code that we do not know.
+bool SetDevParam(uint16_t code, CByteReader value, DEVICE_PARAM_CONFIG& config) {
+    if (InGroup(code, DEVICE_PARAM_FIRST_VIDEO, sizeof config.aulVideo)) {
+        config.aulVideo[code - DEVICE_PARAM_FIRST_VIDEO] = value.U32();
+    } else if (InGroup(code, DEVICE_PARAM_FIRST_AUDIO, sizeof config.aulAudio)) {
+        config.aulAudio[code - DEVICE_PARAM_FIRST_AUDIO] = value.U32();
+    } else if (InGroup(code, DEVICE_PARAM_FIRST_SERIAL_PORT, sizeof config.aulSerialPort)) {
+        config.aulSerialPort[code - DEVICE_PARAM_FIRST_SERIAL_PORT] = value.U32();
+    } else if (InGroup(code, DEVICE_PARAM_FIRST_ALARM, sizeof config.aulAlarm)) {
+        config.aulAlarm[code - DEVICE_PARAM_FIRST_ALARM] = value.U32();
+    } else if (code == DEVICE_PARAM_ENCODER) {
+        config.ulEncoder = value.U32();
+    } else if (code == DEVICE_PARAM_PTZ) {
+        config.ulPTZ = value.U32();
+    } else if (code == DEVICE_PARAM_IP) {
+        SetField(config.szIP, CNetworkAddr{htonl(value.U32())}.IpText());
+    } else if (code == DEVICE_PARAM_NAME) {
+        SetField(config.szDeviceName, value.Text(RAVO_NAME_LEN));
+    } else if (code == DEVICE_PARAM_DESCRIPTION) {
+        FillField(config.szDeviceDescription, value.Text(DESCRIPTION_SIZE));
+    } else {
+        return (code & CLASS_MASK) == CLASS_IGNORED || code == PARAM_AUDIO_IGNORED || code == PARAM_GENERAL_IGNORED_1 ||
+               code == PARAM_GENERAL_IGNORED_2;
+    }
+    return true;
+}
+
+void ParseDeviceParameter(CByteReader body, DEVICE_PARAM_CONFIG& config) {
+    for (size_t count = body.U8(); count > 0; --count) {
+        const uint16_t code = body.U16();
+        const auto size = ValueSize(code, body.U8());
+        const CByteReader value(body.Bytes(size.value_or(0)));
+        if (!body.Ok()) return LOG_WARNING("In ParseDeviceParameter. %zu Attributes are Missing.", count);
+        if (size && SetDevParam(code, value, config)) continue;
+        LOG_WARNING("In ParseDeviceParameter. AttrCode is 0x%04X, Not Support.", code);
+        if (!size) return;
+    }
+}
+
+// A code of these two classes that cannot be set leaves an attribute of zeros, which servers have always been sent.
+
+void SetKroAttrVideo(CByteWriter& body, uint16_t code, const DEVICE_PARAM_CONFIG& config) {
+    if (InGroup(code, DEVICE_PARAM_FIRST_VIDEO, sizeof config.aulVideo) && code != PARAM_VIDEO_READ_ONLY) {
+        body.U16(code).U8(VALUE_TYPE_NUMBER).U32(config.aulVideo[code - DEVICE_PARAM_FIRST_VIDEO]);
+    } else {
+        LOG_WARNING("SetKroAttrVideo End. usParamType is 0x%04X, Not Support.", code);
+        body.Zeros(ATTRIBUTE_HEAD_SIZE + sizeof(uint32_t));
+    }
+}
+
+void SetKroAttrGeneral(CByteWriter& body, uint16_t code, const DEVICE_PARAM_CONFIG& config) {
+    if (code == DEVICE_PARAM_NAME) {
+        body.U16(code).U8(VALUE_TYPE_TEXT).Text(FieldText(config.szDeviceName), RAVO_NAME_LEN);
+    } else if (code == DEVICE_PARAM_DESCRIPTION) {
+        body.U16(code).U8(VALUE_TYPE_TEXT).Text(FieldText(config.szDeviceDescription), DESCRIPTION_SIZE);
+    } else {
+        LOG_WARNING("SetKroAttrGeneral End. usParamType is 0x%04X, Not Support.", code);
+        body.Zeros(ATTRIBUTE_HEAD_SIZE);
+    }
+}
+
+}  // namespace
+
+void CKroAccessPacket::CreateGetDeviceParamterPacket(CKroPacket& packet, const IPI_DEVICEPARAMETERS& info) {
+    packet.Begin(MSG_GET_DEVICE_PARAM).Text(FieldText(info.szDeviceID), RAVO_ID_LEN).U8(ALL_PARAMETERS);
+}
+
+uint32_t CKroAccessPacket::ParseGetParamterResp(const CKroPacket& answer, DEVICE_PARAM_CONFIG& config) {
+    if (answer.StandardResp("GetParamter")) return KRO_ERROR_GET_PARAMETER;
+    ParseDeviceParameter(answer.Body(), config);
+    return RAVO_OK;
+}
+
+void CKroAccessPacket::CreateSetDeviceParamterPacket(CKroPacket& packet, const IPI_DEVICEPARAMETERS& info) {
+    // The count is the caller's, even when some of its codes are left out.
+    CByteWriter body = packet.Begin(MSG_SET_DEVICE_PARAM);
+    body.Text(FieldText(info.szDeviceID), RAVO_ID_LEN).U8(info.ucParamCount);
+    for (size_t i = 0; i < info.ucParamCount; ++i) {
+        switch (const uint16_t code = info.usParamType[i]; code & CLASS_MASK) {
+        case CLASS_VIDEO: SetKroAttrVideo(body, code, info.stConfig); break;
+        case CLASS_GENERAL: SetKroAttrGeneral(body, code, info.stConfig); break;
+        default: LOG_WARNING("In SetKroAttrGeneral. usParamType is 0x%04X, Not Support.", code);
+        }
+    }
+}
+
+void CKroAccessPacket::CreateGetCameraMotionDetectPacket(CKroPacket& packet, const IPI_CAMERAMOTIONDETECT& info) {
+    packet.Begin(MSG_GET_MOTION_DETECT).Text(FieldText(info.szCameraID), RAVO_ID_LEN);
+}
+
+uint32_t CKroAccessPacket::ParseGetCameraMotionDetectResp(const CKroPacket& answer, IPI_CAMERAMOTIONDETECT& info) {
+    if (answer.StandardResp("GetCameraMotionDetect") || answer.GetDataLen() < MOTION_DETECT_MESSAGE_SIZE) {
+        return KRO_ERROR_GET_MOTION_DETECT;
+    }
+    CByteReader body = answer.At(MOTION_DETECT_OFFSET);
+    info.detectType = body.U8();
+    info.alarmStartBlocks = body.U16();
+    info.alarmStopBlocks = body.U16();
+    std::ranges::copy(body.Bytes(MOTION_DETECT_CELLS), info.motionDetectMatrix);
+    return RAVO_OK;
+}
+
+void CKroAccessPacket::CreateSetCameraMotionDetectPacket(CKroPacket& packet, const IPI_CAMERAMOTIONDETECT& info) {
+    CByteWriter body = packet.Begin(MSG_SET_MOTION_DETECT);
+    body.Text(FieldText(info.szCameraID), RAVO_ID_LEN).U8(MOTION_DETECT_REQUEST_MARK);
+    body.U8(info.detectType).U16(info.alarmStartBlocks).U16(info.alarmStopBlocks).Bytes(info.motionDetectMatrix);
+}

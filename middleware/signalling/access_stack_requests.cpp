@@ -1,0 +1,146 @@
+#include "middleware/api/playback.h"
+#include "middleware/signalling/access_stack.h"
+
+uint32_t CKroAccessStack::SendReqMsgWithSyncErrorResp(const OPERATION& operation, const Create& create,
+                                                      uint32_t ulDefault) {
+    return Request(operation, create,
+                   [&](auto& answer) { return Codec::ParseErrorResp(answer, operation.name, ulDefault); });
+}
+
+uint32_t CKroAccessStack::ChangeUserPassWD(const IPI_CHANGEUSERPASSWD& info) {
+    const auto create = [&](auto& request) { Codec::CreateChangeUserPassWDPacket(request, info); };
+    return Request({__func__, KRO_ERROR_NOT_LOGIN}, create, Codec::ParseChangeUserPassWDPacket);
+}
+
+uint32_t CKroAccessStack::GetSMSInfo(IPI_GETSMSINFO& info) {
+    return Request({__func__, KRO_ERROR_NOT_LOGIN}, Codec::CreateGetSMSInfoPacket,
+                   [&](auto& answer) { return Codec::ParseGetSMSInfoResp(answer, info); });
+}
+
+uint32_t CKroAccessStack::GetDeviceListByGroupID(DEVICE_REQ_INFO& info) {
+    const OPERATION operation{__func__, KRO_ERROR_NOT_LOGIN};
+    const auto create = [&](auto& request) { Codec::CreateGetDeviceListPacket(request, info); };
+    if (!info.bSync) return SendReqMsgWithASyncResp(operation, create);
+    return Request(operation, create, [&](auto& answer) { return Codec::ParseDeviceListResp(answer, info); });
+}
+
+uint32_t CKroAccessStack::GetDeviceParamter(IPI_DEVICEPARAMETERS& info) {
+    return Request(
+        {__func__, KRO_ERROR_NOT_LOGIN}, [&](auto& request) { Codec::CreateGetDeviceParamterPacket(request, info); },
+        [&](auto& answer) { return Codec::ParseGetParamterResp(answer, info.stConfig); });
+}
+
+uint32_t CKroAccessStack::SetDeviceParamter(const IPI_DEVICEPARAMETERS& info) {
+    const auto create = [&](auto& request) { Codec::CreateSetDeviceParamterPacket(request, info); };
+    return SendReqMsgWithSyncErrorResp({__func__, KRO_ERROR_FAILED}, create, KRO_ERROR_SET_PARAMETER);
+}
+
+uint32_t CKroAccessStack::GetCameraMotionDetectParamter(IPI_CAMERAMOTIONDETECT& info) {
+    const auto create = [&](auto& request) { Codec::CreateGetCameraMotionDetectPacket(request, info); };
+    return Request({__func__, KRO_ERROR_NOT_LOGIN}, create,
+                   [&](auto& answer) { return Codec::ParseGetCameraMotionDetectResp(answer, info); });
+}
+
+uint32_t CKroAccessStack::SetCameraMotionDetectParamter(const IPI_CAMERAMOTIONDETECT& info) {
+    const auto create = [&](auto& request) { Codec::CreateSetCameraMotionDetectPacket(request, info); };
+    return SendReqMsgWithSyncErrorResp({__func__, KRO_ERROR_FAILED}, create, KRO_ERROR_SET_MOTION_DETECT);
+}
+
+uint32_t CKroAccessStack::RestartDevice(std::string_view deviceID) {
+    return SendReqMsgWithASyncResp({__func__, KRO_ERROR_FAILED},
+                                   [&](auto& request) { Codec::CreateRestartDevicePacket(request, deviceID); });
+}
+
+uint32_t CKroAccessStack::DeviceControl(const DEVICE_CONTROL_INFO& info) {
+    return SendReqMsgWithASyncResp({__func__, KRO_ERROR_FAILED},
+                                   [&](auto& request) { Codec::CreateDeviceControlPacket(request, info); });
+}
+
+uint32_t CKroAccessStack::QueryUserPTZAuth(uint8_t& ucPtzAuth) {
+    return Request({__func__, KRO_ERROR_NOT_LOGIN}, Codec::CreateQueryUserPTZAuthPacket,
+                   [&](auto& answer) { return Codec::ParseQueryUserPTZAuthPacket(answer, ucPtzAuth); });
+}
+
+uint32_t CKroAccessStack::LockPTZDevice(PTZ_DEVICE_LOCK_INFO& info) {
+    return Request(
+        {__func__, KRO_ERROR_NOT_LOGIN}, [&](auto& request) { Codec::CreateLockPTZDevicePacket(request, info); },
+        [&](auto& answer) { return Codec::ParseLockPTZDevicePacket(answer, info); });
+}
+
+uint32_t CKroAccessStack::UnLockPTZDevice(PTZ_DEVICE_LOCK_INFO& info) {
+    return Request(
+        {__func__, KRO_ERROR_NOT_LOGIN}, [&](auto& request) { Codec::CreateUnLockPTZDevicePacket(request, info); },
+        [&](auto& answer) { return Codec::ParseUnLockPTZDevicePacket(answer, info); });
+}
+
+uint32_t CKroAccessStack::Search(const OPERATION& operation, QUERY_RECORD_REQ_INFO& info, const Create& create,
+                                 ParsePage parse) {
+    if (!info.pCondition) return KRO_ERROR_FAILED;
+    if (!info.bSync) return SendReqMsgWithASyncResp(operation, create);
+
+    RECORD_PAGE page{.ulPageIndex = info.ulPageIndex};
+    const uint32_t result = Request(operation, create, [&](auto& answer) { return parse(answer, page); });
+    if (result != RAVO_OK) return result;
+    info.ulPageIndex = page.ulPageIndex;
+    info.ulEntryCount = page.ulEntryCount;
+    info.ulPageEntryCount = page.ulPageEntryCount;
+    info.ulTotalPage = page.ulTotalPage;
+    info.ulTotalCount = page.ulTotalCount;
+    info.ulRealLen = page.data.size();
+    std::ranges::copy(page.data, info.aucData);
+    return RAVO_OK;
+}
+
+uint32_t CKroAccessStack::QueryRecord(QUERY_RECORD_REQ_INFO& info) {
+    const OPERATION operation{__func__, KRO_ERROR_FAILED};
+    if (info.pCondition && info.pCondition->QueryType == RECORD_TYPE_FRONT_END) {
+        const auto create = [&](auto& request) { Codec::CreateQueryFrontRecordPacket(request, *info.pCondition); };
+        return Search(operation, info, create, Codec::ParseQueryFrontRecordPacket);
+    }
+    const auto create = [&](auto& request) {
+        Codec::CreateQueryRecordPacket(request, *info.pCondition, info.ulPageIndex);
+    };
+    return Search(operation, info, create, Codec::ParseQueryRecordPacket);
+}
+
+uint32_t CKroAccessStack::QueryEventRecord(QUERY_RECORD_REQ_INFO& info) {
+    const auto create = [&](auto& request) {
+        Codec::CreateQueryEventRecordPacket(request, *info.pCondition, info.ulPageIndex);
+    };
+    return Search({__func__, KRO_ERROR_NOT_LOGIN}, info, create, Codec::ParseQueryEventRecordPacket);
+}
+
+uint32_t CKroAccessStack::QueryManualRecord(QUERY_MANUAL_RECORD_REQ_INFO& info) {
+    return Request({__func__, KRO_ERROR_NOT_LOGIN}, Codec::CreateQueryManualRecordPacket,
+                   [&](auto& answer) { return Codec::ParseQueryManualRecordPacket(answer, info); });
+}
+
+uint32_t CKroAccessStack::StartManualRecord(std::string_view cameraID, uint32_t ulRecordTime) {
+    const auto create = [&](auto& request) { Codec::CreateStartManualRecordPacket(request, cameraID, ulRecordTime); };
+    return SendReqMsgWithSyncErrorResp({__func__, KRO_ERROR_FAILED}, create, KRO_ERROR_START_MANUAL_RECORD);
+}
+
+uint32_t CKroAccessStack::StopManualRecord(std::string_view cameraID) {
+    const auto create = [&](auto& request) { Codec::CreateStopManualRecordPacket(request, cameraID); };
+    return SendReqMsgWithSyncErrorResp({__func__, KRO_ERROR_FAILED}, create, KRO_ERROR_STOP_MANUAL_RECORD);
+}
+
+uint32_t CKroAccessStack::SetBookMark(const BOOKMARK_INFO& info) {
+    return SendReqMsgWithNoResp({__func__, KRO_ERROR_NOT_LOGIN},
+                                [&](auto& request) { Codec::CreateSetBookMarkPacket(request, info); });
+}
+
+uint32_t CKroAccessStack::SwitchVideo(const IPI_SWITCHVIDEO& info) {
+    const auto create = [&](auto& request) { Codec::CreateSwitchVideoPacket(request, m_ulConsoleID, info); };
+    return SendReqMsgWithSyncErrorResp({__func__, KRO_ERROR_FAILED}, create, KRO_ERROR_SWITCH_VIDEO);
+}
+
+uint32_t CKroAccessStack::DCAPTZControl(const IPI_DCAPTZControl& info) {
+    const auto create = [&](auto& request) { Codec::CreateDCAPTZControlPacket(request, m_ulConsoleID, info); };
+    return SendReqMsgWithSyncErrorResp({__func__, KRO_ERROR_FAILED}, create, KRO_ERROR_DCA_PTZ_CONTROL);
+}
+
+uint32_t CKroAccessStack::AsyncResp(const IPI_ASYNCRESP& info) {
+    const auto create = [&](auto& response) { Codec::CreateErrorRespPacket(response, info.ReqType, info.RespCode); };
+    return SendReqMsgWithNoResp({__func__, KRO_ERROR_FAILED, info.ReqNo | KRO_ANSWER_BIT}, create);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <map>
+
+#include "middleware/signalling/alarm_task.h"
+#include "middleware/signalling/iqiv_stack.h"
+#include "middleware/signalling/tcp_conn_task.h"
+#include "middleware/signalling/trigger.h"
+
+/// The transport under both protocol stacks: the link, the session on it, and the matching of answers to requests.
+/// Any thread may call it. Whatever goes upward leaves on the notification or the alarm thread, with no lock held,
+/// so the threads that read answers and count time never wait for a receiver.
+///
+/// Lock order: m_linkMutex, m_mutex. The timer thread may send and abort, which never take m_linkMutex.
+class CKroMessageMgr {
+public:
+    struct CALLBACKS {
+        std::function<void(const CKroPacket&)> AccessReport;
+        std::function<void(const CKroPacket&)> MediaReport;
+        std::function<void(const CKroPacket&)> Alarm;
+        /// The answer is null when the wait has expired.
+        std::function<void(uint16_t usRequestType, const CKroPacket* pAnswer)> AsyncAnswer;
+        /// Once for each connection that ends unasked. It is closed by then, and the session with it.
+        std::function<void()> LinkLost;
+    };
+
+    CKroMessageMgr(CConnMgr& connMgr, CQivTimer& timer, const SIGNALLING_INTERVALS& intervals);
+    ~CKroMessageMgr() { Release(); }
+
+    /// Starts the threads. The callbacks' targets must live until Release has returned.
+    bool InitKroMessageMgr(CALLBACKS callbacks);
+    /// Disconnects and ends the threads for good, waiting for a running callback.
+    void Release();
+
+    /// Keeps the open connection if it goes to this server or carries a session; otherwise connects anew.
+    bool ConnectToServer(std::string_view serverIP, uint16_t usServerPort);
+    /// Ends the session, wakes the waiting requests and forgets the asynchronous ones.
+    void DisConnectFromServer();
+    /// From now on the end of this connection is no loss.
+    void ExpectDisConnect() { m_bDisConnectExpected = true; }
+    /// Gives the connection up as lost.
+    void AbortConnection() { m_tcpConnTask.Abort(); }
+    /// Our end of the connection, in network order; 0 without one.
+    uint32_t GetLocalIP() const;
+
+    /// Raises the login flag, unless the connection has been lost meanwhile.
+    bool SetSession(const KRO_SESSION_ID& session);
+    KRO_SESSION_ID GetSession() const;
+    bool GetLoginFlag() const { return m_bIsLogin; }
+
+    uint16_t GetTransNo() { return m_usTransCounter++ & ~KRO_ANSWER_BIT; }
+    CKroPacketPool::Loan GetIdlePacket() { return m_packetPool.GetIdlePacket(); }
+
+    /// Sends all of the message, or fails and loses the link. 0 or KRO_ERROR_SEND.
+    uint32_t SendMessage(const CKroPacket& message);
+    /// Sends, and waits for the first message with the request's number. Also KRO_ERROR_TIMEOUT.
+    uint32_t SendAndWaitResp(const CKroPacket& request, CKroPacket& answer);
+    /// Sends; the answer or the expiry goes to AsyncAnswer.
+    uint32_t SendAndNotifyResp(const CKroPacket& request);
+
+private:
+    struct SYNC_WAIT {
+        CKroPacket& answer;
+        ULX_EVENT ended;
+        bool bAnswered = false;
+    };
+    struct ASYNC_WAIT {
+        uint16_t usMsgType;
+        uint32_t ulCheckCount = 0;
+    };
+    using CKroMgrEvent = std::function<void()>;
+
+    void CallBackNotifyRecvData(const CSocket& connection, ByteView bytes);
+    void CallBackNotifyTcpReport(const CSocket& connection);
+
+    // Under m_linkMutex.
+    void HandleData(ByteView bytes);
+    void DispatchMessage(const CKroPacket& message);
+    void HandleResp(const CKroPacket& answer);
+    void ReportPacketToStack(const CKroPacket& report, const std::function<void(const CKroPacket&)>& stack);
+    void HandlAlarmPacket(const CKroPacket& alarm);
+    void PutAlarmBlock();
+    void LoseLink();
+    void CloseLink();
+
+    void AsyncTimeOutCheck();
+    void ProcNotifyEventThread();
+
+    const std::chrono::milliseconds m_answerWait;
+    CALLBACKS m_callbacks;
+    CKroPacketPool m_packetPool;
+    std::atomic<uint16_t> m_usTransCounter = 1;
+    std::atomic<bool> m_bIsLogin = false;
+    std::atomic<bool> m_bDisConnectExpected = false;
+
+    mutable std::mutex m_mutex;  ///< for the next three
+    KRO_SESSION_ID m_szSessionID{};
+    std::map<uint16_t, SYNC_WAIT*> m_SyncWaitMap;
+    std::map<uint16_t, ASYNC_WAIT> m_AsyncWaitMap;
+
+    std::mutex m_linkMutex;  ///< for the next three, and held while the connection opens, closes or is parsed
+    CKroFramer m_framer;
+    CKroPacket m_recvPacket;
+    AlarmMsgBlock m_alarmBlock;
+
+    /// Only reports are limited: there is one answer to a request and one loss to a connection, and neither may vanish.
+    CSyncQueue<CKroMgrEvent> m_eventQueue{SIZE_MAX};
+    ULX_THREAD m_notifyThread;
+    CKroAlarmTask m_alarmTask;
+    CTcpConnTask m_tcpConnTask;
+    CKroTrigger m_asyncTimeOutCheck;
+};

@@ -1,0 +1,171 @@
+#include <utility>
+
+#include "middleware/api/init_param.h"
+#include "middleware/runtime/log.h"
+#include "middleware/signalling/access_stack.h"
+#include "middleware/signalling/media_stack.h"
+#include "middleware/signalling/message_mgr.h"
+
+namespace {
+
+using Access = CKroAccessStack;
+using Media = CKroMediaStack;
+
+/// What exists between InitQivStack and Release.
+struct CMembers {
+    CMembers(CConnMgr& connMgr, CQivTimer& timer, const SIGNALLING_INTERVALS& intervals)
+        : messageMgr(connMgr, timer, intervals),
+          access(messageMgr, callback, timer, intervals),
+          media(messageMgr, callback) {}
+    ~CMembers() { Stop(); }
+
+    bool Start() {
+        return messageMgr.InitKroMessageMgr({.AccessReport = std::bind_front(&Access::HandleReportPacket, &access),
+                                             .MediaReport = std::bind_front(&Media::HandleReportPacket, &media),
+                                             .Alarm = std::bind_front(&Access::HandleAlarmPacket, &access),
+                                             .AsyncAnswer = std::bind_front(&Access::HandleAsyncPacket, &access),
+                                             .LinkLost = [this] { access.ReportError(KRO_ERROR_LINK_LOST); }});
+    }
+
+    /// Afterwards no thread but a caller's runs in any of them.
+    void Stop() {
+        messageMgr.Release();
+        access.CancelTriggers();
+    }
+
+    CUnifyCallback callback;
+    CKroMessageMgr messageMgr;
+    Access access;
+    Media media;
+};
+
+class CQivStack final : public IQivStack {
+public:
+    explicit CQivStack(const SIGNALLING_INTERVALS& intervals) : m_intervals(intervals) {}
+    ~CQivStack() override { Release(); }
+
+    uint32_t InitQivStack(const INIT_PARAM_INFO& info) override;
+    uint32_t RegCallbackFun(const CALLBACK_FUN_INFO& info) override;
+    uint32_t Run() override { return RAVO_OK; }
+    uint32_t Release() override;
+
+    uint32_t Login(LOGIN_INFO& info) override { return Forward(&Access::Login, info); }
+    uint32_t LogOut() override { return Forward(&Access::LogOut); }
+    uint32_t CheckNewVersion(CHECK_VERSION_INFO& info) override { return Forward(&Access::CheckNewVersion, info); }
+    uint32_t ChangeUserPassWD(const IPI_CHANGEUSERPASSWD& info) override {
+        return Forward(&Access::ChangeUserPassWD, info);
+    }
+    uint32_t GetSMSInfo(IPI_GETSMSINFO& info) override { return Forward(&Access::GetSMSInfo, info); }
+    uint32_t GetDeviceListByGroupID(DEVICE_REQ_INFO& info) override {
+        return Forward(&Access::GetDeviceListByGroupID, info);
+    }
+    uint32_t GetDeviceParamter(IPI_DEVICEPARAMETERS& info) override {
+        return Forward(&Access::GetDeviceParamter, info);
+    }
+    uint32_t SetDeviceParamter(const IPI_DEVICEPARAMETERS& info) override {
+        return Forward(&Access::SetDeviceParamter, info);
+    }
+    uint32_t GetCameraMotionDetectParamter(IPI_CAMERAMOTIONDETECT& info) override {
+        return Forward(&Access::GetCameraMotionDetectParamter, info);
+    }
+    uint32_t SetCameraMotionDetectParamter(const IPI_CAMERAMOTIONDETECT& info) override {
+        return Forward(&Access::SetCameraMotionDetectParamter, info);
+    }
+    uint32_t RestartDevice(std::string_view deviceID) override { return Forward(&Access::RestartDevice, deviceID); }
+    uint32_t DeviceControl(const DEVICE_CONTROL_INFO& info) override { return Forward(&Access::DeviceControl, info); }
+    uint32_t QueryUserPTZAuth(uint8_t& ucPtzAuth) override { return Forward(&Access::QueryUserPTZAuth, ucPtzAuth); }
+    uint32_t LockPTZDevice(PTZ_DEVICE_LOCK_INFO& info) override { return Forward(&Access::LockPTZDevice, info); }
+    uint32_t UnLockPTZDevice(PTZ_DEVICE_LOCK_INFO& info) override { return Forward(&Access::UnLockPTZDevice, info); }
+    uint32_t QueryRecord(QUERY_RECORD_REQ_INFO& info) override { return Forward(&Access::QueryRecord, info); }
+    uint32_t QueryEventRecord(QUERY_RECORD_REQ_INFO& info) override { return Forward(&Access::QueryEventRecord, info); }
+    uint32_t QueryManualRecord(QUERY_MANUAL_RECORD_REQ_INFO& info) override {
+        return Forward(&Access::QueryManualRecord, info);
+    }
+    uint32_t StartManualRecord(std::string_view cameraID, uint32_t ulRecordTime) override {
+        return Forward(&Access::StartManualRecord, cameraID, ulRecordTime);
+    }
+    uint32_t StopManualRecord(std::string_view cameraID) override {
+        return Forward(&Access::StopManualRecord, cameraID);
+    }
+    uint32_t SetBookMark(const BOOKMARK_INFO& info) override { return Forward(&Access::SetBookMark, info); }
+    uint32_t ConsoleRegister(const IPI_CONSOLEREGISTER& info) override {
+        return Forward(&Access::ConsoleRegister, info);
+    }
+    uint32_t SwitchVideo(const IPI_SWITCHVIDEO& info) override { return Forward(&Access::SwitchVideo, info); }
+    uint32_t DCAPTZControl(const IPI_DCAPTZControl& info) override { return Forward(&Access::DCAPTZControl, info); }
+    uint32_t AsyncResp(const IPI_ASYNCRESP& info) override { return Forward(&Access::AsyncResp, info); }
+    uint32_t StartRealVideoChannel(REAL_VIDEO_CHANNEL_INFO& info) override {
+        return Forward(&Media::StartRealVideoChannel, info);
+    }
+    uint32_t StopRealVideoChannel(uint32_t ulStreamID) override {
+        return Forward(&Media::StopRealVideoChannel, ulStreamID);
+    }
+    uint32_t RequestKeyFrame(std::string_view cameraID) override { return Forward(&Media::RequestKeyFrame, cameraID); }
+    uint32_t StartRecordChannel(RECORD_CHANNEL_INFO& info) override {
+        return Forward(&Media::StartRecordChannel, info);
+    }
+    uint32_t PlayRecordCtrl(uint32_t ulStreamID, const RAVO_PLAYBACK_COMMAND& command) override {
+        return Forward(&Media::PlayRecordCtrl, ulStreamID, command);
+    }
+    uint32_t NotifySendMediaProgressReportRsp(const MEDIA_PROGRESS_INFO& progress) override {
+        return Forward(&Media::NotifySendMediaProgressReportRsp, progress);
+    }
+
+private:
+    /// A call shares the members, so that one from a media thread can overlap Release.
+    std::shared_ptr<CMembers> Members() const {
+        const std::scoped_lock lock(m_mutex);
+        return m_members;
+    }
+
+    template <class Stack, class... Parameters>
+    uint32_t Forward(uint32_t (Stack::*operation)(Parameters...), std::type_identity_t<Parameters>... arguments) {
+        const auto members = Members();
+        if (!members) {
+            LOG_ERROR("CQivStack Request End. Has Not Inited.");
+            return KRO_ERROR_INIT;
+        }
+        return (std::get<Stack&>(std::tie(members->access, members->media)).*operation)(arguments...);
+    }
+
+    const SIGNALLING_INTERVALS m_intervals;
+    mutable std::mutex m_mutex;
+    std::shared_ptr<CMembers> m_members;
+};
+
+uint32_t CQivStack::InitQivStack(const INIT_PARAM_INFO& info) {
+    if (Members()) {
+        LOG_ERROR("InitSignalAccessStack Failed, m_pSignalAccessStack Inited!");
+        return KRO_ERROR_INIT;
+    }
+    auto members =
+        info.pConnMgr && info.pTimer ? ULX_NEW<CMembers>(*info.pConnMgr, *info.pTimer, m_intervals) : nullptr;
+    if (!members || !members->Start()) {
+        LOG_ERROR("InitKroMessageMgr Failed!");
+        return KRO_ERROR_INIT;
+    }
+    const std::scoped_lock lock(m_mutex);
+    m_members = std::move(members);
+    return RAVO_OK;
+}
+
+uint32_t CQivStack::RegCallbackFun(const CALLBACK_FUN_INFO& info) {
+    if (const auto members = Members()) return members->callback.Register(info);
+    LOG_ERROR("CQivStack::RegCallbackFun(),ULX_NULL == m_pSignalAccessStack");
+    return KRO_ERROR_FAILED;
+}
+
+uint32_t CQivStack::Release() {
+    std::unique_lock lock(m_mutex);
+    const auto members = std::exchange(m_members, nullptr);
+    lock.unlock();
+    if (!members) return KRO_ERROR_INIT;
+    members->Stop();
+    return RAVO_OK;
+}
+
+}  // namespace
+
+std::unique_ptr<IQivStack> CreateQivStack(const SIGNALLING_INTERVALS& intervals) {
+    return ULX_NEW<CQivStack>(intervals);
+}
