@@ -13,14 +13,14 @@ constexpr char USAGE[] =
     "usage: wendrel-sim [--port N] [--cameras N] [--decoder-port N] [--decoder-key TEXT] [--alarm-seconds N]\n"
     "  --port           of the access server; 0 for any (5500)\n"
     "  --cameras        1 to 1000 (16)\n"
-    "  --decoder-port   where the client listens for decoders; 0 for no decoder (5600)\n"
+    "  --decoder-port   where the client listens for decoders; 0 for no decoder (8800)\n"
     "  --decoder-key    the client's AuthKey (abc)\n"
     "  --alarm-seconds  between two alarms; 0 for none (45)\n";
 
 struct Settings {
     int port = 5500;
     int cameras = 16;
-    int decoderPort = 5600;
+    int decoderPort = 8800;
     std::string decoderKey = "abc";
     int alarmSeconds = 45;
 };
