@@ -1,0 +1,102 @@
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSocketNotifier>
+#include <clocale>
+#include <csignal>
+
+#include "host/host_window.h"
+#include "platform/files/files.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+struct COptions {
+    QUrl page;
+    QSize size;
+};
+
+[[noreturn]] void Refuse(int status, const QString& complaint) {
+    std::fprintf(stderr, "wendrel: %s\n", qUtf8Printable(complaint));
+    std::exit(status);
+}
+
+QUrl PageUrl(const QString& given) {
+    const QUrl url(given);
+    if (url.scheme() == "http" || url.scheme() == "https") return url;
+    const QUrl file = url.isLocalFile() ? url : QUrl::fromLocalFile(QFileInfo(given).absoluteFilePath());
+    if (!QFileInfo(file.toLocalFile()).isFile())
+        Refuse(EXIT_FAILURE, "cannot load the page " + given + ": no such file");
+    return file;
+}
+
+/// Needs no display, so that mistakes are reported anywhere.
+COptions ParseOptions(const QStringList& arguments, const std::filesystem::path& root) {
+    constexpr const char* usage = "usage: wendrel [--page FILE_OR_URL] [--size WxH]";
+    const QCommandLineOption page("page", {}, "FILE_OR_URL", QString::fromStdString(root / "page/index.html"));
+    const QCommandLineOption size("size", {}, "WxH", "1280x800");
+    const QCommandLineOption help("help");
+    QCommandLineParser parser;
+    parser.addOptions({page, size, help});
+    if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) Refuse(kUsageError, usage);
+    if (parser.isSet(help)) {
+        std::puts(usage);
+        std::exit(EXIT_SUCCESS);
+    }
+    const auto sides = QRegularExpression(R"(^([1-9]\d{0,3})x([1-9]\d{0,3})$)").match(parser.value(size));
+    if (!sides.hasMatch()) Refuse(kUsageError, usage);
+    return {PageUrl(parser.value(page)), {sides.captured(1).toInt(), sides.captured(2).toInt()}};
+}
+
+void PrepareEnvironment() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qgetenv("QT_QPA_PLATFORM").startsWith("wayland")) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) Refuse(EXIT_FAILURE, "there is no X display (DISPLAY is not set)");
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    QLoggingCategory::setFilterRules("qt.webenginecontext.info=false");
+    // The page is forms and lists. Drawn without GL it needs no graphics driver, and 45 MB less.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    // A minimised client must still run its patrols on time.
+    QByteArray flags = "--disable-background-timer-throttling --disable-renderer-backgrounding ";
+    if (geteuid() == 0) flags += "--no-sandbox ";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")).trimmed());
+}
+
+/// A request to end goes the same way as closing the window, so that recordings are finished.
+void QuitOnSignals() {
+    static const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    auto* notifier = new QSocketNotifier(wake, QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, [notifier] {
+        notifier->setEnabled(false);
+        Quit(EXIT_SUCCESS);
+    });
+    for (const int signal : {SIGINT, SIGTERM}) std::signal(signal, [](int) { eventfd_write(wake, 1); });
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::filesystem::path root = ModuleFolder().parent_path();
+    const COptions options = ParseOptions(QStringList(argv, argv + argc), root);
+    PrepareEnvironment();
+
+    int qtArguments = 1;
+    QApplication application(qtArguments, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    std::setlocale(LC_NUMERIC, "C");
+    QuitOnSignals();
+
+    CHostWindow window(options.page, root / "controls");
+    window.resize(options.size);
+    // In this order, because the engine's first view makes Qt replace a window that is already on the screen.
+    window.load(options.page);
+    window.show();
+    return QApplication::exec();
+}

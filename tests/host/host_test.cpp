@@ -1,0 +1,258 @@
+#include <gmock/gmock.h>
+#include <signal.h>
+
+#include <QRect>
+
+#include "tests/support/windows/host_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+std::string Probe(const std::string& id, int left) {
+    return "<object id=" + id + " classid='progid:PROBE.ProbeCtrl.1' width=200 height=100 " +
+           "style='position:absolute;top:50px;left:" + std::to_string(left) + "px'></object>";
+}
+
+const std::string kWaiter = "<object id=waiter classid='progid:Waiter.WaiterCtrl'></object>";
+
+class Host : public testing::Test, public CHostSession {
+protected:
+    Host() {
+        for (const char* name : {"libprobe.so", "libwaiter.so"}) {
+            fs::create_directories(Root() / "controls");
+            fs::copy(fs::path(PROBE_FOLDER) / name, Root() / "controls");
+        }
+    }
+
+    bool Shows(int x, int y, uint32_t colour) {
+        return Eventually([&] { return Pixel(x, y) == colour; });
+    }
+
+    /// Types until it arrives: the keyboard changes windows a moment after its cause.
+    bool KeysReach(const std::string& receiver) {
+        return Eventually([&] {
+            Eval("typedInto = ''");
+            Key("k");
+            return Eval("new Promise(done => setTimeout(() => done(typedInto), 100))") == receiver;
+        });
+    }
+};
+
+TEST_F(Host, ConvertsArgumentsAndResults) {
+    Open(Probe("a", 0) + kWaiter + "<script>console.log(a.Size(), innerWidth, '中文')</script>");
+    EXPECT_THAT(Console(), ElementsAre("200,100 1024 中文"));
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"[a.Echo(null), a.Echo(undefined), a.Echo(''), a.Echo(12), a.Echo(' \"\\r\\n')]",
+         R"([null,null,"","12"," \"\r\n"])"},
+        {"a.Convert(0xFFFFFFFF, '-7', 2, 5.5, null)", R"([-1,-7,true,5.5,""])"},
+        {"a.Convert(2.6, true, 0, '1e2', '慮')", R"([3,1,false,100,"慮"])"},
+        {"a.Freeze(false)", "undefined"},
+        {"var big = 'x 😀\\0慮\\\\'.repeat(300000); a.Echo(big) === big", "true"},
+        {"a.Echo('\\ud800').length", "1"},
+        {"a.Later(7)", "7"},
+        {"a instanceof HTMLElement && a.tagName", "OBJECT"},
+        {"a.Nothing()", "threw TypeError: a.Nothing is not a function"},
+        {"a.Echo()", "threw Error: Echo: takes 1 argument(s), not 0"},
+        {"a.Raise('seven')", "threw Error: Raise: an argument is not a number"},
+        {"a.Raise(null)", "threw Error: Raise: an argument is not a number"},
+        {"a.Convert(0, 40000, 0, 0, '')", "threw Error: Convert: an argument is out of range"},
+        {"a.Echo({})", "threw TypeError: an argument is not a finite number, a boolean, a string or null"},
+        {"a.attachEvent('Nothing', () => {})", "threw Error: Nothing: no such event"},
+        {"waiter.Fail()", "threw Error: Fail: out of luck"},
+    };
+    for (const auto& [script, result] : cases) EXPECT_EQ(Eval(script), result) << script;
+}
+
+TEST_F(Host, HandlesEventsBeforeTheirCauseGoesOn) {
+    Open(Probe("a", 0));
+    EXPECT_EQ(Eval(R"(
+        var seen = [], note = number => { seen.push(number); if (number == 1) a.Raise(2); };
+        a.attachEvent("Raised", () => { throw new Error("a faulty handler"); });
+        a.attachEvent("Raised", note);
+        a.Raise(1);
+        seen.push("returned");
+        a.detachEvent("Raised", note);
+        a.Raise(3);
+        seen)"),
+              R"([1,2,"returned"])");
+    EXPECT_THAT(Errors(), HasSubstr("a faulty handler"));
+
+    Record("a", {"Noted"});
+    Eval("a.attachEvent('Pressed', (x, y) => a.SetNote(x + '/' + y))");
+    Click(30, 70);
+    EXPECT_THAT(TakeEvents(1), ElementsAre("Noted(30/20)"));
+}
+
+TEST_F(Host, PostedEventsKeepTheirOrderAndStayOutOfRunningScripts) {
+    Open(Probe("a", 0) + kWaiter);
+    EXPECT_EQ(Eval(R"(
+        var counted = [];
+        waiter.Count(500);
+        waiter.attachEvent("Counted", number => counted.push(Number(a.Echo(number))));
+        for (let i = 0; i < 50; ++i) a.Raise(i), waiter.WaitForFile("/");
+        counted.length)"),
+              "0");
+    ASSERT_TRUE(Becomes("counted.length == 500"));
+    EXPECT_EQ(Eval("counted.every((number, index) => number == index + 1)"), "true");
+}
+
+TEST_F(Host, PaintsAndHoldsInputWhileACallWaits) {
+    Open(Probe("a", 0) + kWaiter);
+    Record("a", {"Pressed"});
+    const int call = Begin("a.ColourLater(0x0000FF, 300); [waiter.WaitForFile('" + (Root() / "go").string() +
+                           "'), recordedEvents.length]");
+    EXPECT_TRUE(Shows(10, 60, 0x0000FF));
+    Click(10, 60);
+    PutFile(Root() / "go", "");
+    EXPECT_EQ(Finish(call), "[true,0]");
+    EXPECT_THAT(TakeEvents(1), ElementsAre("Pressed(10,10)"));
+}
+
+TEST_F(Host, ControlFollowsItsElement) {
+    Open("<div id=box style='position:absolute;left:100px;top:100px;width:300px;height:120px;overflow:hidden'>" +
+         Probe("a", 0) + "<div style='height:999px'></div></div>");
+    EXPECT_TRUE(Shows(299, 219, kRed));
+    EXPECT_TRUE(Shows(299, 220, kWhite)) << "clipped by the box";
+    EXPECT_EQ(Eval("wendrel.screenOrigin(a)"), R"({"x":100,"y":150})");
+
+    Eval("box.scrollTop = 80");
+    EXPECT_TRUE(Shows(100, 100, kRed) && Shows(100, 99, kWhite) && Shows(100, 170, kWhite));
+    Record("a", {"Pressed"});
+    Click(105, 100);
+    EXPECT_THAT(TakeEvents(1), ElementsAre("Pressed(5,30)"));
+
+    Eval("box.hidden = true");
+    EXPECT_TRUE(Shows(100, 100, kWhite));
+    EXPECT_EQ(Eval("box.hidden = false; box.style.visibility = 'hidden'; a.width = 50; a.Size()"), "[50,100]");
+    EXPECT_EQ(Eval("a.Freeze(true); a.width = 70; a.Size()"), "[50,100]");
+    EXPECT_EQ(Eval("a.Freeze(false); a.Size()"), "[70,100]");
+    Eval("box.style.visibility = 'visible'; box.style.left = '500px'");
+    EXPECT_TRUE(Shows(569, 160, kRed) && Shows(570, 160, kWhite));
+}
+
+TEST_F(Host, ControlLivesAsLongAsItsElementAndPage) {
+    Open(Probe("a", 0) + Probe("b", 300) + kWaiter + "<object classid='progid:No.SuchCtrl'></object>");
+    EXPECT_THAT(Errors(), HasSubstr("no control has the ProgID No.SuchCtrl"));
+    EXPECT_EQ(Eval("var c = b.cloneNode(); c.id = ''; document.body.append(c); c.Alive()"), "3");
+    EXPECT_EQ(Eval("var size = c.Size; c.remove(); a.Alive()"), "2");
+    EXPECT_EQ(Eval("size()"), "threw Error: Size: the control is gone");
+
+    Record("b", {"Noted"});
+    Eval("b.attachEvent('Pressed', function() { this.remove(); a.Alive(); })");
+    Click(310, 60);
+    EXPECT_TRUE(Becomes("a.Alive() == 1"));
+    EXPECT_TRUE(Shows(310, 60, kWhite));
+    EXPECT_THAT(TakeEvents(), IsEmpty());
+
+    Eval("var old = true; waiter.Count(100000); setTimeout(() => location.reload(), 50)");
+    EXPECT_TRUE(Becomes("!window.old && a.Alive() == 2"));
+    Begin("waiter.Count(100000); waiter.attachEvent('Counted', () => wendrel.exit(7))");
+    EXPECT_EQ(WaitForExit(), 7);
+    EXPECT_THAT(Console(), ElementsAre("waiter destroyed", "waiter destroyed"));
+}
+
+TEST_F(Host, DragMayEndInAnotherControl) {
+    Open(Probe("a", 0) + Probe("b", 300));
+    Record("a", {"Released"});
+    Record("b", {"Pressed", "Released"});
+    Xdotool("mousemove 10 60 mousedown 1 mousemove 320 70 mouseup 1");
+    EXPECT_THAT(TakeEvents(2), ElementsAre("Released(320,20)", "Released(20,20)"));
+}
+
+class HostFocus : public Host, public testing::WithParamInterface<bool> {};
+
+TEST_P(HostFocus, KeyboardFollowsClicksAndSurvivesModalBoxes) {
+    std::optional<CChildProcess> manager;
+    if (GetParam()) {
+        const fs::path ready = Root() / "manager-ready";
+        manager.emplace(std::vector<std::string>{"openbox", "--startup", "touch " + ready.string()},
+                        std::vector{"DISPLAY=" + DisplayName(), "HOME=" + Root().string()}, "/dev/null", "/dev/null");
+        ASSERT_TRUE(Eventually([&] { return exists(ready); }));
+    }
+    Open("<input id=field autofocus onkeydown='typedInto = id'>" + Probe("a", 0) + Probe("b", 300) +
+         "<script>for (const each of [a, b]) each.attachEvent('Key', () => typedInto = each.id)</script>");
+    const QPoint origin = WaitForWindow("Wendrel").topLeft();
+    const auto click = [&](int x, int y) { Click(origin.x() + x, origin.y() + y); };
+    EXPECT_TRUE(Becomes("wendrel.screenOrigin(b).x == " + std::to_string(origin.x() + 300)));
+
+    EXPECT_TRUE(KeysReach("field"));
+    click(10, 60);
+    EXPECT_TRUE(KeysReach("a"));
+    click(310, 60);
+    EXPECT_TRUE(KeysReach("b"));
+
+    const int call = Begin("a.AboutBox(); 'closed'");
+    WaitForWindow("About Probe Control");
+    EXPECT_TRUE(Eventually([&] {
+        Key("Return");
+        return !HasWindow("About Probe Control");
+    }));
+    EXPECT_EQ(Finish(call), "closed");
+    EXPECT_TRUE(KeysReach("b"));
+
+    click(10, 10);
+    Xdotool("mousemove_relative 0 60");
+    EXPECT_TRUE(KeysReach("field")) << "although the pointer is over a control";
+    Eval("a.Focus()");
+    EXPECT_TRUE(KeysReach("a"));
+    Eval("field.focus()");
+    EXPECT_TRUE(KeysReach("field"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, HostFocus, testing::Bool(),
+                         [](const auto& each) { return each.param ? "WithWindowManager" : "Alone"; });
+
+TEST_F(Host, KeepsControlsFromOtherFramesAndPages) {
+    PutFile(Root() / "elsewhere.html", "<script>console.log('left')</script>");
+    PutFile(Root() / "page/frame.html", Probe("inner", 0) + R"(<script>
+        let reach = "reached";
+        try { parent.a.Alive(); } catch { reach = "refused"; }
+        parent.postMessage([typeof inner.Alive, typeof wendrel, reach], "*");
+    </script>)");
+    Open(Probe("a", 0) + "<script>onmessage = event => window.report = event.data</script>" +
+         "<iframe sandbox=allow-scripts src=frame.html></iframe>");
+    ASSERT_TRUE(Becomes("window.report"));
+    EXPECT_EQ(Eval("report"), R"(["undefined","undefined","refused"])");
+
+    for (const std::string target : {"../elsewhere.html", "http://127.0.0.1:1/away"}) {
+        Eval("location = '" + target + "'");
+        EXPECT_TRUE(Eventually([&] { return Errors().find(target.substr(2)) != std::string::npos; })) << Errors();
+        EXPECT_EQ(Eval("a.Alive()"), "1");
+    }
+    EXPECT_THAT(Console(), IsEmpty());
+}
+
+TEST_F(Host, EndsWithAMessageWhenItCannotRun) {
+    PutFile(Root() / "controls/libyarrin.so", "damaged");
+    PutFile(Root() / "box.html", "<object classid='progid:YARRIN.YarrinCtrl.1'></object>");
+    const std::tuple<std::vector<std::string>, int, const char*> cases[] = {
+        {{"--size", "big"}, 2, "usage: wendrel"},
+        {{"--page", "/no/such.html"}, 1, "cannot load the page /no/such.html"},
+        {{"--page", "http://127.0.0.1:2/"}, 1, "cannot load the page http://127.0.0.1:2/"},
+        {{"--page", Root() / "box.html"}, 1, "libyarrin.so"},
+    };
+    for (const auto& [arguments, status, message] : cases) {
+        Start(arguments);
+        EXPECT_EQ(WaitForExit(), status) << arguments[1];
+        EXPECT_THAT(Errors(), HasSubstr(message));
+    }
+}
+
+TEST_F(Host, SignalEndsTheControlsInOrderEvenBehindAModalBox) {
+    Open(Probe("a", 0) + kWaiter);
+    Begin("a.AboutBox()");
+    WaitForWindow("About Probe Control");
+    kill(ProcessId(), SIGTERM);
+    EXPECT_EQ(WaitForExit(), 0);
+    EXPECT_THAT(Console(), testing::Contains("waiter destroyed"));
+}
+
+}  // namespace
