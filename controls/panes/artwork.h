@@ -1,0 +1,21 @@
+#pragma once
+
+// The control's pictures, drawn as vectors so that they stay sharp at any scale.
+
+#include <QCursor>
+#include <QPixmap>
+
+class QPainter;
+
+enum class EStripPicture { kGreenLamp, kRedLamp, kAmberLamp, kGreyScreen, kBlueScreen, kRedScreen, kInformation };
+
+void DrawStripPicture(QPainter& painter, EStripPicture picture, const QRect& square);
+
+/// A pane being dragged; the same where dropping it stops its video.
+QCursor DragCursor();
+QCursor DropOutCursor();
+
+/// An arrow for a PTZ direction, 1 to 8.
+QCursor DirectionCursor(int direction);
+
+QPixmap CloseButtonPicture();

@@ -1,0 +1,221 @@
+#include "controls/panes/divide_wnd.h"
+
+#include <QPainter>
+
+#include "controls/panes/file_dialogs.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kHoverTime = 1000ms;
+constexpr int32_t kMinTransparence = 20;
+constexpr int32_t kMaxTransparence = 255;
+
+std::optional<EStripPicture> ButtonPicture(int state) {
+    switch (state) {
+    case 1: return EStripPicture::kGreenLamp;
+    case 2: return EStripPicture::kRedLamp;
+    case 3: return EStripPicture::kAmberLamp;
+    default: return {};
+    }
+}
+
+}  // namespace
+
+CDivideWnd::CDivideWnd(CControl& owner, QWidget& parent) : CSplitWnd(owner, parent, CClassicLayout::kPanes) {
+    m_bPaneActions = true;
+    m_hoverTimer.callOnTimeout([this] { OnHoverTimer(); });
+    connect(&m_statisticsDlg, &QDialog::accepted,
+            [this] { m_transparence = std::clamp(m_transparence, kMinTransparence, kMaxTransparence); });
+}
+
+bool CDivideWnd::SetScreenNum(int count) {
+    if (!m_layout.SetCount(count, IsFullScreen())) return false;
+    update();
+    return true;
+}
+
+bool CDivideWnd::SetLineWidth(int width) {
+    if (!m_layout.SetLineWidth(width, IsFullScreen())) return false;
+    update();
+    return true;
+}
+
+void CDivideWnd::SwapWin(int first, int second) {
+    m_layout.Swap(first, second);
+    for (const int pane : {first, second}) {
+        UpdatePane(pane);
+        UpdateFrame(pane);
+    }
+}
+
+void CDivideWnd::SwapWinForScreen(int first, int second) {
+    if (first == second) return;
+    SwapWin(first, second);
+    if (!m_layout.IsInLayout(m_layout.SelectedPane())) SetSelected(kNoPane);
+}
+
+void CDivideWnd::SwapShow() {
+    if (!m_layout.IsInLayout(m_layout.SelectedPane())) SetSelected(m_layout.PaneAtPosition(0));
+}
+
+void CDivideWnd::SetSelected(int pane) {
+    UpdateFrame(m_layout.SelectedPane());
+    m_layout.SetSelected(pane);
+    UpdateFrame(pane);
+}
+
+bool CDivideWnd::SelectScreen(int pane) {
+    UpdateChosenFrames();
+    const bool changed = m_layout.SelectScreen(pane);
+    UpdateChosenFrames();
+    return changed;
+}
+
+void CDivideWnd::UpdateChosenFrames() {
+    UpdateFrame(m_layout.SelectedPane());
+    for (const int pane : m_layout.Chosen()) UpdateFrame(pane);
+}
+
+void CDivideWnd::KeyTab() {
+    LeavePtzMode();
+    const int next = m_layout.NextPane();
+    if (next == kNoPane) return;
+    SelectScreen(next);
+    m_owner.Fire("TabEvent", next + 1);
+}
+
+void CDivideWnd::UnchoseWin() {
+    if (m_layout.IsMaximised()) return;
+    UpdateChosenFrames();
+    m_layout.ClearChosen();
+    m_layout.SetSelected(kNoPane);
+}
+
+void CDivideWnd::CancelMultiChoice() {
+    if (!m_layout.IsMultiChoice()) return;
+    UpdateChosenFrames();
+    m_layout.ChooseOnly(m_layout.SelectedPane());
+}
+
+void CDivideWnd::ToggleMaximised(int pane, std::string_view maximisedEvent) {
+    if (!m_layout.ToggleMaximised(pane)) return;
+    update();
+    m_owner.Fire(m_layout.IsMaximised() ? maximisedEvent : "SingleToMultiEvent");
+}
+
+void CDivideWnd::ReportFullScreen() {
+    if (!m_layout.IsMaximised()) {
+        m_owner.Fire(IsFullScreen() ? "FullEvent" : "ExitFullEvent");
+    } else if (!IsFullScreen()) {
+        m_owner.Fire("ExitMaxWin", true);
+    }
+}
+
+void CDivideWnd::PaintFrames(QPainter& painter) {
+    for (const int pane : m_layout.ShownPanes()) {
+        PaintMidString(painter, pane);
+        if (ShowsBackground(pane)) PaintBackground(painter, pane);
+        if (HasStrips()) {
+            PaintStrip(painter, pane);
+            const QRect hotSpot = ToQRect(Strip(pane).hotSpot);
+            if (!hotSpot.isEmpty()) DrawStripPicture(painter, EStripPicture::kInformation, hotSpot);
+        }
+        PaintBorder(painter, m_layout.PaneRect(pane), m_lineColour);
+    }
+    const bool several = m_layout.IsMultiChoice() && !m_layout.IsMaximised();
+    for (const int pane : several ? m_layout.Chosen() : std::vector{m_layout.SelectedPane()}) {
+        PaintBorder(painter, m_layout.PaneRect(pane), m_selectedLineColour);
+    }
+    for (const auto& [pane, colour] : std::exchange(m_onceLines, {})) {
+        PaintBorder(painter, m_layout.PaneRect(pane), colour);
+    }
+}
+
+void CDivideWnd::SetLineColours(COLORREF normal, COLORREF selected) {
+    m_lineColour = normal;
+    m_selectedLineColour = selected;
+    update();
+}
+
+void CDivideWnd::DrawLine(int pane, COLORREF colour) {
+    if (!isVisible() || m_layout.PaneRect(pane).IsEmpty()) return;
+    m_onceLines[pane] = colour;
+    UpdateFrame(pane);
+}
+
+void CDivideWnd::SetPlayerMode() {
+    m_bPlayerMode = true;
+    update();
+}
+
+CRect CDivideWnd::VideoRect(int pane) const {
+    return m_bPlayerMode ? m_layout.PaneRect(pane) : CSplitWnd::VideoRect(pane);
+}
+
+CStripGeometry CDivideWnd::Strip(int pane) const {
+    CStripGeometry strip = ClassicStrip(m_layout.PaneRect(pane), FieldWidth(pane));
+    if (!m_playing[pane] || !HasStrips() || IsFullScreen()) strip.hotSpot = {};
+    return strip;
+}
+
+CDivideWnd::EStrip CDivideWnd::StripState() const {
+    const bool alarm =
+        m_layout.IsMaximised() ? m_panes[m_layout.SelectedPane()].bAlarm : std::ranges::any_of(m_panes, &CPane::bAlarm);
+    return alarm ? EStrip::kLocked : m_strip;
+}
+
+void CDivideWnd::SetStripState(EStrip state) {
+    if (std::exchange(m_strip, state) != state) update();
+}
+
+void CDivideWnd::SetButtons(int pane, int left, int right) {
+    m_panes[pane].pictures = {ButtonPicture(right), ButtonPicture(left)};
+    UpdateStrip(pane);
+}
+
+void CDivideWnd::Alarm(int pane, int value) {
+    CSplitWnd::Alarm(pane, value);
+    if (value != 0) SetStripState(EStrip::kShown);
+    // Hidden strips were showing for the sake of the alarm.
+    if (m_strip == EStrip::kHidden) update();
+}
+
+void CDivideWnd::SetPlaying(int pane, bool playing) {
+    m_playing[pane] = playing;
+    UpdateStrip(pane);
+}
+
+int CDivideWnd::HotSpotAt(const QPoint& point) const {
+    const int pane = HitTest(point);
+    return pane != kNoPane && Strip(pane).hotSpot.Contains(ToPoint(point)) ? pane : kNoPane;
+}
+
+void CDivideWnd::TrackHotSpot(int pane) {
+    if (std::exchange(m_hotSpotPane, pane) == pane) return;
+    m_videoInfoDlg.hide();
+    m_hoverTimer.stop();
+    if (pane != kNoPane) m_hoverTimer.start(kHoverTime);
+}
+
+void CDivideWnd::OnHoverTimer() {
+    // The hot spot can go without a move of the mouse, as when the video stops.
+    if (!isVisible() || HotSpotAt(mapFromGlobal(QCursor::pos())) != m_hotSpotPane) {
+        TrackHotSpot(kNoPane);
+    } else if (!m_videoInfoDlg.isVisible()) {
+        m_videoInfoDlg.Open();
+    }
+}
+
+void CDivideWnd::SetVideoInfo(int pane, const CVideoInfo& info) {
+    if (m_statisticsDlg.Shows(pane)) m_statisticsDlg.Fill(info);
+    if (pane == m_hotSpotPane) m_videoInfoDlg.Fill(info);
+}
+
+void CDivideWnd::SetInternationalText(int id, const QString& text) {
+    if (id == kTextCloseButtonImage) m_statisticsDlg.SetCloseButtonImage(LoadPicture(text));
+    m_texts.Replace(id, text);
+    m_statisticsDlg.SetTexts(m_texts);
+    m_videoInfoDlg.SetTexts(m_texts);
+}

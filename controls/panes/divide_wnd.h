@@ -1,0 +1,119 @@
+#pragma once
+
+#include <bitset>
+#include <ctime>
+
+#include "controls/panes/layout/classic_layout.h"
+#include "controls/panes/split_wnd.h"
+#include "controls/panes/video_info.h"
+
+/// The classic split window: up to 16 panes that are swapped by dragging and chosen several at a time.
+class CDivideWnd final : public CSplitWnd {
+public:
+    CDivideWnd(CControl& owner, QWidget& parent);
+
+    const CClassicLayout& Layout() const override { return m_layout; }
+    bool SetScreenNum(int count) override;
+    bool SetLineWidth(int width);
+    void SwapWin(int first, int second);
+    /// Also drops a selection that the swap takes out of the layout.
+    void SwapWinForScreen(int first, int second);
+    /// Moves the selection to a pane of the layout, if it is not on one.
+    void SwapShow();
+    void SingleToMulti() override;
+
+    bool SelectScreen(int pane) override;
+    void KeyTab() override;
+    void UnchoseWin();
+    void CancelMultiChoice();
+    int HoverPane() const { return m_hoverPane; }
+
+    /// The full menu; EnableRMenu gives the short one. Either lasts until the next right press.
+    void EnableRightMenu(bool enabled) { ChooseMenu(enabled ? EMenu::kFull : EMenu::kNone); }
+    void EnableRMenu(bool enabled) override { ChooseMenu(enabled ? EMenu::kShort : EMenu::kNone); }
+    bool IsEnableRightMenu() const { return m_menuKind != EMenu::kNone; }
+    void SetPatrolling(bool patrolling) { m_bPatrolling = patrolling; }
+    void SetPlayerMode();
+
+    void SetLineColours(COLORREF normal, COLORREF selected);
+    std::pair<COLORREF, COLORREF> LineColours() const { return {m_lineColour, m_selectedLineColour}; }
+    /// Lasts until the border is next painted.
+    void DrawLine(int pane, COLORREF colour);
+
+    void ShowInfoArea(bool unlocked) { SetStripState(unlocked ? EStrip::kShown : EStrip::kLocked); }
+    using CSplitWnd::SetText;
+    using CSplitWnd::UpdateStrip;
+    /// States 1 to 3 have pictures.
+    void SetButtons(int pane, int left, int right);
+    void Alarm(int pane, int value) override;
+    void SetPlaying(int pane, bool playing);
+
+    void SetVideoInfo(int pane, const CVideoInfo& info);
+    void SetInternationalText(int id, const QString& text);
+    int32_t Transparence() const { return m_transparence; }
+    void SetTransparence(int32_t value) { m_transparence = value; }
+
+private:
+    enum class EStrip { kHidden, kLocked, kShown };
+    enum class EMenu { kNone, kFull, kShort };
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+    void OnLButtonDown(const QMouseEvent& event);
+    void OnLButtonUp(const QPoint& point, bool plain);
+    void OnRButtonDown(const QPoint& point);
+    void OnRButtonUp(const QPoint& point);
+    void DropOnPane(int dragged, int target);
+    void DropOutside(int dragged, bool wasSteering);
+    void NoteRelease();
+    void SetSelected(int pane);
+    void UpdateChosenFrames();
+    void AnswerDoubleClick();
+    void ToggleMaximised(int pane, std::string_view maximisedEvent);
+    void ToggleRightClickedPane();
+    void ChooseMenu(EMenu kind);
+    void FillFullMenu();
+    void OnStopPlay();
+
+    void ResizeLayout(const CRect& client) override { m_layout.Resize(client); }
+    void ReportFullScreen() override;
+    void PaintFrames(QPainter& painter) override;
+    bool ShowsBackground(int pane) const override { return !m_layout.IsMaximised() && m_panes[pane].bBackground; }
+    bool HasStrips() const override { return !m_bPlayerMode && StripState() != EStrip::kHidden; }
+    CRect VideoRect(int pane) const override;
+    CStripGeometry Strip(int pane) const override;
+    /// An alarm locks the strips.
+    EStrip StripState() const;
+    void SetStripState(EStrip state);
+    int HotSpotAt(const QPoint& point) const;
+    void TrackHotSpot(int pane);
+    void OnHoverTimer();
+
+    CClassicLayout m_layout;
+    COLORREF m_lineColour = kLineColour;
+    COLORREF m_selectedLineColour = kSelectedLineColour;
+    std::map<int, COLORREF> m_onceLines;  ///< by pane
+    EStrip m_strip = EStrip::kShown;
+    std::bitset<CClassicLayout::kPanes> m_playing;
+    bool m_bPlayerMode = false;
+    bool m_bPatrolling = false;
+
+    EMenu m_menuKind = EMenu::kFull;
+    int m_rdownId = kNoPane;
+    bool m_bRightPressed = false;
+    bool m_bDoubleClickPending = false;  ///< the next left release belongs to it
+    bool m_bDoubleClickUnanswered = false;
+    std::optional<std::time_t> m_stopTime;  ///< of a stop command, until a button is released in a later second
+
+    CTexts m_texts;
+    int32_t m_transparence = 255;
+    QTimer m_hoverTimer;
+    int m_hotSpotPane = kNoPane;
+    CVideoInfoDlg m_videoInfoDlg{*this};
+    CTransparenceDlg m_statisticsDlg{*this};
+};

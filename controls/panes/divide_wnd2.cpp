@@ -1,0 +1,231 @@
+#include "controls/panes/divide_wnd2.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+enum ECaptionType { kFirstText = 0, kSecondText = 1, kFirstLamp = 2, kSecondLamp = 3, kScreen = 4 };
+
+/// The type of `StartStopPreview` for the stop command.
+constexpr int kStopPlayType = 0;
+
+std::optional<EStripPicture> StatePicture(int type, const QString& text) {
+    const bool screen = type == kScreen;
+    switch (text.isEmpty() ? u'\0' : text.front().unicode()) {
+    case u'0': return screen ? std::optional(EStripPicture::kGreyScreen) : std::nullopt;
+    case u'1': return screen ? EStripPicture::kBlueScreen : EStripPicture::kRedLamp;
+    case u'2': return screen ? EStripPicture::kRedScreen : EStripPicture::kGreenLamp;
+    case u'3': return screen ? std::nullopt : std::optional(EStripPicture::kAmberLamp);
+    default: return {};
+    }
+}
+
+}  // namespace
+
+bool DivideWnd2::SetScreenNum(int count) {
+    const auto side = CGridLayout::SideOf(count);
+    return side && SetLayout(*side, PlainCellMap(), false);
+}
+
+bool DivideWnd2::InitLayOut(int side, std::string_view text) {
+    const auto map = ParseLayoutText(side, text);
+    if (!map || !SetLayout(side, *map, !text.empty())) return false;
+    if (text.empty()) m_layout.MarkOnly(0);
+    return true;
+}
+
+bool DivideWnd2::SetLayout(int side, const CCellMap& map, bool numbered) {
+    for (CPane& pane : m_panes) {
+        pane.texts = {};
+        pane.midString.clear();
+    }
+    update();
+    return m_layout.SetLayout(side, map, numbered);
+}
+
+void DivideWnd2::SetVideoOrPreVideo(bool editing) {
+    m_bEditing = editing;
+    update();
+}
+
+bool DivideWnd2::SetSelected(int cell) {
+    UpdateFrame(m_layout.SelectedPane());
+    const bool selected = m_layout.SelectScreen(cell);
+    UpdateFrame(m_layout.SelectedPane());
+    return selected;
+}
+
+bool DivideWnd2::SelectScreen(int cell) {
+    if (!m_bEnabled || !SetSelected(cell)) return false;
+    if (m_bEditing) ResetMerge();
+    return true;
+}
+
+void DivideWnd2::ResetMerge() {
+    update(BorderRegion(m_layout.MergeRect()));
+    m_layout.MarkOnly(m_layout.SelectedPane());
+    update(BorderRegion(m_layout.MergeRect()));
+}
+
+void DivideWnd2::KeyTab() {
+    if (!m_bEnabled) return;
+    LeavePtzMode();
+    const int next = m_layout.NextCell();
+    if (next != kNoPane && SelectScreen(next)) m_owner.Fire("TabEvent", m_layout.SelectedPane() + 1);
+}
+
+void DivideWnd2::SingleToMulti() {
+    if (!m_layout.ToggleMaximised()) return;
+    update();
+    m_owner.Fire("SingleToMultiEvent");
+}
+
+void DivideWnd2::ReportFullScreen() {
+    if (!IsFullScreen()) m_owner.Fire("ExitFullScreenTwo");
+}
+
+bool DivideWnd2::SetWndFunc(int function) {
+    if (function < kNoFunction || function > kStopPlay) return false;
+    m_function = static_cast<EFunction>(function);
+    return true;
+}
+
+void DivideWnd2::SetWndCaption(int cell, int type, const QString& text) {
+    const int pane = m_layout.PaneOfCell(cell);
+    if (type == kFirstText || type == kSecondText) SetText(pane, type, text);
+    if (type >= kFirstLamp && type <= kScreen) m_panes[pane].pictures[type - kFirstLamp] = StatePicture(type, text);
+    UpdateStrip(pane);
+}
+
+void DivideWnd2::ClsAllPic() {
+    for (int cell = 0; cell < m_layout.Count(); ++cell) SetWndCaption(cell, kScreen, {});
+}
+
+void DivideWnd2::SetOnWallColour(int cell, const QColor& colour) {
+    const int pane = m_layout.PaneOfCell(cell);
+    m_panes[pane].midColour = colour;
+    UpdatePane(pane);
+}
+
+void DivideWnd2::PaintFrames(QPainter& painter) {
+    for (const int pane : m_layout.ShownPanes()) {
+        PaintBorder(painter, m_layout.PaneRect(pane), kLineColour);
+        if (m_bEditing) {
+            PaintAlarm(painter, pane);
+        } else {
+            PaintStrip(painter, pane);
+            const int ordinal = m_layout.Ordinal(pane);
+            if (ordinal != 0) PaintStripText(painter, pane, Strip(pane).label, QString::number(ordinal));
+        }
+        if (m_panes[pane].midString.isEmpty() && ShowsBackground(pane)) PaintBackground(painter, pane);
+        PaintMidString(painter, pane);
+    }
+    const bool marking = m_bEditing && !m_layout.IsMaximised();
+    PaintBorder(painter, marking ? m_layout.MergeRect() : m_layout.PaneRect(m_layout.SelectedPane()),
+                kSelectedLineColour);
+}
+
+void DivideWnd2::mousePressEvent(QMouseEvent* event) {
+    if (!m_bEnabled) return;
+    if (event->button() == Qt::LeftButton) OnLButtonDown(event->pos());
+    if (event->button() == Qt::RightButton) OnRButtonDown(event->pos());
+}
+
+void DivideWnd2::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) OnLButtonUp(event->pos());
+    if (event->button() != Qt::RightButton || !m_bEnabled || !m_bMenuEnabled || !m_bRightPressed) return;
+    if (m_bEditing) {
+        OfferMerge(event->pos());
+    } else {
+        OfferCommands();
+    }
+}
+
+void DivideWnd2::OnLButtonDown(const QPoint& point) {
+    Focus();
+    EndPress();
+    const int pane = HitTest(point);
+    if (pane == kNoPane) return;
+    BeginPress(pane, point);
+    SelectScreen(pane);
+    m_owner.Fire("ScreenShieldEvent");
+    FirePane("LeftDownTwo", pane);
+}
+
+void DivideWnd2::mouseMoveEvent(QMouseEvent* event) {
+    m_owner.Fire("ScreenShieldEvent");
+    if (!(event->buttons() & Qt::LeftButton)) EndPress();
+    if (!m_bEnabled || !IsPressed()) return;
+
+    m_hoverPane = HitTest(event->pos());
+    if (rect().contains(event->pos())) m_owner.Fire("MouseMoveTwo");
+    if (!IsPressed()) return;
+    if (!m_bEditing) {
+        Drag(event->pos(), DropOutCursor());
+    } else if (m_hoverPane != kNoPane && m_pressPane < m_layout.Count()) {
+        update(BorderRegion(m_layout.MergeRect()));
+        m_layout.MarkMerge(m_pressPane, m_hoverPane);
+        update(BorderRegion(m_layout.MergeRect()));
+    }
+}
+
+void DivideWnd2::OnLButtonUp(const QPoint& point) {
+    const int pressed = m_pressPane;
+    const bool wasSteering = EndPress();
+    if (!m_bEnabled || pressed == kNoPane) return;
+    m_bDraggedAway = HitTest(point) != pressed;
+    if (!wasSteering && !rect().contains(point)) FirePane("StopPlay", pressed);
+}
+
+void DivideWnd2::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || m_bEditing || !m_bPaneActions || HitTest(event->pos()) == kNoPane) return;
+    SingleToMulti();
+    m_owner.Fire("DblClickEventTwo");
+}
+
+void DivideWnd2::OnRButtonDown(const QPoint& point) {
+    m_owner.Fire("ScreenShieldEvent");
+    const int pane = HitTest(point);
+    // While editing, a line between marked cells is as good a place to click as the cells.
+    m_bRightPressed = pane != kNoPane || (m_bEditing && m_bRightPressed);
+    if (pane == kNoPane) return;
+    SetSelected(pane);
+    FirePane("RightDownTwo", pane);
+}
+
+void DivideWnd2::OfferMerge(const QPoint& point) {
+    if (!m_layout.IsMergePending() || !m_bDraggedAway || !m_layout.MergeRect().Contains(ToPoint(point))) {
+        return ResetMerge();
+    }
+    NewMenu();
+    AddCommand(m_gridMenuTexts.merge, true, [this] { OnCombin(); });
+    ShowMenu();
+}
+
+void DivideWnd2::OnCombin() {
+    const auto merge = m_layout.Combine();
+    if (!merge) return;
+    update();
+    QStringList cells;
+    for (const int cell : merge->cells) cells += QString::number(cell + 1);
+    m_owner.Fire("GetCombineDataEvent", merge->owner + 1, cells.join('|'));
+}
+
+void DivideWnd2::OfferCommands() {
+    QMenu& menu = NewMenu();
+    AddCommand(m_menuTexts.stopPlay, m_function == kStopPlay, [this] { FirePreview(kStopPlayType); });
+    AddMaximiseCommands(!m_layout.IsOnePane(), [this] { SingleToMulti(); });
+    AddFullScreenCommands();
+    if (m_function == kStartPreview || m_function == kStopPreview) {
+        menu.addSeparator();
+        AddCommand(m_function == kStartPreview ? m_gridMenuTexts.startPreview : m_gridMenuTexts.stopPreview, true,
+                   [this, type = m_function] { FirePreview(type); });
+    }
+    ShowMenu();
+}
+
+void DivideWnd2::FirePreview(int type) {
+    const int pane = m_layout.SelectedPane();
+    m_owner.Fire("StartStopPreview", type, pane + 1, Windows().Handle(pane));
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include "controls/panes/layout/geometry.h"
+
+/// Which panes a split window shows, where, and which of them is selected. Panes are named by index.
+class CPaneLayout {
+public:
+    virtual ~CPaneLayout() = default;
+
+    /// The number of places in the layout, also while one pane is maximised.
+    int Count() const { return m_count; }
+    bool IsMaximised() const { return m_bMaximised; }
+    /// The space between panes as they are laid out now.
+    int Gap() const { return m_gap; }
+
+    /// kNoPane if there is none.
+    virtual int SelectedPane() const = 0;
+
+    /// The panes that can be seen, each once, the first on top.
+    std::vector<int> ShownPanes() const { return m_bMaximised ? std::vector{SelectedPane()} : LayoutPanes(); }
+
+    /// Empty for a pane that is not shown.
+    CRect PaneRect(int pane) const {
+        if (!m_bMaximised) return LayoutRect(pane);
+        return pane == SelectedPane() ? m_client.Grown(-m_gap) : CRect{};
+    }
+
+    /// kNoPane on a border and outside.
+    int PaneAt(CPoint point) const {
+        const std::vector<int> panes = ShownPanes();
+        const auto found = std::ranges::find_if(panes, [&](int pane) { return PaneRect(pane).Contains(point); });
+        return found == panes.end() ? kNoPane : *found;
+    }
+
+    /// A window too narrow for the layout keeps the rectangles that it has.
+    void Resize(const CRect& client) {
+        m_client = client;
+        Arrange();
+    }
+
+protected:
+    /// As ShownPanes and PaneRect while no pane is maximised.
+    virtual std::vector<int> LayoutPanes() const = 0;
+    virtual CRect LayoutRect(int pane) const = 0;
+    virtual void Arrange() = 0;
+
+    CRect m_client;
+    int m_gap = kDefaultLineWidth;
+    int m_count = 1;
+    bool m_bMaximised = false;  ///< the selected pane, of which there is then one, fills the window
+};

@@ -1,0 +1,206 @@
+#include "controls/panes/split_wnd.h"
+
+#include <QKeyEvent>
+#include <utility>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+/// How long the button is held on a pane before the mouse steers its camera.
+constexpr auto kPtzHoldTime = 2000ms;
+
+/// The virtual-key code by which the page knows a key that `KeyMessage` reports.
+std::optional<int> ReportedKey(const QKeyEvent& event) {
+    switch (event.key()) {
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    default: break;
+    }
+    // These two are named by key, not by character: Shift may change between the press and the release.
+    if (event.modifiers() & Qt::KeypadModifier) return {};
+    if (event.key() == Qt::Key_Equal || event.key() == Qt::Key_Plus) return 0xBB;
+    if (event.key() == Qt::Key_Minus || event.key() == Qt::Key_Underscore) return 0xBD;
+    return {};
+}
+
+bool LeavesFullScreen(int key) {
+    return key == Qt::Key_Escape || key == Qt::Key_Control || key == Qt::Key_F3 || key == Qt::Key_Meta ||
+           key == Qt::Key_Super_L || key == Qt::Key_Super_R;
+}
+
+}  // namespace
+
+CSplitWnd::CSplitWnd(CControl& owner, QWidget& parent, int panes)
+    : QWidget(&parent), m_owner(owner), m_panes(panes), m_windows(*this, panes) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    m_holdTimer.setTimerType(Qt::PreciseTimer);
+    m_holdTimer.callOnTimeout([this] { OnHoldTimer(); });
+    m_blinkTimer.setTimerType(Qt::PreciseTimer);
+    m_blinkTimer.setSingleShot(true);
+    m_blinkTimer.callOnTimeout([this] { Blink(); });
+}
+
+CSplitWnd::~CSplitWnd() {
+    if (IsFullScreen()) m_fullScreen.Leave();
+}
+
+int CSplitWnd::HitTest(const QPoint& point) const {
+    return rect().contains(point) ? Layout().PaneAt(ToPoint(point)) : kNoPane;
+}
+
+void CSplitWnd::Focus() {
+    setFocus();
+    if (!IsFullScreen()) m_owner.TakeFocus();
+}
+
+void CSplitWnd::SetInUse(bool inUse) {
+    m_bInUse = inUse;
+    (IsFullScreen() ? window() : this)->setVisible(inUse);
+}
+
+void CSplitWnd::SetFullScreen() {
+    m_menu.close();
+    if (IsFullScreen()) {
+        m_fullScreen.Leave();
+        Cover(parentWidget()->rect());
+        setVisible(m_bInUse);
+    } else {
+        m_fullScreen.Enter(*this);
+    }
+    if (isVisible()) Focus();
+    ReportFullScreen();
+}
+
+void CSplitWnd::Cover(const QRect& area) {
+    setGeometry(area);
+    resizeEvent(nullptr);
+}
+
+void CSplitWnd::resizeEvent(QResizeEvent*) {
+    ResizeLayout({0, 0, width(), height()});
+    m_scaledBackgrounds.clear();
+}
+
+void CSplitWnd::hideEvent(QHideEvent*) {
+    m_windows.HideAll();
+    // The release of a press will not arrive. Events cannot be raised in the middle of hiding a window.
+    if (IsPressed()) QTimer::singleShot(0, this, [this] { EndPress(); });
+}
+
+bool CSplitWnd::event(QEvent* event) {
+    // Straight to the handler: Qt would take Tab to move the focus.
+    if (event->type() != QEvent::KeyPress) return QWidget::event(event);
+    keyPressEvent(static_cast<QKeyEvent*>(event));
+    return true;
+}
+
+void CSplitWnd::keyPressEvent(QKeyEvent* event) {
+    m_owner.Fire("ScreenShieldEvent");
+    if (event->key() == Qt::Key_F1) m_owner.Fire("GetF1Event");
+    if (IsFullScreen() && LeavesFullScreen(event->key())) SetFullScreen();
+    if (IsFullScreen() && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) KeyTab();
+    if (const auto key = ReportedKey(*event)) m_owner.Fire("KeyMessage", true, *key);
+}
+
+void CSplitWnd::keyReleaseEvent(QKeyEvent* event) {
+    // X11 repeats a held key as releases and presses; the page would stop and restart the camera each time.
+    if (event->isAutoRepeat()) return;
+    if (const auto key = ReportedKey(*event)) m_owner.Fire("KeyMessage", false, *key);
+}
+
+void CSplitWnd::wheelEvent(QWheelEvent*) {
+    m_owner.Fire("ScreenShieldEvent");
+}
+
+void CSplitWnd::StartVideoReal(int pane, bool allowed) {
+    const bool inLayout = pane < Layout().Count() || !Layout().PaneRect(pane).IsEmpty();
+    if (!inLayout) return;
+    m_panes[pane].bPtzAllowed = allowed;
+    if (!allowed) LeavePtzMode();
+}
+
+void CSplitWnd::BeginPress(int pane, const QPoint& point) {
+    m_pressPane = m_hoverPane = pane;
+    m_pressPoint = point;
+    m_holdTimer.start(kPtzHoldTime);
+}
+
+void CSplitWnd::OnHoldTimer() {
+    if (m_hoverPane != m_pressPane || !m_panes[m_pressPane].bPtzAllowed) return;
+    m_holdTimer.stop();
+    m_bPtzMode = true;
+    Steer(m_pressPoint);
+}
+
+void CSplitWnd::Steer(const QPoint& point) {
+    const auto direction = PtzDirection(Layout().PaneRect(m_pressPane).Centre(), ToPoint(point));
+    if (!direction || std::exchange(m_ptzDirection, direction) == direction) return;
+    setCursor(DirectionCursor(*direction));
+    m_owner.Fire("CloudData", true, *direction);
+}
+
+void CSplitWnd::Drag(const QPoint& point, const QCursor& outside) {
+    if (!m_bPtzMode) {
+        const bool inside = rect().contains(point);
+        if (!inside) m_holdTimer.stop();
+        setCursor(inside ? DragCursor() : outside);
+    } else if (m_bPtzArmed && HitTest(point) == m_pressPane) {
+        Steer(point);
+    } else {
+        setCursor(Qt::ForbiddenCursor);
+        if (std::exchange(m_bPtzArmed, false)) m_owner.Fire("CloudData", false, 0);
+    }
+}
+
+bool CSplitWnd::EndPress() {
+    if (!IsPressed()) return false;
+    m_pressPane = kNoPane;
+    m_holdTimer.stop();
+    unsetCursor();
+    return LeavePtzMode();
+}
+
+bool CSplitWnd::LeavePtzMode() {
+    if (!std::exchange(m_bPtzMode, false)) return false;
+    m_ptzDirection.reset();
+    unsetCursor();
+    if (std::exchange(m_bPtzArmed, true)) m_owner.Fire("CloudData", false, 0);
+    return true;
+}
+
+QMenu& CSplitWnd::NewMenu() {
+    // The menu will take the release of a left button that is still down.
+    EndPress();
+    m_menu.clear();
+    return m_menu;
+}
+
+void CSplitWnd::AddCommand(const QString& text, bool enabled, std::function<void()> command) {
+    // The command is posted, so that it runs when the menu has closed and given up the keyboard.
+    QAction* action = m_menu.addAction(text, [this, command = std::move(command)] { m_owner.Post(command); });
+    action->setEnabled(enabled);
+}
+
+void CSplitWnd::AddMaximiseCommands(bool canMaximise, const std::function<void()>& toggle) {
+    m_menu.addSeparator();
+    AddCommand(m_menuTexts.single, canMaximise && !Layout().IsMaximised(), toggle);
+    AddCommand(m_menuTexts.multiple, Layout().IsMaximised(), toggle);
+}
+
+void CSplitWnd::AddFullScreenCommands() {
+    m_menu.addSeparator();
+    AddCommand(m_menuTexts.fullScreen, !IsFullScreen(), [this] { SetFullScreen(); });
+    AddCommand(m_menuTexts.leaveFullScreen, IsFullScreen(), [this] { SetFullScreen(); });
+}
+
+void CSplitWnd::ShowMenu() {
+    if (isVisible()) m_menu.popup(QCursor::pos());
+}

@@ -1,0 +1,190 @@
+#pragma once
+
+#include <QMenu>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <map>
+
+#include "controls/panes/artwork.h"
+#include "controls/panes/full_screen.h"
+#include "controls/panes/layout/pane_layout.h"
+#include "controls/panes/pane_windows.h"
+#include "platform/scripting/control.h"
+
+/// 0xBBGGRR
+using COLORREF = int32_t;
+
+inline QRect ToQRect(const CRect& rect) {
+    return rect.IsEmpty() ? QRect() : QRect(rect.left, rect.top, rect.Width(), rect.Height());
+}
+
+inline CPoint ToPoint(const QPoint& point) {
+    return {point.x(), point.y()};
+}
+
+/// The texts that both right-click menus have.
+struct CMenuTexts {
+    QString stopPlay = "停止播放";
+    QString single = "单画面";
+    QString multiple = "多画面";
+    QString fullScreen = "全屏";
+    QString leaveFullScreen = "取消全屏";
+};
+
+/// What the classic and the grid split window have in common: the panes and their painting, alarms, the left press
+/// with PTZ steering, keys and full screen. Panes are named by index, which callers check against MaxPanes.
+///
+/// What is seen of a pane follows from the layout and the pane's own state at each paint; nothing is saved and
+/// restored around maximising. Any event may call back into any method.
+class CSplitWnd : public QWidget {
+public:
+    ~CSplitWnd() override;
+
+    int MaxPanes() const { return static_cast<int>(m_panes.size()); }
+    virtual const CPaneLayout& Layout() const = 0;
+    virtual bool SetScreenNum(int count) = 0;
+    /// The pane that the page means by an index: in the grid, that of the cell.
+    virtual int PaneOfIndex(int index) const { return index; }
+    const CPaneWindows& Windows() const { return m_windows; }
+    /// kNoPane on a border and outside the window.
+    virtual int HitTest(const QPoint& point) const;
+
+    virtual bool SelectScreen(int index) = 0;
+    void Focus();
+    virtual void KeyTab() = 0;
+    virtual void SingleToMulti() = 0;
+
+    void EnableWin(bool enabled) { m_bEnabled = enabled; }
+    void EnableChoseWin(bool enabled) { m_bPaneActions = enabled; }
+    virtual void EnableRMenu(bool enabled) = 0;
+    void SetMenuTexts(const CMenuTexts& texts) { m_menuTexts = texts; }
+    void StartVideoReal(int pane, bool allowed);
+
+    /// Moves the window and lays it out, also while it is hidden and Qt would put that off.
+    void Cover(const QRect& area);
+    /// Whether this is the window that the control shows.
+    void SetInUse(bool inUse);
+    bool IsFullScreen() const { return m_fullScreen.IsEntered(); }
+    void SetFullScreen();
+
+    void SetVideoScale(EVideoScale scale);
+    void SetBackGroundImage(const QImage& image);
+    void ShowBackGroundImg(int pane, bool shown);
+    /// False for an empty text, which brings the video back.
+    bool SetMidString(int pane, const QString& text);
+    void UpdatePane(int pane);
+
+    /// The first call also starts the blinking.
+    virtual void Alarm(int pane, int value);
+    void SetBlinking(bool blinking);
+
+protected:
+    struct CPane {
+        std::array<QString, 2> texts;
+        std::array<std::optional<EStripPicture>, 3> pictures;  ///< from the right
+        QString midString;
+        QColor midColour = Qt::black;
+        bool bBackground = true;
+        bool bAlarm = false;
+        bool bPtzAllowed = false;
+    };
+
+    CSplitWnd(CControl& owner, QWidget& parent, int panes);
+
+    /// An event whose arguments are a pane's number and handle.
+    void FirePane(std::string_view event, int pane) { m_owner.Fire(event, pane + 1, m_windows.Handle(pane)); }
+    virtual void ReportFullScreen() = 0;
+
+    // The left press, from a button going down on a pane until it is found up again.
+    bool IsPressed() const { return m_pressPane != kNoPane; }
+    /// The last one must have been ended.
+    void BeginPress(int pane, const QPoint& point);
+    /// Steers the camera, or shows what dropping the pane would do: `outside` is the cursor beyond the window.
+    void Drag(const QPoint& point, const QCursor& outside);
+    /// Stops the camera if the press was steering it, and then answers true.
+    bool EndPress();
+    bool LeavePtzMode();
+
+    /// The menu is empty and ready to fill; ShowMenu opens it at the cursor and does not wait for the choice.
+    QMenu& NewMenu();
+    void AddCommand(const QString& text, bool enabled, std::function<void()> command);
+    void AddMaximiseCommands(bool canMaximise, const std::function<void()>& toggle);
+    void AddFullScreenCommands();
+    void ShowMenu();
+
+    /// Paints all but the video, which goes on top.
+    virtual void PaintFrames(QPainter& painter) = 0;
+    virtual bool ShowsBackground(int pane) const { return m_panes[pane].bBackground; }
+    virtual bool HasStrips() const { return true; }
+    virtual CRect VideoRect(int pane) const;
+    virtual CStripGeometry Strip(int pane) const = 0;
+    CRect AboveStrip(int pane) const;
+    int FieldWidth(int pane) const;
+    void PaintBackground(QPainter& painter, int pane);
+    void PaintMidString(QPainter& painter, int pane) const;
+    void PaintStrip(QPainter& painter, int pane) const;
+    void PaintStripText(QPainter& painter, int pane, const CRect& field, const QString& text) const;
+    /// False if the pane shows no alarm.
+    bool PaintAlarm(QPainter& painter, int pane) const;
+    void PaintBorder(QPainter& painter, const CRect& rect, COLORREF colour) const;
+    QRegion BorderRegion(const CRect& rect) const;
+    bool ShowsVideo(int pane) const { return m_panes[pane].midString.isEmpty() && !ShowsBackground(pane); }
+
+    void SetText(int pane, int field, const QString& text);
+    void UpdateStrip(int pane);
+    /// The border and the strip, as after a change of selection; takes kNoPane too.
+    void UpdateFrame(int pane);
+
+    void wheelEvent(QWheelEvent* event) override;
+
+    static constexpr COLORREF kLineColour = 0xFFFFFF;
+    static constexpr COLORREF kSelectedLineColour = 0xEF592E;
+
+    CControl& m_owner;
+    std::vector<CPane> m_panes;
+    CMenuTexts m_menuTexts;
+    bool m_bEnabled = true;
+    bool m_bPaneActions = false;
+    int m_pressPane = kNoPane;
+    QPoint m_pressPoint;
+    int m_hoverPane = kNoPane;
+
+private:
+    struct CStripFont {
+        QFont font;
+        int fieldWidth;
+    };
+
+    virtual void ResizeLayout(const CRect& client) = 0;
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+    void OnHoldTimer();
+    void Steer(const QPoint& point);
+    void Blink();
+    const CStripFont& StripFont(int pane) const;
+
+    CPaneWindows m_windows;
+    CFullScreenWindow m_fullScreen;
+    QMenu m_menu{this};
+    bool m_bInUse = false;
+    EVideoScale m_videoScale = EVideoScale::k4To3;
+    QImage m_background;
+    std::map<std::pair<int, int>, QPixmap> m_scaledBackgrounds;  ///< by width and height
+    mutable std::map<int, CStripFont> m_stripFonts;              ///< by StripFontWidth
+
+    QTimer m_blinkTimer;
+    bool m_bBlinking = false;
+    bool m_bAlarmSeen = false;
+
+    QTimer m_holdTimer;
+    bool m_bPtzMode = false;
+    bool m_bPtzArmed = true;  ///< false once the cursor has left the pane and the camera was stopped for that
+    std::optional<int> m_ptzDirection;
+};

@@ -1,0 +1,216 @@
+#include <QPaintEvent>
+#include <QPainter>
+#include <ranges>
+
+#include "controls/panes/split_wnd.h"
+
+using namespace std::chrono;
+
+namespace {
+
+/// Light, because mid strings are black unless the page says otherwise.
+constexpr QColor kWindowColour(0xC5, 0xCA, 0xD1);
+constexpr QColor kStripColour(226, 223, 216);
+constexpr QColor kSelectedStripColour(169, 208, 208);
+constexpr QColor kAlarmColours[] = {{0xFF, 0, 0}, {0xC0, 0xC0, 0xC0}};
+
+constexpr milliseconds kBlinkInterval{200};
+
+/// No pane has room for more, and laying out a megabyte at each paint would stall the video.
+constexpr qsizetype kMaxTextLength = 512;
+
+/// The phase of the blinking comes from the clock, so all windows blink in step.
+milliseconds BlinkClock() {
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch());
+}
+
+QFont Font(const QString& family, int pixels) {
+    QFont font(family);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(std::max(pixels, 1));
+    return font;
+}
+
+/// The font grows with the room for each character, a Chinese one counting as two.
+QFont MidStringFont(const QString& text, const CRect& pane) {
+    const auto wide = std::ranges::count_if(text, [](QChar c) { return c.unicode() > 0x7F; });
+    const auto characterWidth = static_cast<int>(pane.Width() / (text.size() + wide + 1));
+    const QFont font = Font("Arial", std::min(2 * characterWidth + 1, pane.Height()) * 7 / 8);
+    const int width = QFontMetrics(font).horizontalAdvance(text);
+    return width <= pane.Width() ? font : Font("Arial", font.pixelSize() * pane.Width() / width);
+}
+
+}  // namespace
+
+void CSplitWnd::paintEvent(QPaintEvent* event) {
+    const std::vector<int> shown = Layout().ShownPanes();
+    std::vector<QRect> videos(m_panes.size());
+    for (const int pane : shown) {
+        if (ShowsVideo(pane)) videos[pane] = ToQRect(VideoRect(pane));
+    }
+
+    std::vector<int> due;
+    QRegion rest = event->region();
+    for (int pane = 0; pane < MaxPanes(); ++pane) m_windows.Place(pane, videos[pane]);
+    for (const int pane : shown) {
+        if (!rest.intersects(videos[pane])) continue;
+        due.push_back(pane);
+        rest -= videos[pane];
+    }
+
+    QPainter painter(this);
+    // Nearly every paint is for new pictures only.
+    if (!rest.isEmpty()) {
+        painter.fillRect(rect(), kWindowColour);
+        for (const int pane : shown) {
+            if (ShowsVideo(pane)) painter.fillRect(ToQRect(Layout().PaneRect(pane)), Qt::black);
+        }
+        PaintFrames(painter);
+    }
+    for (const int pane : std::views::reverse(due)) m_windows.Paint(painter, pane);
+}
+
+CRect CSplitWnd::AboveStrip(int pane) const {
+    CRect rect = Layout().PaneRect(pane);
+    rect.bottom -= kStripHeight;
+    return rect;
+}
+
+CRect CSplitWnd::VideoRect(int pane) const {
+    return FitVideo(HasStrips() ? AboveStrip(pane) : Layout().PaneRect(pane), m_videoScale);
+}
+
+void CSplitWnd::SetVideoScale(EVideoScale scale) {
+    if (std::exchange(m_videoScale, scale) != scale) update();
+}
+
+void CSplitWnd::SetBackGroundImage(const QImage& image) {
+    m_background = image;
+    m_scaledBackgrounds.clear();
+    update();
+}
+
+void CSplitWnd::ShowBackGroundImg(int pane, bool shown) {
+    if (std::exchange(m_panes[pane].bBackground, shown) != shown) UpdatePane(pane);
+}
+
+void CSplitWnd::PaintBackground(QPainter& painter, int pane) {
+    const QRect target = ToQRect(FitBackground(AboveStrip(pane), m_background.width(), m_background.height()));
+    if (target.isEmpty()) return;
+    QPixmap& scaled = m_scaledBackgrounds[{target.width(), target.height()}];
+    if (scaled.isNull()) {
+        scaled = QPixmap::fromImage(
+            m_background.scaled(target.size() * devicePixelRatio(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    painter.drawPixmap(target, scaled);
+}
+
+bool CSplitWnd::SetMidString(int pane, const QString& text) {
+    m_panes[pane].midString = text.left(kMaxTextLength);
+    UpdatePane(pane);
+    return !text.isEmpty();
+}
+
+void CSplitWnd::PaintMidString(QPainter& painter, int pane) const {
+    const QString& text = m_panes[pane].midString;
+    const CRect rect = Layout().PaneRect(pane);
+    if (text.isEmpty() || rect.IsEmpty()) return;
+    painter.setFont(MidStringFont(text, rect));
+    painter.setPen(m_panes[pane].midColour);
+    painter.drawText(ToQRect(rect), Qt::AlignCenter | Qt::TextSingleLine, text);
+}
+
+const CSplitWnd::CStripFont& CSplitWnd::StripFont(int pane) const {
+    const int width = StripFontWidth(Layout().PaneRect(pane));
+    const auto [entry, isNew] = m_stripFonts.try_emplace(width);
+    if (isNew) {
+        // The nominal height is 4 x width + 1, but the larger sizes must still fit the strip.
+        const QFont font = Font("Times New Roman", std::min(4 * width + 1, width + 9));
+        entry->second = {font, QFontMetrics(font).horizontalAdvance("本地录像回放")};
+    }
+    return entry->second;
+}
+
+int CSplitWnd::FieldWidth(int pane) const {
+    return StripFont(pane).fieldWidth;
+}
+
+void CSplitWnd::SetText(int pane, int field, const QString& text) {
+    m_panes[pane].texts[field] = text.left(kMaxTextLength);
+}
+
+void CSplitWnd::PaintStrip(QPainter& painter, int pane) const {
+    const CPane& state = m_panes[pane];
+    const CStripGeometry strip = Strip(pane);
+    painter.fillRect(ToQRect(strip.whole), pane == Layout().SelectedPane() ? kSelectedStripColour : kStripColour);
+    // The alarm word takes the first field: over a text, neither could be read.
+    if (!PaintAlarm(painter, pane)) PaintStripText(painter, pane, strip.fields[0], state.texts[0]);
+    PaintStripText(painter, pane, strip.fields[1], state.texts[1]);
+    for (size_t i = 0; i < state.pictures.size(); ++i) {
+        if (state.pictures[i]) DrawStripPicture(painter, *state.pictures[i], ToQRect(strip.pictures[i]));
+    }
+}
+
+void CSplitWnd::PaintStripText(QPainter& painter, int pane, const CRect& field, const QString& text) const {
+    if (text.isEmpty() || field.IsEmpty()) return;
+    painter.setFont(StripFont(pane).font);
+    painter.setPen(Qt::black);
+    const bool fits = painter.fontMetrics().horizontalAdvance(text) < field.Width();
+    painter.drawText(ToQRect(field), (fits ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
+                     text);
+}
+
+void CSplitWnd::Alarm(int pane, int value) {
+    m_panes[pane].bAlarm = value == 1;
+    if (!std::exchange(m_bAlarmSeen, true)) m_bBlinking = true;
+    UpdateStrip(pane);
+    Blink();
+}
+
+void CSplitWnd::SetBlinking(bool blinking) {
+    m_bBlinking = blinking;
+    Blink();
+}
+
+void CSplitWnd::Blink() {
+    for (int pane = 0; pane < MaxPanes(); ++pane) {
+        if (!m_panes[pane].bAlarm) continue;
+        UpdateStrip(pane);
+        if (m_bBlinking) m_blinkTimer.start(kBlinkInterval - BlinkClock() % kBlinkInterval);
+    }
+}
+
+bool CSplitWnd::PaintAlarm(QPainter& painter, int pane) const {
+    if (!m_bBlinking || !m_panes[pane].bAlarm) return false;
+    const CRect field = Strip(pane).fields[0];
+    QFont font = Font("Times New Roman", std::min(2 * (field.Width() / 6) + 1, kStripHeight - 2));
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(kAlarmColours[BlinkClock() / kBlinkInterval % 2]);
+    painter.drawText(ToQRect(field), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, "alarm");
+    return true;
+}
+
+QRegion CSplitWnd::BorderRegion(const CRect& rect) const {
+    return rect.IsEmpty() ? QRegion() : QRegion(ToQRect(rect.Grown(Layout().Gap()))) - ToQRect(rect);
+}
+
+void CSplitWnd::PaintBorder(QPainter& painter, const CRect& rect, COLORREF colour) const {
+    for (const QRect& side : BorderRegion(rect)) {
+        painter.fillRect(side, QColor(colour & 0xFF, colour >> 8 & 0xFF, colour >> 16 & 0xFF));
+    }
+}
+
+void CSplitWnd::UpdatePane(int pane) {
+    update(ToQRect(Layout().PaneRect(pane)));
+}
+
+void CSplitWnd::UpdateStrip(int pane) {
+    if (!Layout().PaneRect(pane).IsEmpty()) update(ToQRect(Strip(pane).whole));
+}
+
+void CSplitWnd::UpdateFrame(int pane) {
+    if (pane == kNoPane) return;
+    update(BorderRegion(Layout().PaneRect(pane)));
+    UpdateStrip(pane);
+}

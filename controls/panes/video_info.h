@@ -1,0 +1,104 @@
+#pragma once
+
+// The two dialogs that show how a pane's stream is received.
+
+#include <QDialog>
+#include <QFrame>
+#include <map>
+
+#include "controls/panes/image_button.h"
+
+class QGroupBox;
+class QLabel;
+
+/// The texts that the page may replace; the numbers are those of `SetInternationalText`.
+enum EText {
+    kTextShowStrip = 201,
+    kTextHideStrip = 202,
+    kTextMediaGroup = 203,
+    kTextConnectionGroup = 204,
+    kTextVideoGroup = 205,
+    kTextPacketGroup = 206,
+    kTextBitRate = 207,
+    kTextTotalData = 208,
+    kTextProtocol = 209,
+    kTextTotalFrames = 210,
+    kTextReceivedFrames = 211,
+    kTextFrameLoss = 212,
+    kTextTotalPackets = 213,
+    kTextReceivedPackets = 214,
+    kTextPacketLoss = 215,
+    kTextTitle = 217,
+    kTextCloseButtonImage = 1000,
+};
+
+class CTexts {
+public:
+    /// An empty text brings the default back; an unknown number is ignored.
+    void Replace(int id, const QString& text);
+    QString operator[](EText id) const;
+
+private:
+    std::map<int, QString> m_replaced;
+};
+
+struct CVideoInfo {
+    int32_t protocol = 0;
+    uint32_t totalFrames = 0;
+    uint32_t receivedFrames = 0;
+    uint32_t totalPackets = 0;
+    uint32_t receivedPackets = 0;
+    float totalData = 0;
+    float bitRate = 0;
+};
+
+/// Rows of a label and a value, each named by its label's text number.
+class CInfoRows {
+public:
+    void Add(QWidget& box, std::initializer_list<EText> rows);
+    void SetLabels(const CTexts& texts);
+    void SetValues(const CVideoInfo& info);
+
+private:
+    struct CRow {
+        EText id;
+        QLabel* label;
+        QLabel* value;
+    };
+    std::vector<CRow> m_rows;
+};
+
+/// The small translucent box over a pane's hot spot.
+class CVideoInfoDlg : public QFrame {
+public:
+    explicit CVideoInfoDlg(QWidget& parent);
+
+    /// Shows zeros, with the lower left corner at the cursor but not beyond the parent's right edge.
+    void Open();
+    void SetTexts(const CTexts& texts) { m_rows.SetLabels(texts); }
+    void Fill(const CVideoInfo& info) { m_rows.SetValues(info); }
+
+private:
+    CInfoRows m_rows;
+};
+
+/// The modal statistics dialog. It is accepted by its Close button only.
+class CTransparenceDlg : public QDialog {
+public:
+    explicit CTransparenceDlg(QWidget& parent);
+
+    /// Shows zeros and returns at once, so that the page can go on feeding it. `number` ends the title.
+    void Open(int pane, int number);
+    bool Shows(int pane) const { return isVisible() && pane == m_pane; }
+    void SetTexts(const CTexts& texts);
+    void SetCloseButtonImage(const QImage& strip) { m_close.SetPictures(strip); }
+    void Fill(const CVideoInfo& info) { m_rows.SetValues(info); }
+
+private:
+    CInfoRows m_rows;
+    std::map<EText, QGroupBox*> m_groups;
+    CImageButton m_close{this};
+    QString m_title;
+    int m_pane = 0;
+    int m_number = 0;
+};

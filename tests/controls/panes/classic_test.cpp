@@ -1,0 +1,211 @@
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLabel>
+
+#include "tests/controls/panes/panes_fixture.h"
+#include "tests/support/files.h"
+
+namespace {
+
+using testing::IsEmpty;
+using testing::IsSupersetOf;
+
+struct ClassicTest : CPanesTest {
+    ClassicTest() {
+        Call("SetDialog", false);
+        Call("SetWndNum", 4);
+        Call("SetLineColor", 0x101010, 0xEF592E);
+    }
+};
+
+TEST_F(CPanesTest, CallsReachTheClassicWindowUntilSetDialog) {
+    EXPECT_EQ(Call("SetWndNum", 6), "true");
+    EXPECT_EQ(Handle(17), "210");
+    const std::string classic = Handle(16);
+    EXPECT_EQ(Call("GetWndId", classic), "16");
+
+    Call("SetDialog", 2);
+    EXPECT_EQ(Call("GetWndNum"), "1");
+    EXPECT_EQ(Call("GetWndId", classic), "-1");
+    EXPECT_EQ(Call("GetWndId", Handle(36)), "36");
+    EXPECT_EQ(Handle(37), "210");
+}
+
+TEST_F(CPanesTest, NoArgumentOfAnyMethodDoesHarm) {
+    const Texts modal = {"AboutBox", "SaveAsFile", "GetPath", "GetLogoPath", "GetFileCom", "GetFiles", "GetBmp"};
+    const QJsonValue values[] = {
+        INT32_MIN, -1, 0, 1, 4, 17, 36, 37, INT32_MAX, QJsonValue::Null, QString(1 << 20, 'x')};
+    for (const bool grid : {false, true}) {
+        for (const CMethod& method : WendrelControlClass().methods) {
+            if (method.name == "DDeletefile" || std::ranges::count(modal, method.name)) continue;
+            for (const QJsonValue& value : values) {
+                Call("SetDialog", grid);
+                // Every count of arguments, with a sound pane number first or not; all but one count are refused.
+                for (QJsonArray arguments; arguments.size() <= 8; arguments.append(value)) {
+                    QJsonArray aboutPane = arguments;
+                    aboutPane.prepend(1);
+                    for (const QJsonArray& given : {arguments, aboutPane}) {
+                        try {
+                            panes.Invoke(method.name, given);
+                        } catch (const std::invalid_argument&) {
+                        }
+                    }
+                }
+            }
+            panes.Window()->grab();
+        }
+    }
+}
+
+TEST_F(ClassicTest, VideoFillsItsRectangleUnlessSomethingReplacesIt) {
+    Call("SetWndNum", 6);
+    Play(1);
+    EXPECT_EQ(Extent(kVideo), QRect(QPoint(18, 4), QPoint(515, 377)));
+    Call("SetWndMidStr", 1, "no signal");
+    EXPECT_EQ(Extent(kVideo), QRect());
+    Call("SetWndMidStr", 1, "");
+    Call("SwapWin", 1, 2);
+    EXPECT_EQ(Extent(kVideo), QRect(QPoint(547, 4), QPoint(780, 179)));
+    Call("SetVideoScale", 3);
+    Choose(kPane1, "隐藏信息栏");
+    EXPECT_EQ(Extent(kVideo), QRect(534, 4, 261, 194));
+    Call("SwapWin", 1, 16);
+    EXPECT_EQ(Extent(kVideo), QRect());
+
+    const CTempDir folder;
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(0x00FF00);
+    logo.save((folder / "logo.bmp").c_str());
+    EXPECT_EQ(Call("SetBackGroundImage", (folder / "logo.bmp").string()), "false");
+    EXPECT_EQ(Extent(0x00FF00, {4, 4, 526, 392}), QRect(247, 181, 40, 20));
+}
+
+TEST_F(ClassicTest, ADragSwapsStopsOrDrops) {
+    Drag(kPane1, kPane2);
+    EXPECT_EQ(Events(), (Texts{"FocusWndId(1)", Event("CurWinDown", 1), Event("CurWinUp", 2), "SwapWin(1,2,2,1)"}));
+    EXPECT_EQ(Call("SetWndNum", 5), "false");
+    EXPECT_EQ(Call("GetAllWid"), "2-1-3-4");
+
+    modifiers = Qt::ControlModifier;
+    Drag(kPane3, kBorder);
+    EXPECT_EQ(Events(), (Texts{"GetMultiChoiceEvent()", Event("StopPlay", 3)}));
+
+    modifiers = {};
+    Release(kPane4);
+    EXPECT_EQ(Events(), Texts{Event("DragOn", 4)});
+    Call("EnableWin", false);
+    Click(kPane4);
+    EXPECT_THAT(Events(), IsEmpty());
+}
+
+TEST_F(ClassicTest, ReportsSeveralChosenPanes) {
+    Click(kPane1);
+    modifiers = Qt::ControlModifier;
+    Click(kPane3);
+    Events();
+    const std::string handles = Handle(1) + '$' + Handle(3) + '$';
+    EXPECT_EQ(Call("GetMultiWin"), "1^3^" + handles);
+    EXPECT_EQ(Events(), Texts{"MultiChoice(2,1^3^," + handles + ')'});
+    EXPECT_EQ(Call("GetMultiWinWndId"), "1 3  ");
+    EXPECT_EQ(Extent(0x2E59EF), QRect(0, 0, 402, 600));
+
+    Call("UnchoseWin");
+    EXPECT_EQ(Call("GetMultiWin"), "-1^0$");
+    EXPECT_EQ(Call("GetMultiWinHwnd"), "0 ");
+    EXPECT_THAT(Events(), IsEmpty());
+}
+
+TEST_F(ClassicTest, AnAlarmRaisedWhileMaximisedBlinksAfterwardsUntilCleared) {
+    const QRect strip(402, 280, 394, 18);
+    DoubleClick(kPane1);
+    EXPECT_EQ(Events().back(), "DblClickEvent()");
+    EXPECT_EQ(Call("SetWndNum", 9), "false");
+    Call("Alarm", 2, 1);
+    DoubleClick(kPane4);
+    EXPECT_EQ(Events().back(), "SingleToMultiEvent()");
+
+    for (const uint32_t colour : {0xFF0000, 0xC0C0C0, 0xFF0000}) {
+        EXPECT_TRUE(panes.RunUntil([&] { return !Extent(colour, strip).isEmpty(); }));
+    }
+    Call("Alarm", 2, 0);
+    EXPECT_TRUE(Extent(0xFF0000, strip).isEmpty() && Extent(0xC0C0C0, strip).isEmpty());
+}
+
+TEST_F(ClassicTest, TheMenuFollowsTheStateAndThePagesChoice) {
+    EXPECT_EQ(MenuAt(kPane2), "停止播放 | 单画面 (多画面) | 全屏 (取消全屏) 视频信息 隐藏信息栏");
+    EXPECT_EQ(MenuAt(kBorder), "");
+    Choose(kPane2, "单画面");
+    EXPECT_EQ(Events(), Texts{"MaxEvent()"});
+    Choose(kPane1, "停止播放");
+    EXPECT_EQ(Events(), Texts{Event("StopPlay", 2)});
+
+    Call("LunXunStatus", true);
+    Call("ShowInfoArea", false);
+    Call("SetInternationalText", "hide", 202);
+    EXPECT_EQ(Call("ModifyPopStr", "x", "x", "", "x", "x"), "false");
+    Call("ModifyPopStr", "stop", "one", "all", "full", "back");
+    EXPECT_EQ(MenuAt(kPane1), "(stop) | (one) all | full (back) 视频信息 (hide)");
+    Call("AsBofangqi");
+    EXPECT_EQ(MenuAt(kPane1), "(stop) | full (back)");
+
+    panes.On("CurRWinDown", [&](auto&) { Call("EnableRMenu", true); });
+    EXPECT_EQ(MenuAt(kPane1), "停止播放");
+    panes.On("CurRWinDown", [&](auto&) { Call("EnableRightMenu", false); });
+    EXPECT_EQ(MenuAt(kPane1), "");
+}
+
+TEST_F(ClassicTest, TheStatisticsDialogShowsItsOwnPaneWithSoundLossRates) {
+    Call("SwapWin", 1, 2);
+    Call("SetWindowTransparence", 5);
+    Choose(kPane2, "视频信息");
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "视频信息 : 窗口2");
+    const auto shown = [&] {
+        Texts texts;
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+        return texts;
+    };
+
+    Call("SetVideoInfo", 1, 7, 200, 150, 100, 101, 0, 5.5);
+    Call("SetVideoInfo", 2, 1, 9, 9, 9, 9, 9, 9);
+    Call("SetInternationalText", "Loss", 215);
+    EXPECT_THAT(shown(), IsSupersetOf({"未识别协议", "25.00%", "0.00%", "5.50 Kbps", "0.00Kbps", "Loss"}));
+    Call("SetVideoInfo", 1, 1, 3, 1, 4'000'000'000u, 1'000'000'000, 0, 0);
+    EXPECT_THAT(shown(), IsSupersetOf({"TCP", "66.66%", "75.00%"}));
+
+    dialog->findChild<QAbstractButton*>()->click();
+    EXPECT_EQ(Call("GetWindowTransparence"), "20");
+}
+
+/// Both windows steer alike.
+struct PtzTest : CPanesTest, testing::WithParamInterface<bool> {};
+
+TEST_P(PtzTest, EveryEndOfAPressStopsTheCameraOnce) {
+    const QPoint above = kPane1 - QPoint(0, 50);
+    const std::function<void()> endings[] = {
+        [&] { Move(above, Qt::NoButton); },        [&] { Call("EnableWin", false); },
+        [&] { Call("StartVideoReal", 1, false); }, [&] { Move(kOutside); },
+        [&] { Call("SetDialog", !GetParam()); },
+    };
+    for (const auto& ending : endings) {
+        Call("SetDialog", GetParam());
+        Call("SetWndNum", 4);
+        Call("EnableWin", true);
+        Call("EnableChoseWin", false);
+        Call("StartVideoReal", 1, true);
+        Press(above);
+        ASSERT_TRUE(Raises("CloudData(true,7)"));
+        Move(kPane1 + QPoint(50, 0));
+        EXPECT_EQ(Events(), Texts{"CloudData(true,1)"});
+
+        ending();
+        QApplication::processEvents();
+        Release(above);
+        EXPECT_EQ(Events(), Texts{"CloudData(false,0)"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, PtzTest, testing::Bool());
+
+}  // namespace

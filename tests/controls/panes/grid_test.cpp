@@ -1,0 +1,87 @@
+#include "tests/controls/panes/panes_fixture.h"
+
+namespace {
+
+using testing::StartsWith;
+
+struct GridTest : CPanesTest {
+    GridTest() {
+        Call("SetDialog", true);
+        Call("SetWndNum", 4);
+        Call("EnableRMenu", true);
+    }
+};
+
+TEST_F(GridTest, ALayoutSurvivesMaximisingAndBadTexts) {
+    const std::string fifth = Handle(5);
+    EXPECT_EQ(Call("InitLayOut", 3, "1|1|3|1|1|6|7|8|9|"), "0");
+    EXPECT_EQ(Handle(5), Handle(1));
+    EXPECT_EQ(Call("GetWidSequence", 6), "2");
+    const std::string saved = Call("GetCombineData");
+    EXPECT_THAT(saved, StartsWith("3+1|1|3|1|1|6|7|8|9|10|"));
+
+    Call("SingleToMulti");
+    EXPECT_EQ(Call("SelectWnd", 3, false), "false");
+    EXPECT_EQ(Call("InitLayOut", 2, "0|99|"), "-1");
+    EXPECT_EQ(Call("InitLayOut", 2, nullptr), "1");
+    EXPECT_EQ(Call("GetCombineData"), saved);
+
+    EXPECT_EQ(Call("InitLayOut", 3, saved.substr(2)), "0");
+    EXPECT_EQ(Call("IsMaxScreen"), "false");
+    Call("SetWndNum", 36);
+    EXPECT_EQ(Handle(5), fifth);
+}
+
+TEST_F(GridTest, DragsNeverSwapAndDoubleClicksNeedPermission) {
+    Drag(kPane1, kPane2);
+    Drag(kPane3, kOutside);
+    DoubleClick(kPane2);
+    EXPECT_EQ(Events(),
+              (Texts{Event("LeftDownTwo", 1), Event("LeftDownTwo", 3), Event("StopPlay", 3), Event("LeftDownTwo", 2)}));
+
+    Call("EnableChoseWin", true);
+    DoubleClick(kPane2);
+    EXPECT_EQ(Events(), (Texts{Event("LeftDownTwo", 2), "SingleToMultiEvent()", "DblClickEventTwo()"}));
+    EXPECT_EQ(Call("GetWinByPt", kPane3.x(), kPane3.y()), "2");
+}
+
+TEST_F(GridTest, TheOperatorMergesMarkedCellsEvenAfterAReleaseOnALine) {
+    Call("LOSetVideoOrPreVideo", true);
+    Play(4);
+    Click(kPane2);
+    EXPECT_EQ(MenuAt(kPane2), "");
+
+    Press(kPane2);
+    Move(kPane4);
+    Release({400, 449});
+    EXPECT_EQ(Call("GetMultiWndOnWall"), "2|4|");
+    Choose(kPane4, "合并");
+    EXPECT_EQ(Events(), Texts{"GetCombineDataEvent(2,2|4)"});
+    EXPECT_THAT(Call("GetCombineData"), StartsWith("2+1|2|3|2|5|"));
+    EXPECT_EQ(Extent(kVideo, {402, 4, 394, 592}), QRect());
+}
+
+TEST_F(GridTest, TheMenuFollowsTheFunction) {
+    EXPECT_EQ(MenuAt(kPane2), "(停止播放) | 单画面 (多画面) | 全屏 (取消全屏)");
+    Call("SetWndFunc", 3);
+    Choose(kPane2, "停止播放");
+    EXPECT_EQ(Events(), Texts{"StartStopPreview(0,2," + Handle(2) + ')'});
+
+    Call("InitLayOut", 2, "1|1|1|1|");
+    Call("SetWndFunc", 2);
+    Call("InternationRightMenu", "stop", "one", "all", "full", "back", "on", "off", "merge");
+    EXPECT_EQ(MenuAt(kPane2), "(stop) | (one) (all) | full (back) | off");
+    Choose(kPane2, "off");
+    EXPECT_EQ(Events(), Texts{"StartStopPreview(2,1," + Handle(1) + ')'});
+}
+
+TEST_F(GridTest, AMidStringSetWhileMaximisedShowsInItsColourAfterwards) {
+    Call("SingleToMulti");
+    Call("SetOnWallWndColor", 0x1FF, 0, 0xFF, 4);
+    EXPECT_EQ(Call("SetWndMidStr", 4, "上墙"), "true");
+    EXPECT_EQ(Extent(0xFF00FF), QRect());
+    Call("SingleToMulti");
+    EXPECT_TRUE(QRect(402, 302, 394, 294).contains(Extent(0xFF00FF)));
+}
+
+}  // namespace
