@@ -1,0 +1,152 @@
+// What all three plug-ins have in common, then what is Ketrel's or Sabrel's own.
+
+#include <random>
+
+#include "tests/plugins/decoders/plugin.h"
+#include "tests/support/hex.h"
+#include "tests/support/speaker.h"
+
+namespace {
+
+constexpr int CAMERA = 7;
+
+class Plugins : public testing::TestWithParam<std::string> {
+protected:
+    auto Stream(int pictures) {
+        const sim::Encoder encoder = GetParam() == "gorsk"    ? sim::Encoder::Gorsk
+                                     : GetParam() == "ketrel" ? sim::Encoder::Ketrel
+                                                              : sim::Encoder::Sabrel;
+        return Payloads(CAMERA, {.encoder = encoder, .width = 352, .height = 288}, pictures);
+    }
+
+    void Play(int pictures) {
+        for (const auto& payload : Stream(pictures)) EXPECT_EQ(m_plugin.Insert(payload), 0);
+    }
+
+    bool Shows(int picture) {
+        return Eventually([&] { return m_plugin.Shown() == sim::Mark{CAMERA, picture}; });
+    }
+
+    CPlugin m_plugin{GetParam()};
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(, Plugins, testing::Values("gorsk", "ketrel", "sabrel"),
+                         [](const auto& info) { return info.param; });
+
+TEST_P(Plugins, ShowsSnapshotsRestartsAndLeavesThePaneBlankWithoutASoundDevice) {
+    setenv("SDL_AUDIODRIVER", "none", 1);
+    const CTempDir folder;
+    const std::string file = folder / "shot.bmp";
+    ASSERT_EQ(CALL(m_plugin, Start, m_plugin.pane.Handle()), 0);
+    CALL(m_plugin, StartAudio);
+    EXPECT_EQ(CALL(m_plugin, CaptureBmpFile, file.c_str()), -1);
+    Play(5);
+    ASSERT_TRUE(Shows(4));
+
+    EXPECT_EQ(CALL(m_plugin, CaptureBmpFile, (folder / "absent/shot.bmp").c_str()), -1);
+    ASSERT_EQ(CALL(m_plugin, CaptureBmpFile, file.c_str()), 0);
+    const std::string bmp = FileContent(file);
+    ASSERT_EQ(bmp.size(), 405558u);
+    EXPECT_THAT(Hex("424D 36300600 00000000 36000000 28000000 60010000 20010000 0100 2000 00000000 00300600"),
+                testing::ElementsAreArray(AsBytes(bmp).first(38)));
+    const auto green = [&](int x, int y) { return uint8_t(bmp[54 + ((287 - y) * 352 + x) * 4 + 1]); };
+    EXPECT_EQ(sim::ReadMark(352, 288, green), (sim::Mark{CAMERA, 4}));
+
+    uint32_t count = 0;
+    EXPECT_TRUE(Eventually([&] { return CALL(m_plugin, GetTotalFrames, &count) == 0 && count >= 5; }));
+    EXPECT_EQ(CALL(m_plugin, GetTotalFrames, nullptr), -1);
+
+    EXPECT_EQ(CALL(m_plugin, Stop), 0);
+    ASSERT_EQ(CALL(m_plugin, Start, m_plugin.pane.Handle()), 0);
+    Play(2);
+    EXPECT_TRUE(Shows(1));
+    EXPECT_EQ(CALL(m_plugin, ReleaseInstance), 0);
+    EXPECT_EQ(m_plugin.pane.Frame(), nullptr);
+    EXPECT_EQ(CALL(m_plugin, RefreshImage), -1);
+}
+
+TEST_P(Plugins, SoundsTheCamerasToneAtTheChosenVolume) {
+    const CSpeaker speaker;
+    ASSERT_EQ(CALL(m_plugin, Start, m_plugin.pane.Handle()), 0);
+    ASSERT_EQ(CALL(m_plugin, StartAudio), 0);
+    for (const uint32_t percent : {100, 50}) {
+        uint32_t volume = 0;
+        ASSERT_EQ(CALL(m_plugin, SetAudioVolume, percent), 0);
+        ASSERT_EQ(CALL(m_plugin, GetAudioVolume, &volume), 0);
+        EXPECT_EQ(volume, percent);
+        Play(25);
+        EXPECT_TRUE(Eventually([&] {
+            const sim::Tone tone = sim::MeasureTone(speaker.Heard(2000));
+            return tone.hertz == sim::ToneHertz(CAMERA) &&
+                   std::abs(tone.amplitude * 100 / sim::TONE_AMPLITUDE - percent) < 8;
+        })) << percent;
+    }
+}
+
+TEST_P(Plugins, HandsOnlySoundToTheCallbackWhenSoAsked) {
+    const CSpeaker speaker;
+    CALL(m_plugin, SetDecCBStream, STREAM_AUDIO_ONLY);
+    m_plugin.Listen();
+    ASSERT_EQ(CALL(m_plugin, Start, 101), 0);
+    ASSERT_EQ(CALL(m_plugin, StartAudio), 0);
+    Play(3);
+    for (const auto& [info, data] : m_plugin.Await(3)) {
+        EXPECT_EQ(info.nType, DECODED_TYPE_AUDIO);
+        EXPECT_EQ(info.nFrameRate, 8000);
+        EXPECT_EQ(data.size(), 640u);
+    }
+}
+
+TEST_P(Plugins, SurvivesDamagedPayloads) {
+    const CSpeaker speaker;
+    ASSERT_EQ(CALL(m_plugin, Start, m_plugin.pane.Handle()), 0);
+    CALL(m_plugin, StartAudio);
+    std::minstd_rand random;
+    for (auto payload : Stream(25)) {
+        m_plugin.Insert(ByteView(payload).first(random() % 40));
+        for (const size_t reach : {payload.size(), size_t{48}}) payload[random() % reach] = random();
+        m_plugin.Insert(payload);
+    }
+    Play(2);
+    uint32_t count = 0;
+    EXPECT_TRUE(Eventually([&] {
+        return CALL(m_plugin, GetTotalFrames, &count) == 0 && m_plugin.Shown() == sim::Mark{CAMERA, 1};
+    }));
+}
+
+TEST(Ketrel, DecodesAdpcmOnlyWithinTheFrame) {
+    const CSpeaker speaker;
+    CPlugin ketrel("ketrel");
+    const auto frame = Hex("00000000 00000000 2A000000 0100 0000  00000000 02000000 0000 0000 00 000000  7F17");
+    EXPECT_EQ(ketrel.Insert(frame), -1);
+    EXPECT_EQ(CALL(ketrel, SetAudioVolume, 10), -1);
+    EXPECT_EQ(CALL(ketrel, GetDecoderError), -4);
+
+    ketrel.Listen();
+    CALL(ketrel, Start, 101);
+    CALL(ketrel, StartAudio);
+    EXPECT_EQ(ketrel.Insert(ByteView(frame).first(frame.size() - 1)), -1);
+    EXPECT_EQ(ketrel.Insert(frame), 0);
+    const auto decoded = ketrel.Await(1).at(0);
+    EXPECT_EQ(decoded.data, Hex("0B00 EDFF F9FF 3100"));  // 11, -19, -7, 49
+    EXPECT_EQ(decoded.info.nStamp, 42);
+}
+
+TEST(Sabrel, RunsTheLibraryFromTheFirstInstanceToTheLast) {
+    for (int round = 0; round < 2; ++round) {
+        CPlugin first("sabrel"), second("sabrel");
+        second.Listen();
+        EXPECT_EQ(CALL(first, ReleaseInstance), 0);
+        EXPECT_EQ(CALL(first, StartAudio), -1);
+        EXPECT_NE(CALL(second, GetDecoderError), 0) << "the last error is the whole plug-in's";
+
+        CALL(second, Start, 101);
+        CALL(second, Stop);
+        second.Insert(
+            Payloads(1, {.encoder = sim::Encoder::Sabrel, .width = 176, .height = 144, .sound = false}, 1)[0]);
+        EXPECT_EQ(second.Await(1).at(0).data.size(), 176u * 144 * 3 / 2);
+        EXPECT_EQ(CALL(second, ReleaseInstance), 0);
+    }
+}
