@@ -14,8 +14,17 @@ constexpr int OUTPUT_BLOCK = 256;
 /// A voice that ran dry gathers this many blocks before it sounds again, so that jitter is not heard as crackle.
 constexpr int BLOCKS_TO_GATHER = 3;
 
-/// SDL's opening and closing are not thread-safe. Never taken on a sound thread.
-std::mutex g_sdlMutex;
+/// Held around calls into SDL, whose opening and closing are not thread-safe. Never taken on a sound thread.
+class CSdlLock {
+public:
+    /// SDL keeps an error text for each thread, and by itself frees only those of its own threads.
+    ~CSdlLock() { SDL_TLSCleanup(); }
+
+private:
+    static inline std::mutex s_mutex;
+    const std::lock_guard<std::mutex> m_lock{s_mutex};
+};
+
 std::atomic<uint32_t> g_microphoneVolume = FULL_VOLUME;
 
 int Scaled(int16_t sample, uint32_t volume) {
@@ -37,7 +46,7 @@ public:
     ~CDevice() { Close(); }
 
     bool Open(bool capture, int sampleRate, int blockSamples, SDL_AudioCallback callback, void* user) {
-        const std::lock_guard lock(g_sdlMutex);
+        const CSdlLock lock;
         if (m_id || !StartSdl()) return m_id != 0;
         const SDL_AudioSpec format{.freq = sampleRate,
                                    .format = AUDIO_S16SYS,
@@ -51,7 +60,7 @@ public:
     }
 
     void Close() {
-        const std::lock_guard lock(g_sdlMutex);
+        const CSdlLock lock;
         if (!m_id) return;
         SDL_CloseAudioDevice(m_id);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -191,7 +200,7 @@ CSoundInput::CSoundInput() = default;
 CSoundInput::~CSoundInput() = default;
 
 bool CSoundInput::HasDevice() {
-    const std::lock_guard lock(g_sdlMutex);
+    const CSdlLock lock;
     if (!StartSdl()) return false;
     const bool found = SDL_GetNumAudioDevices(SDL_TRUE) != 0;  // -1: the driver cannot list them, but may have one
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
