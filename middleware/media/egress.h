@@ -66,16 +66,19 @@ protected:
 
 private:
     void SendThread(SEND_POLICY policy);
+    /// Until the stop or, with `bForData`, a frame. False when the limit comes first.
+    bool Wait(uint32_t ulLimitMs, bool bForData);
+    /// Empty if there is none; valid until the next call.
     ByteView TakeFrame();
 
     const uint32_t m_ulEgressType;
     uint32_t m_ulEgressID = 0;
     CRingCache m_DataCache;
     std::unique_ptr<uint8_t[]> m_pSendBuffer;
-    std::atomic<bool> m_bOverflowing = false;
 
     std::mutex m_wakeMutex;
     std::condition_variable m_wake;
+    bool m_bOverflowing = false;  ///< keeps a run of dropped frames to one log line
     std::atomic<bool> m_bThreadRun = false;
     ULX_THREAD m_hSendThread;
 };

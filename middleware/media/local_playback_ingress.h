@@ -7,8 +7,7 @@
 #include "middleware/media/playback_pacer.h"
 #include "middleware/runtime/os.h"
 
-class CTQ8Reader;
-struct RECORD_FRAME_INFO;
+class CTQ8RecordFile;
 
 /// Plays a record file as if it were a stream: ParseRecordFile, then StartIngress. Reports frames, the position
 /// and statistics. The file's end, and any failure to read it, ends the playback with RAVO_PROGRESS_FINISHED.
@@ -30,13 +29,15 @@ public:
     uint32_t PlayRecordControl(const RAVO_PLAYBACK_COMMAND& command);
 
 private:
+    uint32_t OpenFile();
     void PlaybackThread();
+    /// True if it has moved the file's position.
     bool CheckSeekPos();
     void ReportMediaInfo(size_t ulFrameLength);
-    void ReportPlayProgress(const RECORD_FRAME_INFO& frame, bool bBackward);
+    void ReportPlayProgress(uint32_t ulSecond, bool bBackward);
 
     const CINIConfig* m_pINIConfig = nullptr;
-    std::unique_ptr<CTQ8Reader> m_pFile;
+    std::unique_ptr<CTQ8RecordFile> m_pFile;
     std::string m_strFilePath;
     std::optional<RECORD_FILE_INFO> m_fileInfo;
     uint32_t m_ulTotalSeconds = 0;

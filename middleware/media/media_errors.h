@@ -22,7 +22,6 @@ inline constexpr uint32_t RAVO_ERROR_IEGRESS_MEDIA_REQUEST_FAILED = 0xA00B;
 inline constexpr uint32_t RAVO_ERROR_IEGRESS_SEND_FAILED = 0xA019;
 
 // Record files.
-inline constexpr uint32_t RAVO_ERROR_IEGRESS_FILE_NOT_FOUND = 0xA00E;
 inline constexpr uint32_t RAVO_ERROR_IEGRESS_PATH_NOT_FOUND = 0xA00F;
 inline constexpr uint32_t RAVO_ERROR_IEGRESS_CANNOT_OPEN = 0xA010;
 inline constexpr uint32_t RAVO_ERROR_IEGRESS_ACCESS_DENIED = 0xA011;
@@ -47,7 +46,6 @@ inline constexpr uint32_t RAVO_ERROR_WAVEIN_ALREADY_OPEN = 0xA202;
 inline constexpr uint32_t RAVO_ERROR_WAVEIN_OPEN_FAILED = 0xA203;
 inline constexpr uint32_t RAVO_ERROR_MIXER_NOT_OPEN = 0xA221;
 inline constexpr uint32_t RAVO_ERROR_MIXER_ALREADY_OPEN = 0xA222;
-inline constexpr uint32_t RAVO_ERROR_AUDIO_ENCODE_FAILED = 0xA240;
 inline constexpr uint32_t RAVO_ERROR_AUDIO_SEND_FAILED = 0xA241;
 
 // The playback cache.

@@ -35,17 +35,21 @@ private:
 
     bool IsDownload() const { return GetIngressType() == enDownloadIngress; }
     uint32_t NotifyVCR(uint8_t ucOperCode, uint32_t ulValue) const;
+    /// With m_reportMutex held, once for each of its two conditions.
     void CheckNotifySendMediaProgressReportRsp();
     uint32_t SecondsAt(uint32_t ulTick);
 
-    void FrameDataPlaybackProc(ByteView frame);
-    uint32_t SendRequestProc(uint32_t ulSendStatus);
     uint32_t Seek(const RAVO_PLAYBACK_COMMAND& command);
+    void SetReceiveFinished(bool bFinished);
+    uint32_t SendRequestProc(uint32_t ulSendStatus);
+    void FrameDataPlaybackProc(ByteView frame);
     void PlaybackThread();
-    bool WaitForFrames();
+    void StopPlaybackThread();
+    bool HasPlayedEverything() const;
     void ReportPlayProgress(uint32_t ulTick);
 
     void FrameDataDownLoadProc(ByteView frame);
+    bool WriteDownloadFrame(ByteView frame);
     void NotifyDownloadProgress(uint32_t ulPercent, uint32_t ulBytes) const;
 
     std::unique_ptr<CPlaybackCache> m_pCache;
@@ -53,15 +57,14 @@ private:
     bool m_bStarted = false;
     uint32_t m_ulTotalSeconds = 0;
 
-    std::mutex m_reportMutex;            ///< guards the next four
+    std::mutex m_reportMutex;            ///< guards the next three
     std::optional<uint32_t> m_baseTick;  ///< the tick of position 0
     std::optional<MEDIA_PROGRESS_INFO> m_stProgress;
     bool m_bIsReceiveVTDURsp = false;
-    bool m_bProgressAnswered = false;
 
-    std::mutex m_downloadMutex;  ///< guards the next four, and is held while the egress writes
+    std::mutex m_downloadMutex;  ///< guards the pointer, and is held while the egress writes
     CEgress* m_pDownloadEgress = nullptr;
-    uint64_t m_ullRecvBytes = 0;
+    uint64_t m_ullRecvBytes = 0;  ///< the receive thread's own, like the next two
     uint32_t m_ulLastPercent = 0;
     bool m_bWriteFailed = false;
 

@@ -6,6 +6,30 @@
 #include <optional>
 
 #include "middleware/api/playback.h"
+#include "middleware/media/frame.h"
+
+/// The last picture that a playback has shown; none at the start of a run.
+class CLastPicture {
+public:
+    void Set(const KRO_MEDIA_FRAME_HEADER& frame) {
+        m_bShown = true;
+        m_ulTick = frame.nTimeTick;
+    }
+
+    /// The gap for CPlaybackPacer::WaitForTurn.
+    std::optional<uint32_t> GapTo(const KRO_MEDIA_FRAME_HEADER& frame) const {
+        if (frame.nVideoSize == 0) return 0;
+        return m_bShown ? std::optional(frame.nTimeTick - m_ulTick) : std::nullopt;
+    }
+
+    bool IsAtOrAfter(const KRO_MEDIA_FRAME_HEADER& frame) const {
+        return m_bShown && TicksBetween(m_ulTick, frame.nTimeTick) == 0;
+    }
+
+private:
+    bool m_bShown = false;
+    uint32_t m_ulTick = 0;
+};
 
 /// Decides when a playback's next frame is due. It holds what the operator's commands change: any thread gives
 /// those, one playback thread waits here, and every command ends its wait at once.
@@ -36,14 +60,17 @@ public:
     /// The second that a pending seek asks for. Each is handed out once.
     std::optional<uint32_t> TakeSeek();
     /// Waits until a frame is due, `gapMs` after the one before; no gap means the first picture of a run.
-    /// False if a pause, a seek or the stop comes first: the frame is not to go out yet.
+    /// False if a pause, a seek, a turn or the stop comes first: the frame is not to go out yet.
     bool WaitForTurn(std::optional<uint32_t> gapMs);
 
     /// Waits for Nudge or a command, at most until `limit`.
-    void WaitForNudge(Clock::time_point limit);
+    void WaitForNudge(std::optional<Clock::time_point> limit = {});
     void Nudge();
 
 private:
+    template <class Change>
+    void Update(Change change);
+
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_bRunning = false;

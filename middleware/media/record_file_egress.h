@@ -2,7 +2,7 @@
 
 #include "middleware/media/egress.h"
 
-class CTQ8Writer;
+class CTQ8RecordFile;
 struct TQ8_FILE_INIT_PARAM;
 
 /// Writes a local recording or a download into record files, from the first key frame on; without one it leaves
@@ -25,13 +25,15 @@ public:
     uint32_t InsertBuffer(ByteView frame) override;
 
 private:
+    /// False if there is no file.
+    bool FinishFile();
     void HandleWriteFrameError(uint32_t ulCode);
 
     uint32_t m_ulBusinessID = 0;
     std::unique_ptr<TQ8_FILE_INIT_PARAM> m_pFileParam;
 
     std::mutex m_fileMutex;  ///< guards all below
-    std::unique_ptr<CTQ8Writer> m_pFile;
+    std::unique_ptr<CTQ8RecordFile> m_pFile;
     bool m_bWriting = false;
     bool m_bKeyFrameArrived = false;
 };

@@ -22,12 +22,13 @@ public:
     uint32_t InsertBuffer(ByteView frame) override;
 
 private:
-    uint32_t SendAudioData(ByteView packet);
+    uint32_t SendAudioData(std::vector<uint8_t> packet);
 
     std::shared_ptr<CSocket> m_pSocket;
     std::optional<AUDIO_DATA_FORMAT> m_format;
     uint32_t m_ulEncoderType = 0;
     CNetworkAddr m_PeerAddr;
     uint16_t m_usSequence = 0;
+    bool m_bFailing = false;        ///< keeps a run of failed sends to one log line
     std::vector<uint8_t> m_unsent;  ///< the rest of a packet that a stalled connection took only in part
 };

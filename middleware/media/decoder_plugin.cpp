@@ -1,0 +1,69 @@
+#include "middleware/media/decoder_plugin.h"
+
+#include <dlfcn.h>
+
+#include "middleware/media/fail.h"
+
+uint32_t CDecoderPlugin::Load(const std::filesystem::path& path) {
+    Unload();
+    LOG_INFO("CSoftDecoderEgress::LoadDecoderDll decoder path is:%s", path.c_str());
+    m_hDecoderDll = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_hDecoderDll) {
+        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_LOAD_DECODER,
+                          "CSoftDecoderEgress::LoadDecoderDll LoadLibraryEx Failed: %s", dlerror());
+    }
+    const uint32_t ulResult = LoadFunction()
+                                  ? CreateInstance()
+                                  : MEDIA_FAIL(RAVO_ERROR_IEGRESS_FUNCTION_MISSING,
+                                               "CSoftDecoderEgress::LoadDecoderDll Load all function Failed");
+    if (ulResult != RAVO_OK) Unload();
+    return ulResult;
+}
+
+uint32_t CDecoderPlugin::Free() {
+    return m_hDecoderDll ? Unload() : Missing("FreeDecoderDll", true);
+}
+
+bool CDecoderPlugin::LoadFunction() {
+    const auto bind = [this](auto& function) {
+        function.pfn =
+            reinterpret_cast<decltype(function.pfn)>(m_hDecoderDll ? dlsym(m_hDecoderDll, function.pszName) : nullptr);
+        return function.pfn || !function.bRequired ? 0 : 1;
+    };
+    const auto countMissing = [&](auto&... functions) { return (bind(functions) + ...); };
+    return countMissing(GetInstance, ReleaseInstance, Start, Stop, InsertBuffer, StartAudio, StopAudio, SetAudioVolume,
+                        GetAudioVolume, RefreshImage, CaptureBmpFile, GetFrameRate, GetBitRate, GetTotalFrames,
+                        SetDecCBStream, SetDecCallBack, SetVideoSize) == 0;
+}
+
+uint32_t CDecoderPlugin::CreateInstance() {
+    int32_t lHandle = -1;
+    const bool bReturned = RunGuarded([&] { lHandle = GetInstance.pfn(); });
+    if (!bReturned || lHandle < 0) return Failed(GetInstance.pszName, bReturned, lHandle);
+    m_hPlayHandle = lHandle;
+    return RAVO_OK;
+}
+
+uint32_t CDecoderPlugin::Unload() {
+    const bool bCrashed = m_hPlayHandle != -1 && Call(ReleaseInstance) == RAVO_ERROR_IEGRESS_DECODER_CRASHED;
+    m_hPlayHandle = -1;
+    // An instance that crashed on its way out may still have threads in the library, which therefore stays.
+    if (m_hDecoderDll && !bCrashed) dlclose(m_hDecoderDll);
+    m_hDecoderDll = nullptr;
+    LoadFunction();
+    return bCrashed ? RAVO_ERROR_IEGRESS_DECODER_CRASHED : RAVO_OK;
+}
+
+uint32_t CDecoderPlugin::Missing(const char* pszName, bool bRequired) {
+    return MEDIA_FAIL(RAVO_ERROR_IEGRESS_FUNCTION_MISSING, "CSoftDecoderEgress::%s %s", pszName,
+                      bRequired ? "Function Pointer is NULL" : "Function not support");
+}
+
+uint32_t CDecoderPlugin::Failed(const char* pszName, bool bReturned, int32_t lResult) {
+    if (bReturned) {
+        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_DECODER_FAILED, "CSoftDecoderEgress::%s Execute function failed:%d",
+                          pszName, lResult);
+    }
+    LOG_CRITICAL("CSoftDecoderEgress::%s function memory crashed", pszName);
+    return RAVO_ERROR_IEGRESS_DECODER_CRASHED;
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "middleware/media/media_errors.h"
+#include "middleware/runtime/log.h"
+
+/// Logs an error and gives `code`: `return MEDIA_FAIL(RAVO_ERROR_PARAM, "...")`.
+#define MEDIA_FAIL(code, ...) (LOG_ERROR(__VA_ARGS__), code)

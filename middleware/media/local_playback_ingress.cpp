@@ -1,0 +1,155 @@
+#include "middleware/media/local_playback_ingress.h"
+
+#include "middleware/media/fail.h"
+#include "middleware/media/tq8_record_file.h"
+#include "platform/text/text.h"
+
+namespace {
+
+/// Backward play shows one key frame a second, scaled by the speed.
+constexpr uint32_t BACK_PLAY_GAP_MS = 1000;
+/// In the statistics, beside UDP and TCP.
+constexpr uint32_t PROTOCOL_TYPE_FILE = 2;
+
+}  // namespace
+
+CLocalPlaybackIngress::CLocalPlaybackIngress() : CIngress(enLocalPlaybackIngress) {
+    m_statistics.m_stMediaInfo.ProtocolType = PROTOCOL_TYPE_FILE;
+}
+
+CLocalPlaybackIngress::~CLocalPlaybackIngress() {
+    StopIngress();
+}
+
+uint32_t CLocalPlaybackIngress::Init(const INIT_PARAM_INFO& param) {
+    Release();
+    m_pINIConfig = param.pINIConfig;
+    m_pFile = ULX_NEW<CTQ8RecordFile>();
+    return RAVO_OK;
+}
+
+uint32_t CLocalPlaybackIngress::Release() {
+    StopIngress();
+    m_pFile.reset();
+    m_fileInfo.reset();
+    return RAVO_OK;
+}
+
+uint32_t CLocalPlaybackIngress::OpenFile() {
+    if (!m_pFile) return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CLocalPlaybackIngress m_pFile is NULL");
+    const uint32_t ulResult = m_pFile->Open({.path = m_strFilePath, .pINIConfig = m_pINIConfig});
+    if (ulResult != RAVO_OK) LOG_ERROR("CLocalPlaybackIngress OpenFile Failed,ErrorCode=0x%04x", ulResult);
+    return ulResult;
+}
+
+uint32_t CLocalPlaybackIngress::ParseRecordFile(const CBusiness& business, RECORD_FILE_INFO& fileInfo) {
+    const auto* pRecord = dynamic_cast<const CPlayLocalRecordBusiness*>(&business);
+    if (!pRecord)
+        return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CLocalPlaybackIngress::ParseRecordFilepRecordBusiness is NULL");
+    if (m_fileInfo) {
+        fileInfo = *m_fileInfo;
+        return RAVO_OK;
+    }
+
+    StopIngress();
+    m_strFilePath = FieldText(pRecord->m_pszLocalFileName);
+    if (const uint32_t ulResult = OpenFile()) return ulResult;
+    if (const uint32_t ulResult = m_pFile->ParseFile(fileInfo)) {
+        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_PARSE_FAILED,
+                          "CLocalPlaybackIngress::ParseRecordFile ParseFailed,ErrorCode=0x%04x", ulResult);
+    }
+    m_fileInfo = fileInfo;
+    m_ulTotalSeconds = fileInfo.stTimeSpan[fileInfo.ulSectionCount - 1].ulEndTime - fileInfo.stTimeSpan[0].ulStartTime;
+    LOG_INFO("CLocalPlaybackIngress::ParseRecordFile Success,SectionCount=%d,RecordFileTotalSecond=%d",
+             fileInfo.ulSectionCount, m_ulTotalSeconds);
+    return RAVO_OK;
+}
+
+uint32_t CLocalPlaybackIngress::StartIngress(const CBusiness& business) {
+    if (m_bRunning) return RAVO_OK;
+    m_hPlaybackThread.Join();
+    m_ulBusinessID = business.m_lBusinessID;
+    if (const uint32_t ulResult = OpenFile()) return ulResult;
+
+    m_bRunning = true;
+    m_pacer.Start();
+    if (ULX_CreateThread(m_hPlaybackThread, "local playback", [this] { PlaybackThread(); }) == ULX_OK) return RAVO_OK;
+    m_bRunning = false;
+    return MEDIA_FAIL(RAVO_ERROR_IEGRESS_THREAD_FAILED, "CLocalPlaybackIngress::StartIngressCreateThread Failed");
+}
+
+uint32_t CLocalPlaybackIngress::StopIngress() {
+    m_pacer.Stop();
+    m_hPlaybackThread.Join();
+    m_bRunning = false;
+    if (m_pFile) m_pFile->Close();
+    return RAVO_OK;
+}
+
+uint32_t CLocalPlaybackIngress::PlayRecordControl(const RAVO_PLAYBACK_COMMAND& command) {
+    m_pacer.Apply(command);
+    LOG_INFO("CLocalPlaybackIngress::PlayRecordControl Finished,Current State=0x%x,Current Speed=0x%x", m_pacer.State(),
+             m_pacer.Speed());
+    return RAVO_OK;
+}
+
+void CLocalPlaybackIngress::PlaybackThread() {
+    const auto pBuffer = std::make_unique_for_overwrite<uint8_t[]>(FRAME_BUF_SIZE);
+    const std::span buffer(pBuffer.get(), FRAME_BUF_SIZE);
+    RECORD_FRAME_INFO frame;
+    CLastPicture lastPicture;
+    bool bHeld = false;  // the buffer holds a frame that has not gone out
+
+    while (m_pacer.WaitWhilePaused()) {
+        if (CheckSeekPos()) {
+            lastPicture = {};
+            bHeld = false;
+        }
+        const bool bBackward = m_pacer.IsBackward();
+        const uint32_t ulResult = bHeld       ? RAVO_OK
+                                  : bBackward ? m_pFile->BackPlay_ReadLastKeyFrame(buffer, frame)
+                                              : m_pFile->ReadOneFrame(buffer, frame);
+        if (ulResult != RAVO_OK) {
+            LOG_INFO(
+                "CLocalPlaybackIngress::PlaybackThread ReadOneFrame Failed, Thread Stop, "
+                "RAVO_ERROR_IEGRESS_END_OF_FILE=0x%X, ErrCode:0x%X",
+                RAVO_ERROR_IEGRESS_END_OF_FILE, ulResult);
+            m_bRunning = false;
+            return NotifyRecordProgress(RAVO_PROGRESS_FINISHED);
+        }
+
+        // A frame read before the turn to backward play is still a forward one.
+        const KRO_MEDIA_FRAME_HEADER& header = frame.stHeader;
+        const bool bStepsBack = bBackward && header.IsKeyFrame() && lastPicture.IsAtOrAfter(header);
+        bHeld = !m_pacer.WaitForTurn(bStepsBack ? BACK_PLAY_GAP_MS : lastPicture.GapTo(header));
+        if (bHeld) continue;
+        NotifyMediaData(buffer.first(header.Length()));
+        ReportMediaInfo(header.Length());
+        if (header.nVideoSize == 0) continue;
+        lastPicture.Set(header);
+        ReportPlayProgress(frame.ulSecond, bBackward);
+    }
+}
+
+bool CLocalPlaybackIngress::CheckSeekPos() {
+    const auto target = m_pacer.TakeSeek();
+    if (!target) return false;
+    if (m_pFile->MoveInputFileReadPtr(*target) != RAVO_OK) {
+        return MEDIA_FAIL(false, "CLocalPlaybackIngress::CheckSeekPosMoveInputFileReadPtr Failed");
+    }
+    LOG_INFO("CLocalPlaybackIngress::CheckSeekPosMoveInputFileReadPtr Success,DropPos=%d second", *target);
+    m_ulCurSecond = *target;
+    return true;
+}
+
+void CLocalPlaybackIngress::ReportMediaInfo(size_t ulFrameLength) {
+    ++m_statistics.m_stMediaInfo.RecvFrame;
+    m_statistics.AddBytes(ulFrameLength);
+    if (const auto report = m_statistics.TakeReport()) NotifyMediaBasicInfo(*report);
+}
+
+void CLocalPlaybackIngress::ReportPlayProgress(uint32_t ulSecond, bool bBackward) {
+    if (ulSecond > m_ulTotalSeconds || ulSecond == m_ulCurSecond || (ulSecond < m_ulCurSecond && !bBackward)) return;
+    m_ulCurSecond = ulSecond;
+    NotifyRecordProgress(ulSecond);
+}

@@ -1,0 +1,65 @@
+#include "middleware/media/media_config.h"
+
+#include "middleware/api/session.h"
+#include "middleware/media/fail.h"
+#include "middleware/runtime/ini_config.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
+
+namespace {
+
+constexpr size_t MAX_DECODER_PATH = 259;
+constexpr char SECTION_RECORD_LIMIT[] = "Local_Record_Limit";
+constexpr uint32_t MAX_RECORD_LIMIT = 99999;
+constexpr RECORD_LIMIT DEFAULT_RECORD_LIMIT{.ulType = RAVO_CONFIG_TYPE_LOCALRECORD_MAX_SIZE, .ulMaxSize = 1024};
+
+std::optional<uint32_t> GetNumber(const CINIConfig* pConfig, const char* pszSection, const std::string& key, int base) {
+    std::string value;
+    if (!pConfig || pConfig->GetValue(pszSection, key, value) != 0) return {};
+    return static_cast<uint32_t>(std::min<unsigned long>(std::strtoul(value.c_str(), nullptr, base), UINT32_MAX));
+}
+
+}  // namespace
+
+std::optional<uint32_t> GetEncoderTypeByVideoEncodeFormat(const CINIConfig* pConfig, uint32_t ulVideoEncodeFormat) {
+    const auto type = GetNumber(pConfig, "VideoFomart_EncoderType", Format("0x%02x", ulVideoEncodeFormat), 16);
+    if (!type) {
+        LOG_ERROR("CSoftDecoderEgress::GetEncoderTypeByVideoEncodeFormat Read Failed,ulVideoEncodeFormat=0x%x",
+                  ulVideoEncodeFormat);
+    }
+    return type;
+}
+
+std::optional<std::filesystem::path> GetDecoderPath(const CINIConfig* pConfig, uint32_t ulEncoderType) {
+    if (!pConfig) return MEDIA_FAIL(std::nullopt, "CSoftDecoderEgress::GetDecoderPath NULL == m_pINIConfig");
+    std::string name;
+    if (const int32_t lError = pConfig->GetValue("EncoderType_SoftDecoder", Format("0x%x", ulEncoderType), name)) {
+        return MEDIA_FAIL(std::nullopt, "CSoftDecoderEgress::GetDecoderPath Failed to read ini file iniRet=%d", lError);
+    }
+    const std::filesystem::path path = ModuleFolder() / GbkToUtf8(name);
+    if (!path.is_absolute())
+        return MEDIA_FAIL(std::nullopt, "CSoftDecoderEgress::GetDecoderPath GetModuleFileName Failed");
+    if (path.native().size() > MAX_DECODER_PATH) {
+        return MEDIA_FAIL(std::nullopt, "CSoftDecoderEgress::GetDecoderPath cModulePath is too short");
+    }
+    return path;
+}
+
+std::optional<RECORD_LIMIT> GetRecordLimit(const CINIConfig& config) {
+    const auto type = GetNumber(&config, SECTION_RECORD_LIMIT, "LocalRecordLimitType", 16);
+    if (!type) return DEFAULT_RECORD_LIMIT;
+    const bool bByTime = type == RAVO_CONFIG_TYPE_LOCALRECORD_MAX_SECOND;
+    if (!bByTime && type != RAVO_CONFIG_TYPE_LOCALRECORD_MAX_SIZE) return RECORD_LIMIT{};
+
+    const char* const pszKey = bByTime ? "LocalRecordMaxSecond" : "LocalRecordMaxSize";
+    const auto value = GetNumber(&config, SECTION_RECORD_LIMIT, pszKey, 10);
+    if (!value) {
+        return MEDIA_FAIL(std::nullopt, "CTQ8RecordFile::GetConfigurations Reading ConfigFile Failed! No %s", pszKey);
+    }
+    if (*value > MAX_RECORD_LIMIT) {
+        return MEDIA_FAIL(std::nullopt, "CTQ8RecordFile::GetConfigurations ConfigFile Value is wrong! ul%s:%u", pszKey,
+                          *value);
+    }
+    if (*value == 0) return DEFAULT_RECORD_LIMIT;
+    return RECORD_LIMIT{*type, bByTime ? *value : 0, bByTime ? 0 : *value};
+}

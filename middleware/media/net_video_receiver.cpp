@@ -1,0 +1,267 @@
+#include "middleware/media/net_video_receiver.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+
+#include "middleware/media/fail.h"
+#include "middleware/media/tuning.h"
+#include "platform/text/text.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+/// A lost request would cost the whole stream.
+constexpr int UDP_REQUEST_REPEATS = 3;
+constexpr auto TOLERATED_FAILURE_DELAY = 50ms;
+
+// The receiver reads on its own thread; the connection manager only opens and closes its socket.
+class CIngressTcpHandle final : public CTcpConnHandle {
+    void handle_recv() override {}
+};
+
+class CIngressUdpHandle final : public CUdpSockHandle {
+    void handle_recv() override {}
+};
+
+std::chrono::steady_clock::time_point SilenceLimit() {
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(g_mediaTuning.ulReceiveTimeoutMs);
+}
+
+}  // namespace
+
+MEDIA_STREAM_PARAM MEDIA_STREAM_PARAM::Of(const CVideoBusiness& business) {
+    return {{business.m_ulServerIP, business.m_usServerPort},
+            business.m_lProtocolType,
+            business.m_bUseVTDU,
+            std::string(FieldText(business.m_pszSessionID)),
+            business.m_ulStreamID};
+}
+
+CNetVideoReceiver::CNetVideoReceiver(CConnMgr& connMgr, EVENTS events)
+    : m_connMgr(connMgr),
+      m_events(std::move(events)),
+      m_PackManager([this](ByteView wireFrame) { FrameDataProc(wireFrame); },
+                    [this](MEDIA_BASIC_INFO info) {
+                        info.ProtocolType = m_stParam.lProtocolType;
+                        m_events.onMediaInfo(info);
+                    }) {}
+
+uint32_t CNetVideoReceiver::StartReceiveMediaData(const MEDIA_STREAM_PARAM& param) {
+    StopReceiveMediaData();
+    LOG_INFO("CNetVideoReceiver::StartReceiveMediaData ip=%s port=%d protoType=%d bUseVTDU=%d streamId=%d",
+             param.server.IpText().c_str(), param.server.HostPort(), param.lProtocolType, param.bUseVTDU,
+             param.ulStreamID);
+    m_stParam = param;
+    m_PackManager.ClearAllFrames();
+    if (const uint32_t ulResult = OpenSocket()) return ulResult;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_pSocket = m_pHandle->GetSocket();
+        m_bRunning = true;
+        m_bRecvPaused = false;
+    }
+    m_bPauseTimeout = false;
+    m_bEndExpected = false;
+    m_bIdle = false;
+    m_bMoreWaiting = false;
+    m_bFirstFrameReceived = false;
+    if (ULX_CreateThread(m_hRecvThread, "media receive", [this] { DataRecvThreadEntry(); }) == ULX_OK) return RAVO_OK;
+    LOG_CRITICAL("CNetVideoReceiver::StartReceiveMediaData  0 == m_hRecvThread");
+    CloseSocket();
+    return RAVO_ERROR_IEGRESS_THREAD_FAILED;
+}
+
+void CNetVideoReceiver::StopReceiveMediaData() {
+    if (!m_hRecvThread.IsStarted()) return;
+    LOG_INFO("CNetVideoReceiver::StopReceiveMediaData");
+    {
+        const std::lock_guard lock(m_mutex);
+        m_bRunning = false;
+        if (m_pSocket) m_pSocket->Shutdown();
+    }
+    m_changed.notify_all();
+    m_hRecvThread.Join();
+}
+
+uint32_t CNetVideoReceiver::OpenSocket() {
+    if (m_stParam.lProtocolType == PROTOCOL_TYPE_UDP) {
+        auto pHandle = std::make_unique<CIngressUdpHandle>();
+        if (const int32_t lError = m_connMgr.regUdpSocket({}, *pHandle, false)) {
+            return MEDIA_FAIL(RAVO_ERROR_IEGRESS_REG_UDP_FAILED,
+                              "CNetVideoReceiver::StartReceiveMediaData regUdpSocket error:%d", lError);
+        }
+        m_pHandle = std::move(pHandle);
+    } else {
+        auto pHandle = std::make_unique<CIngressTcpHandle>();
+        if (const int32_t lError = m_connMgr.regTcpClient({}, m_stParam.server, *pHandle, true, 0)) {
+            return MEDIA_FAIL(RAVO_ERROR_IEGRESS_REG_TCP_FAILED,
+                              "CNetVideoReceiver::StartReceiveMediaData regTcpClient error:%d", lError);
+        }
+        m_pHandle = std::move(pHandle);
+    }
+    m_pHandle->setHandleRecv(false);
+    return RAVO_OK;
+}
+
+void CNetVideoReceiver::CloseSocket() {
+    if (m_stParam.lProtocolType == PROTOCOL_TYPE_UDP) {
+        m_connMgr.removeUdpSocket(static_cast<CUdpSockHandle&>(*m_pHandle));
+    } else {
+        m_connMgr.removeTcpClient(static_cast<CTcpConnHandle&>(*m_pHandle));
+    }
+    const std::lock_guard lock(m_mutex);
+    m_pSocket.reset();
+}
+
+bool CNetVideoReceiver::SetPause(bool bPause) {
+    const std::lock_guard lock(m_mutex);
+    if (bPause) m_bPauseTimeout = true;
+    m_changed.notify_all();
+    return m_bRecvPaused.exchange(bPause);
+}
+
+bool CNetVideoReceiver::IsDrained() const {
+    const std::lock_guard lock(m_mutex);
+    if (!m_pSocket) return true;
+    // In this order: bytes that have left the socket keep the thread from being idle until they are dealt with.
+    int unread = 0;
+    ioctl(m_pSocket->Descriptor(), FIONREAD, &unread);
+    return unread == 0 && m_bIdle;
+}
+
+void CNetVideoReceiver::DataRecvThreadEntry() {
+    LOG_INFO("CNetVideoReceiver::DataRecvThreadEntry Start to receive media data");
+    const auto request = MakeMediaRequest(m_stParam.bUseVTDU, m_stParam.strStreamKey, m_stParam.ulStreamID);
+    const uint32_t ulResult = m_pSocket->IsStream() ? TcpMediaDataReceive(request) : UdpMediaDataReceive(request);
+    LOG_INFO("CNetVideoReceiver::DataRecvThreadEntry DoReceiveMediaData returns :%d", ulResult);
+    CloseSocket();
+    if (m_bRunning) {
+        LOG_ERROR("CNetVideoReceiver::DataRecvThreadEntry Media Connection Disconnected!!!");
+        m_events.onStatus(STREAM_STATE_BROKEN);
+    }
+    LOG_INFO("CNetVideoReceiver::DataRecvThreadEntry Media receive thread exit");
+}
+
+uint32_t CNetVideoReceiver::UdpMediaDataReceive(ByteView request) {
+    for (int i = 0; i < UDP_REQUEST_REPEATS; ++i) {
+        if (m_pSocket->Send(request, g_mediaTuning.ulReceiveTimeoutMs, &m_stParam.server) > 0) continue;
+        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_MEDIA_REQUEST_FAILED,
+                          "CNetVideoReceiver::DataRecvThread Send UDP media request Failed ：%d！", errno);
+    }
+
+    uint8_t buffer[MAX_PACKLEN];
+    auto deadline = SilenceLimit();
+    while (WaitWhilePaused()) {
+        CNetworkAddr sender;
+        const ssize_t lCount = Receive(buffer, deadline, &sender);
+        if (lCount < 0) {
+            if (!TolerateFailedRead()) return RAVO_ERROR_IEGRESS_RECV_FAILED;
+        } else if (lCount == 0 || lCount > std::ssize(buffer) || sender.m_lIpAddr != m_stParam.server.m_lIpAddr) {
+            LOG_DEBUG("CNetVideoReceiver::UdpMediaDataReceive Dropped %zd bytes from %s", lCount,
+                      sender.IpText().c_str());
+            m_bMoreWaiting = false;  // or a flood of these would keep the deadline from being looked at
+            continue;
+        } else if (const ByteView datagram(buffer, lCount); IsMediaReply(datagram)) {
+            LOG_INFO("CNetVideoReceiver::UdpMediaDataReceive Received response to  media data request.");
+            NoteSuccessfulRead();
+            m_events.onReply();
+        } else if (WaitWhilePaused()) {
+            NoteSuccessfulRead();
+            m_PackManager.InsertPack(datagram);
+        }
+        deadline = SilenceLimit();
+    }
+    return RAVO_OK;
+}
+
+uint32_t CNetVideoReceiver::TcpMediaDataReceive(ByteView request) {
+    if (m_pSocket->Send(request, g_mediaTuning.ulReceiveTimeoutMs) != std::ssize(request)) {
+        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_MEDIA_REQUEST_FAILED,
+                          "CNetVideoReceiver::DataRecvThread Send TCP media request Failed");
+    }
+    CPacketSplitter splitter;
+    if (!ReceiveTcpReply(splitter)) return RAVO_ERROR_IEGRESS_MEDIA_REQUEST_FAILED;
+    m_events.onReply();
+
+    while (WaitWhilePaused()) {
+        if (const auto packet = splitter.TakePacket()) {
+            m_PackManager.InsertPack(*packet);
+        } else if (const ssize_t lCount = Receive(splitter.Room(), SilenceLimit()); lCount > 0) {
+            splitter.Commit(lCount);
+            NoteSuccessfulRead();
+        } else if (!TolerateFailedRead()) {
+            return RAVO_ERROR_IEGRESS_RECV_FAILED;
+        }
+    }
+    return RAVO_OK;
+}
+
+bool CNetVideoReceiver::ReceiveTcpReply(CPacketSplitter& splitter) {
+    std::optional<ByteView> reply;
+    while (!(reply = splitter.Take(MEDIA_REPLY_SIZE))) {
+        const ssize_t lCount = Receive(splitter.Room(), SilenceLimit());
+        if (lCount <= 0) {
+            return MEDIA_FAIL(false, "CNetVideoReceiver::DataRecvThread TCP Receive media reply Failed ：%zd！",
+                              lCount);
+        }
+        splitter.Commit(lCount);
+    }
+    if (const uint32_t ulError = MediaReplyError(*reply)) {
+        return MEDIA_FAIL(false, "CNetVideoReceiver::DataRecvThread TCP Media reply packet errorcode is：%d！",
+                          ulError);
+    }
+    return true;
+}
+
+ssize_t CNetVideoReceiver::Receive(std::span<uint8_t> buffer, Clock::time_point deadline, CNetworkAddr* pFrom) {
+    for (;;) {
+        if (!m_bMoreWaiting) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            m_bIdle = true;
+            const bool bReadable = m_pSocket->Wait(POLLIN, static_cast<uint32_t>(std::max(left, 0ms).count()));
+            m_bIdle = false;
+            if (!bReadable) return -1;
+        }
+        const ssize_t lCount = m_pSocket->Receive(buffer, 0, pFrom);
+        // A stream that left room in the buffer is empty now; asking it again would waste a system call per frame.
+        m_bMoreWaiting = m_pSocket->IsStream() ? lCount == std::ssize(buffer) : lCount >= 0;
+        if (lCount >= 0 || errno != ETIMEDOUT) return lCount;
+    }
+}
+
+void CNetVideoReceiver::NoteSuccessfulRead() {
+    if (!m_bPauseTimeout) return;
+    const std::lock_guard lock(m_mutex);
+    m_bPauseTimeout = m_bRecvPaused.load();
+}
+
+bool CNetVideoReceiver::TolerateFailedRead() {
+    if (m_bRunning && !m_bPauseTimeout && !m_bEndExpected) {
+        LOG_INFO("CNetVideoReceiver::DataRecvThread Receive incorrect，error:%d Thread End", errno);
+        return false;
+    }
+    // A closed connection fails at once, every time.
+    std::unique_lock lock(m_mutex);
+    m_bIdle = true;
+    m_changed.wait_for(lock, TOLERATED_FAILURE_DELAY, [this] { return !m_bRunning; });
+    return true;
+}
+
+bool CNetVideoReceiver::WaitWhilePaused() {
+    if (m_bRecvPaused) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_bRecvPaused || !m_bRunning; });
+    }
+    return m_bRunning;
+}
+
+void CNetVideoReceiver::FrameDataProc(ByteView wireFrame) {
+    const auto frame = UnwrapFrame(wireFrame);
+    if (!frame) return;
+    if (!std::exchange(m_bFirstFrameReceived, true)) {
+        LOG_INFO("CNetVideoReceiver::FrameDataProc Receive the first frame comes");
+        m_events.onStatus(STREAM_STATE_STARTED);
+    }
+    m_events.onFrame(*frame);
+}

@@ -1,0 +1,152 @@
+#include "middleware/media/pack_manager.h"
+
+#include "middleware/media/fail.h"
+
+namespace {
+
+constexpr uint32_t MAX_FRAME_WINDOW = 20;
+/// A frame further behind than this is no straggler: the sender has begun to count anew.
+constexpr uint32_t MAX_LATENESS = 100;
+
+}  // namespace
+
+void CPackManager::SetFrameWindow(uint32_t ulCount) {
+    const std::lock_guard lock(m_mutex);
+    m_ulMaxFrameNum = ulCount >= 1 && ulCount <= MAX_FRAME_WINDOW ? ulCount : DEFAULT_FRAME_WINDOW;
+}
+
+void CPackManager::ClearAllFrames() {
+    const std::lock_guard lock(m_mutex);
+    Reset();
+}
+
+void CPackManager::Reset() {
+    m_frames.clear();
+    m_lastFrameID.reset();
+    m_newestFrameID.reset();
+}
+
+CPackManager::RESULT CPackManager::InsertPack(ByteView packet) {
+    if (packet.empty()) return MEDIA_FAIL(enEmpty, "CPackManager::InsertPack Parameter is Null");
+    if (packet.size() > MAX_PACKLEN) {
+        return MEDIA_FAIL(enTooLong, "CPackManager::InsertPack ulBufLen(%zu) is greater than MAX_PACKLEN(%zu)",
+                          packet.size(), MAX_PACKLEN);
+    }
+    const auto head = MEDIA_PACKET_HEAD::Read(packet);
+    const std::lock_guard lock(m_mutex);
+    if (head.ucKeyFrame == END_OF_DOWNLOAD && packet.size() >= PACKET_HEAD_SIZE) {
+        SendEndOfDownload();
+        return enAccepted;
+    }
+    if (packet.size() != PACKET_HEAD_SIZE + head.m_wPackDataLen) {
+        return MEDIA_FAIL(enWrongLength,
+                          "CPackManager::InsertPack ulBufLen(%zu) is not equal the head add the body (%zu)+(%d)",
+                          packet.size(), PACKET_HEAD_SIZE, head.m_wPackDataLen);
+    }
+
+    const auto known = std::ranges::find(m_frames, head.ulFrameID, &FRAME::ulFrameID);
+    const uint8_t ucPackCount =
+        known == m_frames.end() ? head.ucPackCount : std::min(head.ucPackCount, known->ucPackCount);
+    if (head.ucPackID >= ucPackCount) {
+        return MEDIA_FAIL(enWrongPackID,
+                          "CPackManager::InsertPack The PackID is Greater than PackCount PackID=%d, PackCount=%d",
+                          head.ucPackID, ucPackCount);
+    }
+    LOG_DEBUG("CPackManager::InsertPack FrameID=%d,PackState=%d/%d", head.ulFrameID, head.ucPackID, head.ucPackCount);
+    FRAME* const pFrame = known == m_frames.end() ? StartFrame(head) : &*known;
+    if (!pFrame) return enTooLate;
+
+    ++m_statistics.m_stMediaInfo.RecvPacket;
+    m_statistics.AddBytes(packet.size());
+    AddPiece(*pFrame, head.ucPackID, packet.subspan(PACKET_HEAD_SIZE));
+    SendFrames();
+    if (const auto report = m_statistics.TakeReport()) m_onInfo(*report);
+    return enAccepted;
+}
+
+CPackManager::FRAME* CPackManager::StartFrame(const MEDIA_PACKET_HEAD& head) {
+    const uint32_t ulID = head.ulFrameID;
+    const uint32_t ulLast = m_lastFrameID.value_or(0);
+    const uint32_t ulSmallest = m_frames.empty() ? ulLast : m_frames.front().ulFrameID;
+    if (ulID < ulSmallest) {
+        if (ulSmallest - ulID <= MAX_LATENESS || (ulID < ulLast && ulLast - ulID <= MAX_LATENESS)) {
+            LOG_WARNING("CPackManager::InsertPack Current Pack is too late，Current FrameID=%u Smallest FrameID=%u",
+                        ulID, ulSmallest);
+            return nullptr;
+        }
+        LOG_WARNING("CPackManager::InsertPack Map is Reset，Current FrameID=%u Smallest FrameID=%u", ulID, ulSmallest);
+        Reset();
+    }
+    while (m_frames.size() >= m_ulMaxFrameNum) RemoveOldFrame();
+    // Pushing the oldest out may have let newer ones through.
+    if (m_lastFrameID > ulID) return nullptr;
+
+    MEDIA_BASIC_INFO& info = m_statistics.m_stMediaInfo;
+    info.TotalPacket += head.ucPackCount;
+    if (m_newestFrameID < ulID) {
+        info.TotalFrame += m_newestFrameID ? ulID - *m_newestFrameID : 1;
+        m_newestFrameID = ulID;
+    }
+
+    FRAME& frame =
+        *m_frames.insert(std::ranges::upper_bound(m_frames, ulID, {}, &FRAME::ulFrameID), std::move(m_spare));
+    frame.ulFrameID = ulID;
+    frame.ucPackCount = head.ucPackCount;
+    frame.bodies.clear();
+    frame.pieces.clear();
+    return &frame;
+}
+
+void CPackManager::AddPiece(FRAME& frame, uint8_t ucPackID, ByteView body) {
+    const auto place = std::ranges::lower_bound(frame.pieces, ucPackID, {}, &PIECE::ucPackID);
+    if (place != frame.pieces.end() && place->ucPackID == ucPackID) {
+        LOG_WARNING("CPackManager::InsertExistFramePack: the pack is not inserted !! packid=%d,frameid=%u", ucPackID,
+                    frame.ulFrameID);
+        return;
+    }
+    frame.pieces.insert(place,
+                        {ucPackID, static_cast<uint16_t>(body.size()), static_cast<uint32_t>(frame.bodies.size())});
+    frame.bodies.insert(frame.bodies.end(), body.begin(), body.end());
+}
+
+void CPackManager::SendFrames() {
+    // A late duplicate reopens the frame that was just delivered; it must not hold up the next ones.
+    const auto isStale = [this](const FRAME& frame) { return frame.ulFrameID == m_lastFrameID && m_frames.size() > 1; };
+    while (!m_frames.empty() && (m_frames.front().IsComplete() || isStale(m_frames.front()))) RemoveOldFrame();
+}
+
+void CPackManager::SendEndOfDownload() {
+    while (!m_frames.empty()) RemoveOldFrame();
+
+    std::vector<uint8_t> frame;
+    CByteWriter writer(frame);
+    writer.Zeros(4).U16(FRAME_HEADER_SIZE).Zeros(4);
+    KRO_MEDIA_FRAME_HEADER{.ucKeyFrame = END_OF_DOWNLOAD}.Write(writer);
+    m_onFrame(frame);
+    LOG_INFO("CPackManager::InsertPack Recieved FastDownload End Packet");
+}
+
+void CPackManager::RemoveOldFrame() {
+    m_spare = std::move(m_frames.front());
+    m_frames.erase(m_frames.begin());
+
+    const FRAME& frame = m_spare;
+    if (frame.IsComplete()) ++m_statistics.m_stMediaInfo.RecvFrame;
+    if (frame.ulFrameID == m_lastFrameID) {
+        LOG_WARNING("CPackManager::SendFrame: repeated FrameID ID=%u", frame.ulFrameID);
+    } else if (frame.IsComplete()) {
+        m_lastFrameID = frame.ulFrameID;
+        m_onFrame(Assemble(frame));
+    } else {
+        LOG_WARNING("**********CPackManager::RemoveOldFrame: Lost Frame FrameID = %u", frame.ulFrameID);
+    }
+}
+
+ByteView CPackManager::Assemble(const FRAME& frame) {
+    const auto isOutOfPlace = [](const PIECE& a, const PIECE& b) { return a.ulOffset + a.usSize != b.ulOffset; };
+    if (std::ranges::adjacent_find(frame.pieces, isOutOfPlace) == frame.pieces.end()) return frame.bodies;
+    m_assembled.clear();
+    CByteWriter writer(m_assembled);
+    for (const PIECE& piece : frame.pieces) writer.Bytes(ByteView(frame.bodies).subspan(piece.ulOffset, piece.usSize));
+    return m_assembled;
+}

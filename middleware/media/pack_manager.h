@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+
+#include "middleware/media/media_statistics.h"
+#include "middleware/media/media_wire.h"
+
+/// Puts the packets of one connection together again, and delivers the frames in the order of their numbers.
+/// A frame that lacks a packet holds its successors up until the window pushes it out.
+///
+/// Any thread may call it. The sinks run inside InsertPack, under its lock, and must not call it.
+class CPackManager {
+public:
+    enum RESULT : uint32_t {
+        enAccepted = 0,  ///< a duplicate too
+        enTooLong = 1,
+        enWrongLength = 2,
+        enTooLate = 3,
+        enWrongPackID = 4,
+        enEmpty = 0x20,
+    };
+
+    /// Gets a frame with its stream header, valid during the call. The end of a download comes as a frame
+    /// without video and audio whose key-frame flag is END_OF_DOWNLOAD.
+    using FrameSink = std::function<void(ByteView)>;
+    using InfoSink = std::function<void(MEDIA_BASIC_INFO)>;
+
+    CPackManager(FrameSink onFrame, InfoSink onInfo) : m_onFrame(std::move(onFrame)), m_onInfo(std::move(onInfo)) {}
+
+    /// The most frames in assembly, 1 to 20; any other count means the default of 5.
+    void SetFrameWindow(uint32_t ulCount);
+    RESULT InsertPack(ByteView packet);
+    /// Forgets the frames in assembly and how far the sender has counted. The statistics go on.
+    void ClearAllFrames();
+
+private:
+    static constexpr uint32_t DEFAULT_FRAME_WINDOW = 5;
+
+    struct PIECE {
+        uint8_t ucPackID;
+        uint16_t usSize;
+        uint32_t ulOffset;
+    };
+    struct FRAME {
+        uint32_t ulFrameID = 0;
+        uint8_t ucPackCount = 0;
+        std::vector<uint8_t> bodies;  ///< in the order of arrival, which is nearly always the right one
+        std::vector<PIECE> pieces;    ///< sorted by PackID
+
+        bool IsComplete() const { return pieces.size() == ucPackCount; }
+    };
+
+    /// Null if the frame is too late.
+    FRAME* StartFrame(const MEDIA_PACKET_HEAD& head);
+    static void AddPiece(FRAME& frame, uint8_t ucPackID, ByteView body);
+    void SendFrames();
+    void SendEndOfDownload();
+    /// Delivers the frame with the smallest number if it is complete and new, and drops it otherwise.
+    void RemoveOldFrame();
+    ByteView Assemble(const FRAME& frame);
+    void Reset();
+
+    const FrameSink m_onFrame;
+    const InfoSink m_onInfo;
+
+    std::mutex m_mutex;
+    uint32_t m_ulMaxFrameNum = DEFAULT_FRAME_WINDOW;
+    std::vector<FRAME> m_frames;  ///< sorted by FrameID
+    FRAME m_spare;                ///< lends its storage to the next frame, so a steady stream allocates nothing
+    std::vector<uint8_t> m_assembled;
+    std::optional<uint32_t> m_lastFrameID;    ///< the last one delivered
+    std::optional<uint32_t> m_newestFrameID;  ///< the highest one seen
+    CMediaStatistics m_statistics;
+};

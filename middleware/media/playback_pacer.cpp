@@ -1,0 +1,132 @@
+#include "middleware/media/playback_pacer.h"
+
+#include <utility>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint32_t MAX_FRAME_GAP_MS = 1000;
+constexpr uint32_t CUT_GAP_MS = 50;
+/// Up to this lateness is made up for. Beyond it lies a pause or a dry spell, after which frames must not rush.
+constexpr auto MAX_CATCH_UP = 100ms;
+
+uint32_t KnownSpeed(uint32_t ulSpeed) {
+    const bool bKnown = ulSpeed >= RAVO_PLAYBACK_SPEED_QUARTER && ulSpeed <= RAVO_PLAYBACK_SPEED_FOURFOLD;
+    return bKnown ? ulSpeed : RAVO_PLAYBACK_SPEED_NORMAL;
+}
+
+}  // namespace
+
+std::chrono::microseconds CPlaybackPacer::GetPlaybackDelay(uint32_t ulSpeed, uint32_t ulGapMs) {
+    const std::chrono::microseconds gap = std::chrono::milliseconds(ulGapMs > MAX_FRAME_GAP_MS ? CUT_GAP_MS : ulGapMs);
+    // Each level is twice as fast as the one below it.
+    return gap * 4 / (1 << (KnownSpeed(ulSpeed) - RAVO_PLAYBACK_SPEED_QUARTER));
+}
+
+template <class Change>
+void CPlaybackPacer::Update(Change change) {
+    const std::lock_guard lock(m_mutex);
+    change();
+    m_bNudged = true;
+    m_changed.notify_all();
+}
+
+void CPlaybackPacer::Apply(const RAVO_PLAYBACK_COMMAND& command) {
+    const uint32_t ulValue = command.ulOperParam;
+    Update([&] {
+        switch (command.ucOperCode) {
+        case RAVO_PLAYBACK_OPERCODE_SPEED: m_ulSpeed = KnownSpeed(ulValue); break;
+        case RAVO_PLAYBACK_OPERCODE_DROP: m_seek = ulValue; break;
+        case RAVO_PLAYBACK_OPERCODE_PAUSE:
+            if (m_state == enPlaying) m_state = enPaused;
+            break;
+        case RAVO_PLAYBACK_OPERCODE_CONTINUE:
+        case RAVO_PLAYBACK_OPERCODE_BACKPLAY:
+            m_state = enPlaying;
+            m_bBackward = command.ucOperCode == RAVO_PLAYBACK_OPERCODE_BACKPLAY;
+            break;
+        case RAVO_PLAYBACK_OPERCODE_STEP:
+            m_state = enStepping;
+            m_bBackward = false;
+            m_ulStepInterval = ulValue;
+            m_lastDue = Clock::now();
+            break;
+        }
+    });
+}
+
+void CPlaybackPacer::Reset() {
+    Update([&] {
+        m_state = enPlaying;
+        m_bBackward = false;
+        m_ulSpeed = RAVO_PLAYBACK_SPEED_NORMAL;
+        m_seek.reset();
+    });
+}
+
+void CPlaybackPacer::Start() {
+    Update([&] { m_bRunning = true; });
+}
+
+void CPlaybackPacer::Stop() {
+    Update([&] { m_bRunning = false; });
+}
+
+void CPlaybackPacer::Nudge() {
+    Update([] {});
+}
+
+CPlaybackPacer::STATE CPlaybackPacer::State() const {
+    const std::lock_guard lock(m_mutex);
+    return m_state;
+}
+
+uint32_t CPlaybackPacer::Speed() const {
+    const std::lock_guard lock(m_mutex);
+    return m_ulSpeed;
+}
+
+bool CPlaybackPacer::IsBackward() const {
+    const std::lock_guard lock(m_mutex);
+    return m_bBackward;
+}
+
+std::optional<uint32_t> CPlaybackPacer::TakeSeek() {
+    const std::lock_guard lock(m_mutex);
+    return std::exchange(m_seek, std::nullopt);
+}
+
+bool CPlaybackPacer::WaitWhilePaused() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_bRunning || m_state != enPaused; });
+    return m_bRunning;
+}
+
+void CPlaybackPacer::WaitForNudge(std::optional<Clock::time_point> limit) {
+    std::unique_lock lock(m_mutex);
+    const auto isNudged = [this] { return m_bNudged || !m_bRunning; };
+    limit ? void(m_changed.wait_until(lock, *limit, isNudged)) : m_changed.wait(lock, isNudged);
+    m_bNudged = false;
+}
+
+bool CPlaybackPacer::WaitForTurn(std::optional<uint32_t> gapMs) {
+    std::unique_lock lock(m_mutex);
+    const bool bBackward = m_bBackward;
+    while (m_bRunning && m_state != enPaused && !m_seek && m_bBackward == bBackward) {
+        // Sound, or another part of the picture just shown: it neither waits nor counts as a step.
+        if (gapMs == 0u) return true;
+
+        const auto now = Clock::now();
+        const auto due = m_state == enStepping ? m_lastDue + std::chrono::milliseconds(m_ulStepInterval)
+                         : gapMs               ? m_lastDue + GetPlaybackDelay(m_ulSpeed, *gapMs)
+                                               : now;
+        if (now >= due) {
+            m_lastDue = now - due > MAX_CATCH_UP ? now : due;
+            if (m_state == enStepping && m_ulStepInterval == 0) m_state = enPaused;
+            return true;
+        }
+        m_changed.wait_until(lock, due);
+    }
+    return false;
+}

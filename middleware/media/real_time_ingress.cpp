@@ -1,0 +1,64 @@
+#include "middleware/media/real_time_ingress.h"
+
+#include "middleware/media/fail.h"
+#include "middleware/media/net_video_receiver.h"
+#include "platform/text/text.h"
+
+CRealTimeIngress::CRealTimeIngress() : CIngress(enRealTimeIngress) {}
+
+CRealTimeIngress::~CRealTimeIngress() = default;
+
+uint32_t CRealTimeIngress::Init(const INIT_PARAM_INFO& param) {
+    LOG_INFO("CRealTimeIngress::Init() start");
+    if (!param.pConnMgr) return MEDIA_FAIL(RAVO_ERROR_PARAM, "CNetVideoReceiver::Init NULL == m_pConnMgr");
+    m_pNetVideoReceiver = ULX_NEW<CNetVideoReceiver>(
+        *param.pConnMgr,
+        CNetVideoReceiver::EVENTS{.onFrame = [this](ByteView frame) { NotifyMediaData(frame); },
+                                  .onStatus = [this](uint32_t ulStatus) { NotifyStreamStatus(ulStatus); },
+                                  .onMediaInfo = [this](MEDIA_BASIC_INFO info) { NotifyMediaBasicInfo(info); }});
+    if (!m_pNetVideoReceiver)
+        return MEDIA_FAIL(RAVO_ERROR_MEMORY_NEW, "CRealTimeIngress::Init NULL == m_pNetVideoReceiver");
+    return RAVO_OK;
+}
+
+uint32_t CRealTimeIngress::Release() {
+    LOG_INFO("CRealTimeIngress::Release");
+    m_pNetVideoReceiver.reset();
+    return RAVO_OK;
+}
+
+uint32_t CRealTimeIngress::StartIngress(const CBusiness& business) {
+    const auto* pVideoBusiness = dynamic_cast<const CVideoBusiness*>(&business);
+    if (!pVideoBusiness)
+        return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CRealTimeIngress::StartIngress pVideoBusiness is NULL");
+    if (!m_pNetVideoReceiver) {
+        return MEDIA_FAIL(RAVO_ERROR_NOT_INIT,
+                          "CRealTimeIngress::StartIngressm_pNetVideoReceiver=NULL Failed! Err:0x%X",
+                          RAVO_ERROR_NOT_INIT);
+    }
+    m_ulBusinessID = business.m_lBusinessID;
+
+    auto param = MEDIA_STREAM_PARAM::Of(*pVideoBusiness);
+    if (!param.bUseVTDU) {
+        // A media server sends live video by UDP only, and knows the stream by its camera.
+        param.lProtocolType = PROTOCOL_TYPE_UDP;
+        param.strStreamKey = FieldText(business.m_pszCameraID);
+    }
+    if (const uint32_t ulResult = m_pNetVideoReceiver->StartReceiveMediaData(param)) {
+        return MEDIA_FAIL(ulResult,
+                          "CRealTimeIngress::StartIngressm_pNetVideoReceiver->StartReceiveMediaData() Failed! Err:0x%X",
+                          ulResult);
+    }
+    LOG_INFO("CRealTimeIngress::StartIngress Finished");
+    return RAVO_OK;
+}
+
+uint32_t CRealTimeIngress::StopIngress() {
+    LOG_INFO("CRealTimeIngress::StopIngress");
+    if (m_pNetVideoReceiver) m_pNetVideoReceiver->StopReceiveMediaData();
+    return RAVO_OK;
+}
+
+std::shared_ptr<CSocket> CRealTimeIngress::GetSocketID() const {
+    return m_pNetVideoReceiver ? m_pNetVideoReceiver->GetSocketID() : nullptr;
+}

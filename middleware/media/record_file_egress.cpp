@@ -1,0 +1,165 @@
+#include "middleware/media/record_file_egress.h"
+
+#include "middleware/media/fail.h"
+#include "middleware/media/record_path.h"
+#include "middleware/media/record_time.h"
+#include "middleware/media/tq8_record_file.h"
+#include "platform/text/text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsFolder(const fs::path& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+std::string TimedFileName(const CBusiness& business, std::string_view startTime, std::string_view endTime) {
+    return Format("%s_%s_%s%s", NamePart(FieldText(business.m_pszCameraName)).c_str(), NamePart(startTime).c_str(),
+                  endTime.empty() ? "" : NamePart(endTime).c_str(), RECORD_FILE_EXTENSION);
+}
+
+/// Turns the path that the operator chose for a local recording into that of its first file.
+uint32_t CheckAndChangeFilePathName(const CBusiness& business, TQ8_FILE_INIT_PARAM& param) {
+    fs::path& path = param.path;
+    if (!IsFolder(path)) {
+        if (!path.has_filename() || (path.has_parent_path() && !IsFolder(path.parent_path()))) {
+            return MEDIA_FAIL(RAVO_ERROR_IEGRESS_PATH_NOT_FOUND,
+                              "CRecordFileEgress::CheckAndChangeFilePathName Path[%.256s] Not Found", path.c_str());
+        }
+        if (!path.has_extension()) path += RECORD_FILE_EXTENSION;
+        return RAVO_OK;
+    }
+
+    path /= NamePart(FieldText(business.m_pszCameraName));
+    const std::string cameraID = NamePart(param.strCameraID);
+    if (path.native().size() + cameraID.size() < RAVO_PATH_LEN) path += "_" + cameraID;
+    if (std::error_code error; !fs::create_directory(path, error) && error) {
+        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_PATH_NOT_FOUND,
+                          "CRecordFileEgress::CheckAndChangeFilePathName CreateDirectory[%.256s] Failed", path.c_str());
+    }
+    path /= TimedFileName(business, NowText(), "");
+    param.bTimeNamed = true;
+    return RAVO_OK;
+}
+
+uint32_t InitLocalRecordParam(const CVideoBusiness& business, const CINIConfig* pConfig, TQ8_FILE_INIT_PARAM& param) {
+    param.path = FieldText(business.m_pszRecordFilePath);
+    if (const uint32_t ulResult = CheckAndChangeFilePathName(business, param)) return ulResult;
+    if (!pConfig) return MEDIA_FAIL(RAVO_ERROR_FAILED, "m_pCINIConfig is NULL On CTQ8RecordFile::GetConfigurations.");
+    const auto limit = GetRecordLimit(*pConfig);
+    if (!limit) return RAVO_ERROR_CONFIG;
+    param.limit = *limit;
+    LOG_INFO("LocalRecordLimitType=0x%X, LocalRecordMaxSecond=0x%X, LocalRecordMaxSize=0x%X", limit->ulType,
+             limit->ulMaxSecond, limit->ulMaxSize);
+    return RAVO_OK;
+}
+
+uint32_t InitDownloadParam(const CBusiness& business, TQ8_FILE_INIT_PARAM& param) {
+    const auto* pDownload = dynamic_cast<const CDownloadRecordBusiness*>(&business);
+    if (!pDownload) return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CRecordFileEgress::Init pDownloadBusiness is NULL");
+    param.path = FieldText(pDownload->m_pszDownloadFilePath);
+    param.strStartTime = FieldText(pDownload->m_pszStartTime);
+    param.strEndTime = FieldText(pDownload->m_pszEndTime);
+    param.bTimeNamed = IsFolder(param.path);
+    if (param.bTimeNamed) param.path /= TimedFileName(business, param.strStartTime, param.strEndTime);
+    return RAVO_OK;
+}
+
+}  // namespace
+
+CRecordFileEgress::CRecordFileEgress() : CEgress(enRecordFileEgress) {}
+
+CRecordFileEgress::~CRecordFileEgress() {
+    Release();
+}
+
+uint32_t CRecordFileEgress::Init(const CBusiness& business, const INIT_PARAM_INFO& param) {
+    const auto* pVideoBusiness = dynamic_cast<const CVideoBusiness*>(&business);
+    if (!pVideoBusiness) return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CRecordFileEgress::Init pVideoBusiness is NULL");
+    m_ulBusinessID = business.m_lBusinessID;
+
+    TQ8_FILE_INIT_PARAM fileParam{.bWrite = true,
+                                  .bDownload = business.m_lBusinessType == BUSINESS_TYPE_DOWNLOAD_RECORD,
+                                  .strCameraID = std::string(FieldText(business.m_pszCameraID))};
+    const uint32_t ulResult = fileParam.bDownload ? InitDownloadParam(business, fileParam)
+                                                  : InitLocalRecordParam(*pVideoBusiness, param.pINIConfig, fileParam);
+    if (ulResult != RAVO_OK) return MEDIA_FAIL(ulResult, "CRecordFileEgress::Init Failed,ErrorCode=0x%x", ulResult);
+
+    m_bDropData = fileParam.bDownload;
+    m_pFileParam = std::make_unique<TQ8_FILE_INIT_PARAM>(std::move(fileParam));
+    if (pVideoBusiness->m_lRecordFileType == RECORD_FILE_TYPE_TQ8) m_pFile = ULX_NEW<CTQ8RecordFile>();
+    return m_bDropData ? RAVO_OK : StartThread("record write", {.bFinishQueue = true});
+}
+
+uint32_t CRecordFileEgress::StartEgress(const CBusiness&) {
+    const std::lock_guard lock(m_fileMutex);
+    if (!m_pFile) return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CRecordFileEgress::StartEgress m_pFile = NULL");
+    if (const uint32_t ulResult = m_pFile->Open(*m_pFileParam)) {
+        return MEDIA_FAIL(ulResult, "CRecordFileEgress::StartEgress Open File Failed,ErrorCode=0x%04x", ulResult);
+    }
+    m_bIsRunning = m_bWriting = true;
+    return RAVO_OK;
+}
+
+uint32_t CRecordFileEgress::StopEgress() {
+    return FinishFile() ? RAVO_OK : MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CRecordFileEgress::StopEgress m_pFile = NULL");
+}
+
+uint32_t CRecordFileEgress::Release() {
+    FinishFile();
+    const std::lock_guard lock(m_fileMutex);
+    m_pFile.reset();
+    return RAVO_OK;
+}
+
+bool CRecordFileEgress::FinishFile() {
+    m_bIsRunning = false;
+    StopThread();
+    const std::lock_guard lock(m_fileMutex);
+    m_bWriting = false;
+    if (!m_pFile) return false;
+    m_pFile->Close();
+    if (!m_bKeyFrameArrived) m_pFile->DeleteFile();
+    return true;
+}
+
+uint32_t CRecordFileEgress::InsertBuffer(ByteView frame) {
+    std::unique_lock lock(m_fileMutex);
+    if (!m_bWriting) return RAVO_ERROR_IEGRESS_NOT_STARTED;
+    // The file has no framing of its own: after a frame that misstates its size, nothing could be read.
+    const auto header = KRO_MEDIA_FRAME_HEADER::Read(frame);
+    if (frame.size() <= FRAME_HEADER_SIZE || header.Length() != frame.size()) {
+        LOG_CRITICAL("CRecordFileEgress::InsertBuffer fail, FrameLen(%zu), header says %lu", frame.size(),
+                     header.Length());
+        return RAVO_ERROR_PARAM;
+    }
+    LOG_DEBUG(
+        "CRecordFileEgress::InsertBuffer, write frame info:nTimeTick(%d), nVideoSize(%d), nAudioSize(%d), "
+        "FrameLen(%zu), CacheSize(%d)",
+        header.nTimeTick, header.nVideoSize, header.nAudioSize, frame.size(), QueuedBytes());
+    m_bKeyFrameArrived |= header.IsKeyFrame();
+    if (!m_bKeyFrameArrived) {
+        LOG_DEBUG("CRecordFileEgress::InsertBuffer First Key Framedoes not Come");
+        return RAVO_OK;
+    }
+
+    const uint32_t ulResult = m_pFile->WriteOneFrame(frame);
+    if (ulResult == RAVO_OK) return RAVO_OK;
+    m_bIsRunning = m_bWriting = false;
+    lock.unlock();
+    HandleWriteFrameError(ulResult);
+    return ulResult;
+}
+
+void CRecordFileEgress::HandleWriteFrameError(uint32_t ulCode) {
+    LOG_ERROR("CRecordFileEgress::InsertBuffer WriteOneFrame Failed,ErrorCode=0x%04x", ulCode);
+    const RECORD_LIMIT& limit = m_pFileParam->limit;
+    if (ulCode == limit.ulType) {
+        m_callback.Raise(NOTIFY_TYPE_LOCAL_RECORD_LIMIT,
+                         LOCAL_RECORD_LIMIT_INFO{m_ulBusinessID, limit.ulType, limit.ulMaxSecond, limit.ulMaxSize});
+    } else {
+        m_callback.Raise(NOTIFY_TYPE_WRITE_FILE_ERROR, WRITE_FILE_ERROR_INFO{GetEgressID(), ulCode});
+    }
+}
