@@ -49,66 +49,84 @@ public:
     uint32_t Run() override { return RAVO_OK; }
     uint32_t Release() override;
 
-    uint32_t Login(LOGIN_INFO& info) override { return Forward(&Access::Login, info); }
-    uint32_t LogOut() override { return Forward(&Access::LogOut); }
-    uint32_t CheckNewVersion(CHECK_VERSION_INFO& info) override { return Forward(&Access::CheckNewVersion, info); }
-    uint32_t ChangeUserPassWD(const IPI_CHANGEUSERPASSWD& info) override {
-        return Forward(&Access::ChangeUserPassWD, info);
+    uint32_t Login(LOGIN_INFO& info) override { return Forward(__func__, &Access::Login, info); }
+    uint32_t LogOut() override { return Forward(__func__, &Access::LogOut); }
+    uint32_t CheckNewVersion(CHECK_VERSION_INFO& info) override {
+        return Forward(__func__, &Access::CheckNewVersion, info);
     }
-    uint32_t GetSMSInfo(IPI_GETSMSINFO& info) override { return Forward(&Access::GetSMSInfo, info); }
+    uint32_t ChangeUserPassWD(const IPI_CHANGEUSERPASSWD& info) override {
+        return Forward(__func__, &Access::ChangeUserPassWD, info);
+    }
+    uint32_t GetSMSInfo(IPI_GETSMSINFO& info) override { return Forward(__func__, &Access::GetSMSInfo, info); }
     uint32_t GetDeviceListByGroupID(DEVICE_REQ_INFO& info) override {
-        return Forward(&Access::GetDeviceListByGroupID, info);
+        return Forward(__func__, &Access::GetDeviceListByGroupID, info);
     }
     uint32_t GetDeviceParamter(IPI_DEVICEPARAMETERS& info) override {
-        return Forward(&Access::GetDeviceParamter, info);
+        return Forward(__func__, &Access::GetDeviceParamter, info);
     }
     uint32_t SetDeviceParamter(const IPI_DEVICEPARAMETERS& info) override {
-        return Forward(&Access::SetDeviceParamter, info);
+        return Forward(__func__, &Access::SetDeviceParamter, info);
     }
     uint32_t GetCameraMotionDetectParamter(IPI_CAMERAMOTIONDETECT& info) override {
-        return Forward(&Access::GetCameraMotionDetectParamter, info);
+        return Forward(__func__, &Access::GetCameraMotionDetectParamter, info);
     }
     uint32_t SetCameraMotionDetectParamter(const IPI_CAMERAMOTIONDETECT& info) override {
-        return Forward(&Access::SetCameraMotionDetectParamter, info);
+        return Forward(__func__, &Access::SetCameraMotionDetectParamter, info);
     }
-    uint32_t RestartDevice(std::string_view deviceID) override { return Forward(&Access::RestartDevice, deviceID); }
-    uint32_t DeviceControl(const DEVICE_CONTROL_INFO& info) override { return Forward(&Access::DeviceControl, info); }
-    uint32_t QueryUserPTZAuth(uint8_t& ucPtzAuth) override { return Forward(&Access::QueryUserPTZAuth, ucPtzAuth); }
-    uint32_t LockPTZDevice(PTZ_DEVICE_LOCK_INFO& info) override { return Forward(&Access::LockPTZDevice, info); }
-    uint32_t UnLockPTZDevice(PTZ_DEVICE_LOCK_INFO& info) override { return Forward(&Access::UnLockPTZDevice, info); }
-    uint32_t QueryRecord(QUERY_RECORD_REQ_INFO& info) override { return Forward(&Access::QueryRecord, info); }
-    uint32_t QueryEventRecord(QUERY_RECORD_REQ_INFO& info) override { return Forward(&Access::QueryEventRecord, info); }
+    uint32_t RestartDevice(std::string_view deviceID) override {
+        return Forward(__func__, &Access::RestartDevice, deviceID);
+    }
+    uint32_t DeviceControl(const DEVICE_CONTROL_INFO& info) override {
+        return Forward(__func__, &Access::DeviceControl, info);
+    }
+    uint32_t QueryUserPTZAuth(uint8_t& ucPtzAuth) override {
+        return Forward(__func__, &Access::QueryUserPTZAuth, ucPtzAuth);
+    }
+    uint32_t LockPTZDevice(PTZ_DEVICE_LOCK_INFO& info) override {
+        return Forward(__func__, &Access::LockPTZDevice, info);
+    }
+    uint32_t UnLockPTZDevice(PTZ_DEVICE_LOCK_INFO& info) override {
+        return Forward(__func__, &Access::UnLockPTZDevice, info);
+    }
+    uint32_t QueryRecord(QUERY_RECORD_REQ_INFO& info) override { return Forward(__func__, &Access::QueryRecord, info); }
+    uint32_t QueryEventRecord(QUERY_RECORD_REQ_INFO& info) override {
+        return Forward(__func__, &Access::QueryEventRecord, info);
+    }
     uint32_t QueryManualRecord(QUERY_MANUAL_RECORD_REQ_INFO& info) override {
-        return Forward(&Access::QueryManualRecord, info);
+        return Forward(__func__, &Access::QueryManualRecord, info);
     }
     uint32_t StartManualRecord(std::string_view cameraID, uint32_t ulRecordTime) override {
-        return Forward(&Access::StartManualRecord, cameraID, ulRecordTime);
+        return Forward(__func__, &Access::StartManualRecord, cameraID, ulRecordTime);
     }
     uint32_t StopManualRecord(std::string_view cameraID) override {
-        return Forward(&Access::StopManualRecord, cameraID);
+        return Forward(__func__, &Access::StopManualRecord, cameraID);
     }
-    uint32_t SetBookMark(const BOOKMARK_INFO& info) override { return Forward(&Access::SetBookMark, info); }
+    uint32_t SetBookMark(const BOOKMARK_INFO& info) override { return Forward(__func__, &Access::SetBookMark, info); }
     uint32_t ConsoleRegister(const IPI_CONSOLEREGISTER& info) override {
-        return Forward(&Access::ConsoleRegister, info);
+        return Forward(__func__, &Access::ConsoleRegister, info);
     }
-    uint32_t SwitchVideo(const IPI_SWITCHVIDEO& info) override { return Forward(&Access::SwitchVideo, info); }
-    uint32_t DCAPTZControl(const IPI_DCAPTZControl& info) override { return Forward(&Access::DCAPTZControl, info); }
-    uint32_t AsyncResp(const IPI_ASYNCRESP& info) override { return Forward(&Access::AsyncResp, info); }
+    uint32_t SwitchVideo(const IPI_SWITCHVIDEO& info) override { return Forward(__func__, &Access::SwitchVideo, info); }
+    uint32_t DCAPTZControl(const IPI_DCAPTZControl& info) override {
+        return Forward(__func__, &Access::DCAPTZControl, info);
+    }
+    uint32_t AsyncResp(const IPI_ASYNCRESP& info) override { return Forward(__func__, &Access::AsyncResp, info); }
     uint32_t StartRealVideoChannel(REAL_VIDEO_CHANNEL_INFO& info) override {
-        return Forward(&Media::StartRealVideoChannel, info);
+        return Forward(__func__, &Media::StartRealVideoChannel, info);
     }
     uint32_t StopRealVideoChannel(uint32_t ulStreamID) override {
-        return Forward(&Media::StopRealVideoChannel, ulStreamID);
+        return Forward(__func__, &Media::StopRealVideoChannel, ulStreamID);
     }
-    uint32_t RequestKeyFrame(std::string_view cameraID) override { return Forward(&Media::RequestKeyFrame, cameraID); }
+    uint32_t RequestKeyFrame(std::string_view cameraID) override {
+        return Forward(__func__, &Media::RequestKeyFrame, cameraID);
+    }
     uint32_t StartRecordChannel(RECORD_CHANNEL_INFO& info) override {
-        return Forward(&Media::StartRecordChannel, info);
+        return Forward(__func__, &Media::StartRecordChannel, info);
     }
     uint32_t PlayRecordCtrl(uint32_t ulStreamID, const RAVO_PLAYBACK_COMMAND& command) override {
-        return Forward(&Media::PlayRecordCtrl, ulStreamID, command);
+        return Forward(__func__, &Media::PlayRecordCtrl, ulStreamID, command);
     }
     uint32_t NotifySendMediaProgressReportRsp(const MEDIA_PROGRESS_INFO& progress) override {
-        return Forward(&Media::NotifySendMediaProgressReportRsp, progress);
+        return Forward(__func__, &Media::NotifySendMediaProgressReportRsp, progress);
     }
 
 private:
@@ -119,10 +137,11 @@ private:
     }
 
     template <class Stack, class... Parameters>
-    uint32_t Forward(uint32_t (Stack::*operation)(Parameters...), std::type_identity_t<Parameters>... arguments) {
+    uint32_t Forward(const char* name, uint32_t (Stack::*operation)(Parameters...),
+                     std::type_identity_t<Parameters>... arguments) {
         const auto members = Members();
         if (!members) {
-            LOG_ERROR("CQivStack Request End. Has Not Inited.");
+            LOG_ERROR("CQivStack::%s End. Has Not Inited.", name);
             return KRO_ERROR_INIT;
         }
         return (std::get<Stack&>(std::tie(members->access, members->media)).*operation)(arguments...);

@@ -1,0 +1,318 @@
+#include "middleware/runtime/log.h"
+#include "tests/middleware/signalling/fixture.h"
+#include "tests/support/files.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HasSubstr;
+using testing::Not;
+
+using Session = CStackTest;
+
+const Bytes LINK_LOST = Hex("0E 60 00 00 00 00 00 00");
+/// A wait that only a lost link or an answer can end before the test's own limit does.
+constexpr SIGNALLING_INTERVALS PATIENT{.answerWait = 1h};
+
+TEST_F(Session, LoginSendsTheDigestThenAHeartbeatAndLogsNoSecret) {
+    const CTempDir folder;
+    SetLogPath((folder / "ravo.log").string());
+    SetLogLevel(LOG_LEVEL_DEBUG);
+    ASSERT_TRUE(StartLogModule());
+    m_platform.Edit([](sim::State& state) {
+        state.accounts[sim::USER].digest = sim::PasswordDigest("abc");
+        state.fixedTime = 0x01020304;
+    });
+
+    ASSERT_EQ(Login("abc"), 0u);
+    const std::string digest = "900150983cd24fb0d6963f7d28e17f72";
+    const Bytes login = Sent(sim::LOGIN);
+    EXPECT_EQ(Slice(login, 0, 8), Hex("00 01 00 11 01 00 8D 00"));
+    EXPECT_EQ(Slice(login, 38, 64), CWriter().Text(digest, 64).Take());
+    EXPECT_EQ(Slice(login, 132, 5), Hex("01 00 01 00 04"));
+    EXPECT_EQ(Sent(sim::HEARTBEAT), Hex("00 01 02 00 00 00 0D 00 00 11 00 01 01"));
+    EXPECT_EQ(Take(NOTIFY_TYPE_SERVER_TIME), Hex("04 03 02 01"));
+    EXPECT_THAT(m_platform.Sessions(), testing::ElementsAre(m_login.szSessionID));
+    EXPECT_EQ(Login("abc"), 0x1205u);
+
+    const IPI_CHANGEUSERPASSWD change{
+        .szUserName = "operator", .szDomain = "demo", .szOldPassword = "abc", .szNewPassword = "swordfish"};
+    EXPECT_EQ(m_stack->ChangeUserPassWD(change), 0u);
+    EXPECT_EQ(m_stack->ChangeUserPassWD(change), 0x137u);
+    EXPECT_EQ(m_stack->DeviceControl(With(&DEVICE_CONTROL_INFO::szDeviceID, PTZ)), 0u);
+    EXPECT_EQ(m_stack->LogOut(), 0u);
+    EXPECT_EQ(Login("swordfish"), 0u);
+
+    StopLogModule();
+    const std::string log = FileContent(folder / "ravo.log");
+    EXPECT_THAT(log, HasSubstr("Login End. Result is 0x0000."));
+    for (const std::string& secret : {digest, std::string("swordfish"), std::string("SESSION0")}) {
+        EXPECT_THAT(log, Not(HasSubstr(secret)));
+    }
+}
+
+TEST_F(Session, LoginAnswerMayComeByteByByteAndListsOnlyWholeAccessNodes) {
+    const std::string fullName(32, 'N');
+    for (const auto& [extra, nodes] : {std::pair{0u, 2u}, {1u, 0u}}) {
+        CWriter list;
+        list.Zeros(335).Text(fullName).Text("zone", 32).Text("192.168.100.200").Text("far", 256).Zeros(extra);
+        const auto answer = [area = sim::Tlv(0x800C, list)](const sim::Message& request, Bytes) {
+            return sim::MakeMessage(0x1101, request.number | 0x8000, std::string(20, 'S'), area);
+        };
+        m_platform.SetFault(sim::LOGIN, {.rewrite = answer, .split = 1});
+        ASSERT_EQ(Login(), 0u);
+        EXPECT_EQ(+m_login.ulAccessNodeNum, nodes);
+        EXPECT_EQ(+m_login.ulAccessNodeLen, nodes * 339);
+        m_stack->LogOut();
+    }
+    EXPECT_EQ(m_accessNodes[1].AccessName, fullName);
+    EXPECT_STREQ(m_accessNodes[1].AccessIP, "192.168.100.200");
+    EXPECT_STREQ(m_accessNodes[1].AccessDesc, "far");
+}
+
+TEST_F(Session, FailedLoginsLeaveItLoggedOutOnOneConnection) {
+    const std::pair<sim::Fault, uint32_t> cases[] = {
+        {{.refuse = 0x1202}, 0x1202}, {{.refuse = 0}, 0x6001}, {{.truncate = 27}, 0x6001}};
+    for (const auto& [fault, result] : cases) {
+        m_platform.SetFault(sim::LOGIN, fault);
+        EXPECT_EQ(Login(), result);
+        EXPECT_EQ(Ping(), 0x6007u);
+    }
+    m_platform.SetFault(sim::LOGIN, {});
+    EXPECT_EQ(Login(), 0u);
+    EXPECT_EQ(m_platform.LinksAccepted(), 1u);
+}
+
+TEST_F(Session, CredentialsGoToTheServerThatTheLoginNames) {
+    sim::CPlatform other;
+    other.Edit([](sim::State& state) {
+        state.versionResult = 2;
+        state.versionLink = std::string(300, 'l');
+        state.versionMessage = "Update";
+    });
+    CHECK_VERSION_INFO version{.szServerIP = "127.0.0.1", .usServerPort = other.Port(), .szVersion = "1.0"};
+    ASSERT_EQ(m_stack->CheckNewVersion(version), 0u);
+    EXPECT_EQ(version.szLink, std::string(255, 'l'));
+    EXPECT_STREQ(version.szMessage, "Update");
+
+    EXPECT_EQ(Login(), 0u);
+    EXPECT_EQ(other.Count(sim::LOGIN), 0u);
+
+    // A session's connection is never given up for a version check.
+    EXPECT_EQ(m_stack->CheckNewVersion(version), 0u);
+    EXPECT_EQ(m_platform.Count(sim::CHECK_VERSION), 1u);
+    EXPECT_EQ(Untaken(NOTIFY_TYPE_ERROR), 0u);
+
+    m_stack->LogOut();
+    EXPECT_EQ(Login(sim::PASSWORD, 1), 0x600Du);
+}
+
+TEST_F(Session, LoginIsRolledBackWhenNoHeartbeatCanBeScheduled) {
+    m_timer.exit();
+    EXPECT_EQ(Login(), 0x6001u);
+    EXPECT_EQ(Ping(), 0x6007u);
+    Sent(sim::LOGOUT);
+}
+
+TEST_F(Session, LostLinkIsReportedOnceAndLeavesNothingToTheNextConnection) {
+    ASSERT_EQ(Login(), 0u);
+    m_platform.Send(Hex("00 01 03 00 00"));
+    m_platform.CutLinks();
+    EXPECT_EQ(Take(NOTIFY_TYPE_ERROR), LINK_LOST);
+    EXPECT_EQ(Ping(), 0x6007u);
+
+    ASSERT_EQ(Login(), 0u);
+    m_platform.Send(Hex("00 01 03 00 00 00 07 00"));  // shorter than its own header
+    EXPECT_EQ(Take(NOTIFY_TYPE_ERROR), LINK_LOST);
+
+    ASSERT_EQ(Login(), 0u);
+    EXPECT_EQ(Untaken(NOTIFY_TYPE_ERROR), 0u);
+}
+
+TEST_F(Session, LogOutIsNoLossEvenIfTheServerHangsUpFirst) {
+    m_platform.SetFault(sim::LOGOUT, {.cut = true});
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(Login(), 0u);
+        ASSERT_EQ(m_stack->LogOut(), 0u);
+    }
+    EXPECT_EQ(m_stack->LogOut(), 0x6007u);
+    ASSERT_EQ(Login(), 0u);
+    EXPECT_EQ(Untaken(NOTIFY_TYPE_ERROR), 0u);
+}
+
+TEST_F(Session, LogOutRacingALostLinkReportsItAtMostOnce) {
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(Login(), 0u);
+        const size_t before = Untaken(NOTIFY_TYPE_ERROR);
+        m_stack->ConsoleRegister({.ulFlag = CONSOLE_FLAG_REGISTER});
+        m_platform.CutLinks();
+        m_stack->LogOut();
+        ASSERT_EQ(Login(), 0u);
+        EXPECT_LE(Untaken(NOTIFY_TYPE_ERROR), before + 1);
+        m_stack->LogOut();
+    }
+}
+
+TEST_F(Session, LostLinkWakesAWaitingRequest) {
+    Restart(PATIENT);
+    ASSERT_EQ(Login(), 0u);
+    m_platform.SetFault(sim::QUERY_PTZ_LEVEL, {.drop = true, .cut = true});
+    EXPECT_EQ(Ping(), 0x6005u);
+    EXPECT_EQ(Take(NOTIFY_TYPE_ERROR), LINK_LOST);
+}
+
+TEST_F(Session, ServerThatStopsReadingIsALostLink) {
+    Restart({.answerWait = 2s});
+    ASSERT_EQ(Login(), 0u);
+    {
+        std::promise<void> resume;  // broken at the end of the block, which ends the wait
+        RewriteAnswer(sim::SET_BOOKMARK, [resumed = resume.get_future().share()](const sim::Message&) {
+            resumed.wait();
+            return Bytes();
+        });
+        uint32_t result = 0;
+        while (result == 0) result = m_stack->SetBookMark({});
+        EXPECT_EQ(result, 0x6003u);
+        EXPECT_EQ(Take(NOTIFY_TYPE_ERROR), LINK_LOST);
+    }
+    Restart();
+    ASSERT_EQ(Login(), 0u);
+    EXPECT_EQ(Untaken(NOTIFY_TYPE_ERROR), 0u);
+}
+
+TEST_F(Session, FourUnansweredHeartbeatsLoseTheSessionButNotTheNextOne) {
+    Restart({.ulHeartBeatScales = 25});
+    m_platform.SetFault(sim::HEARTBEAT, {.drop = true});
+    ASSERT_EQ(Login(), 0u);
+    EXPECT_EQ(Take(NOTIFY_TYPE_ERROR), LINK_LOST);
+    ASSERT_TRUE(Eventually([&] { return m_platform.Links() == 0; }));
+    EXPECT_EQ(m_platform.Count(sim::HEARTBEAT), 4u);
+
+    ASSERT_EQ(Login(), 0u);
+    Sent(sim::HEARTBEAT, 8);
+    m_stack->LogOut();
+    m_platform.SetFault(sim::HEARTBEAT, {.drop = true, .times = 1});
+    ASSERT_EQ(Login(), 0u);
+    Sent(sim::HEARTBEAT, 8 + 5);  // the fifth is sent only if the check has passed
+    EXPECT_EQ(Ping(), 0u);
+}
+
+TEST_F(Session, UnansweredRequestsExpire) {
+    Restart({.answerWait = 2s, .ulAsyncCheckScales = 1});
+    ASSERT_EQ(Login(), 0u);
+    for (const uint16_t type : {sim::DEVICE_CONTROL, sim::RESTART_DEVICE, sim::GET_DEVICE_LIST, sim::QUERY_RECORDS,
+                                sim::REGISTER_CONSOLE, sim::GET_SMS_INFO}) {
+        m_platform.SetFault(type, {.hold = true});
+    }
+    CSearch search(RECORD_TYPE_PLATFORM);
+    search.Request().bSync = 0;
+    IPI_GETSMSINFO sms{};
+    EXPECT_EQ(m_stack->DeviceControl(With(&DEVICE_CONTROL_INFO::szDeviceID, PTZ)), 0u);
+    EXPECT_EQ(m_stack->RestartDevice(CAMERA), 0u);
+    EXPECT_EQ(ListDevices(false), 0u);
+    EXPECT_EQ(m_stack->QueryRecord(search.Request()), 0u);
+    EXPECT_EQ(m_stack->ConsoleRegister({.ulConsoleID = 0x01020304, .ulFlag = CONSOLE_FLAG_REGISTER}), 0u);
+    EXPECT_EQ(m_stack->GetSMSInfo(sms), 0x6005u);
+
+    EXPECT_EQ(Slice(Sent(sim::REGISTER_CONSOLE), 28), Hex("01 02 03 04 00 00 00 01"));
+    EXPECT_EQ(Take(NOTIFY_TYPE_DEVICE_LIST), Hex("05 60 00 00  00 00 00 00  00 00"));
+    EXPECT_EQ(+Take<ASYNC_RECORD_LIST_INFO>(NOTIFY_TYPE_ASYNC_RECORD).ulResult, 0x6005u);
+    EXPECT_EQ(Take(NOTIFY_TYPE_ASYNC_RESP), Hex("01 00 00 00  05 60 00 00"));
+
+    m_platform.ReleaseAnswers();
+    EXPECT_EQ(Untaken(NOTIFY_TYPE_ASYNC_RESP), 0u);
+    EXPECT_EQ(Untaken(NOTIFY_TYPE_DEVICE_LIST), 0u);
+    EXPECT_STREQ(sms.pszSMSURL, "");
+}
+
+TEST_F(Session, BlockedCallbackHoldsUpNeitherRequestsNorLogOut) {
+    Restart({.answerWait = 1h, .ulAsyncCheckScales = 1});
+    m_platform.SetFault(sim::HEARTBEAT, {.drop = true});
+    m_platform.SetFault(sim::REGISTER_CONSOLE, {.drop = true});
+    ASSERT_EQ(Login(), 0u);
+    {
+        const std::scoped_lock bus(m_busLock);
+        EXPECT_EQ(m_stack->ConsoleRegister({.ulFlag = CONSOLE_FLAG_REGISTER}), 0u);
+        ASSERT_TRUE(Eventually([&] { return m_callbacksEntered == 1; }));  // the expiry
+        EXPECT_EQ(ListDevices(false), 0u);
+        EXPECT_EQ(Ping(), 0u);  // answered behind the list
+        EXPECT_EQ(m_stack->LogOut(), 0u);
+    }
+    Take(NOTIFY_TYPE_DEVICE_LIST);
+}
+
+TEST_F(Session, ConsoleIsRenewedUntilWithdrawnAndNotInTheNextSession) {
+    Restart({.ulConsoleRegisterScales = 1});
+    const auto staysQuiet = [&] {
+        Ping();
+        const size_t count = m_platform.Count(sim::REGISTER_CONSOLE);
+        std::this_thread::sleep_for(100ms);  // ten periods
+        Ping();
+        return m_platform.Count(sim::REGISTER_CONSOLE) == count;
+    };
+    const IPI_CONSOLEREGISTER console{.ulConsoleID = 7, .ulFlag = CONSOLE_FLAG_REGISTER};
+    ASSERT_EQ(Login(), 0u);
+    EXPECT_EQ(m_stack->ConsoleRegister(console), 0u);
+    EXPECT_EQ(m_stack->ConsoleRegister(console), 0u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Take(NOTIFY_TYPE_ASYNC_RESP), Hex("01 00 00 00  00 00 00 00"));
+
+    EXPECT_EQ(m_stack->ConsoleRegister({.ulConsoleID = 7, .ulFlag = CONSOLE_FLAG_WITHDRAW}), 0u);
+    EXPECT_TRUE(staysQuiet());
+    EXPECT_EQ(Slice(Sent(sim::REGISTER_CONSOLE), 28), Hex("00 00 00 07 00 00 00 02"));
+
+    EXPECT_EQ(m_stack->ConsoleRegister(console), 0u);
+    m_platform.CutLinks();
+    Take(NOTIFY_TYPE_ERROR);
+    ASSERT_EQ(Login(), 0u);
+    EXPECT_TRUE(staysQuiet());
+}
+
+TEST_F(Session, RequestsFromManyThreadsGetTheirOwnAnswersAcrossTheNumbersWrap) {
+    ASSERT_EQ(Login(), 0u);
+    for (int i = 0; i < 0x7FFF - 200; ++i) ASSERT_EQ(m_stack->StopRealVideoChannel(0), 0u);
+    std::vector<std::jthread> threads;
+    for (int camera = 1; camera <= 4; ++camera) {
+        threads.emplace_back([this, camera] {
+            for (int i = 0; i < 100; ++i) {
+                auto info = With(&IPI_DEVICEPARAMETERS::szDeviceID, sim::CameraId(camera));
+                ASSERT_EQ(m_stack->GetDeviceParamter(info), 0u);
+                ASSERT_EQ(info.stConfig.szDeviceDescription, Format("Simulated camera %d", camera));
+            }
+        });
+    }
+}
+
+TEST_F(Session, FirstAnswerWins) {
+    ASSERT_EQ(Login(), 0u);
+    RewriteAnswer(sim::QUERY_PTZ_LEVEL, [](const sim::Message& request) {
+        return CWriter().Raw(sim::MakeAnswer(request, Hex("03"))).Raw(sim::MakeAnswer(request, Hex("09"))).Take();
+    });
+    uint8_t level = 0;
+    EXPECT_EQ(m_stack->QueryUserPTZAuth(level), 0u);
+    EXPECT_EQ(level, 3);
+}
+
+TEST_F(Session, ReleaseEndsASessionAndItsWaitingRequest) {
+    Restart(PATIENT);
+    const INIT_PARAM_INFO services{.pConnMgr = &m_connMgr, .pTimer = &m_timer};
+    EXPECT_EQ(m_stack->InitQivStack(services), 0x6002u);
+    EXPECT_EQ(m_stack->RegCallbackFun({29}), 0x20u);
+    ASSERT_EQ(Login(), 0u);
+    Take(NOTIFY_TYPE_SERVER_TIME);
+    m_platform.SetFault(sim::QUERY_PTZ_LEVEL, {.drop = true, .times = 1});
+    auto waiting = std::async(std::launch::async, [&] { return Ping(); });
+    Sent(sim::QUERY_PTZ_LEVEL);
+
+    EXPECT_EQ(m_stack->Release(), 0u);
+    EXPECT_EQ(waiting.get(), 0x6005u);
+    EXPECT_EQ(Ping(), 0x6002u);
+    EXPECT_EQ(m_stack->RegCallbackFun({CALLBACK_TYPE_UNIFY}), 0x6001u);
+    EXPECT_EQ(m_stack->Release(), 0x6002u);
+
+    EXPECT_EQ(m_stack->InitQivStack({}), 0x6002u);
+    ASSERT_EQ(m_stack->InitQivStack(services), 0u);
+    EXPECT_EQ(Login(), 0u);
+    EXPECT_EQ(Ping(), 0u);
+}
+
+}  // namespace
