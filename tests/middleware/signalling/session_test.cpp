@@ -131,8 +131,9 @@ TEST_F(Session, LostLinkIsReportedOnceAndLeavesNothingToTheNextConnection) {
 
 TEST_F(Session, LogOutIsNoLossEvenIfTheServerHangsUpFirst) {
     m_platform.SetFault(sim::LOGOUT, {.cut = true});
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 1000; ++i) {  // the server seldom wins this race
         ASSERT_EQ(Login(), 0u);
+        Ping();
         ASSERT_EQ(m_stack->LogOut(), 0u);
     }
     EXPECT_EQ(m_stack->LogOut(), 0x6007u);
