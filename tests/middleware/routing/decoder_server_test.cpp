@@ -1,0 +1,234 @@
+// The listening port, as peers that need not keep to the protocol see it.
+
+#include <future>
+#include <list>
+
+#include "platform/text/text.h"
+#include "tests/middleware/routing/raw_peer.h"
+#include "tests/middleware/routing/routing_rig.h"
+#include "tests/support/hex.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::Pair;
+
+class DecoderServer : public CRoutingRig {
+protected:
+    CRawPeer Peer() const { return CRawPeer(m_listenPort); }
+
+    CRawPeer Decoder(int number) const {
+        CRawPeer peer = Peer();
+        EXPECT_TRUE(peer.Register(DecoderId(number)));
+        return peer;
+    }
+
+    /// Each reported decoder's number and status, once there are `count` reports.
+    std::vector<std::pair<int, uint32_t>> Statuses(size_t count) const {
+        EXPECT_TRUE(Eventually([&] { return DecoderReports().size() >= count; }));
+        std::vector<std::pair<int, uint32_t>> statuses;
+        for (const auto& info : DecoderReports())
+            statuses.emplace_back(std::stoi(info.pszDecoderID + 12), +info.ulDecoderStatus);
+        return statuses;
+    }
+
+    /// A volume request to the decoder, on its way.
+    std::future<uint32_t> Ask(int number) {
+        auto& business = Business(BUSINESS_TYPE_RD_REAL_VIDEO);
+        SetField(business.m_pszDecoderID, DecoderId(number));
+        return std::async(std::launch::async, [&] { return Call(&IStreamMgr::SetVolume, business, 50); });
+    }
+};
+
+TEST_F(DecoderServer, RegistersAnswersHeartbeatsAndUnregisters) {
+    BootWall();
+    const CRawPeer peer = Peer();
+    const std::string id = "12345678901234567890";
+    ASSERT_TRUE(peer.Send(Heartbeat(id)));
+    const sim::Bytes reply = peer.Receive().value().bytes;
+    EXPECT_EQ(sim::Bytes(reply.begin(), reply.begin() + 28),
+              Hex("0002 0007 00000034 1B026642211D4B0CF32C1B0B022DF993 01 01 1001"));
+
+    // Types that nobody handles are read whole and ignored, and a heartbeat response is not answered.
+    sim::CWriter burst;
+    burst.Raw(sim::DecoderPacket(9, 1, sim::Bytes(16384 - 28), "wrong")).Raw(sim::DecoderPacket(3, 1, {}, "wrong"));
+    burst.Raw(Heartbeat(id, 0x1001));
+    ASSERT_TRUE(peer.Send(burst));
+    for (const uint8_t byte : Registration({.id = id, .name = std::string(32, 'N'), .channels = 16})) {
+        ASSERT_TRUE(peer.Send({&byte, 1}));
+    }
+    const auto response = peer.Receive().value();
+    EXPECT_EQ(std::tuple(response.type, response.packId, response.bytes.size()), std::tuple(0x1002, 9, 113u));
+
+    ASSERT_TRUE(peer.Send(Heartbeat(DecoderId(5), sim::kDecoderUnregister)));
+    EXPECT_TRUE(peer.IsDroppedSilently());
+    ASSERT_THAT(Statuses(2), ElementsAre(Pair(34567890, 1), Pair(34567890, 0)));
+    const HARD_DECODE_INFO info = DecoderReports()[0];
+    EXPECT_EQ(info.pszDecoderID, id);
+    EXPECT_EQ(info.pszDecoderName, std::string(32, 'N'));
+    EXPECT_STREQ(info.pszDecoderIP, "127.0.0.1");
+    EXPECT_EQ(std::tuple(+info.ulDecoderType, +info.ulChannelNum, +info.stChannelInfo[15].lChannelID),
+              std::tuple(0x31u, 16u, 16));
+    EXPECT_STREQ(info.stChannelInfo[15].pszChannelName, "Monitor");
+}
+
+TEST_F(DecoderServer, DropsWhoeverBreaksTheProtocolWithoutAReply) {
+    BootWall();
+    const CRawPeer decoder = Decoder(1);
+    const std::string id = DecoderId(2);
+    const auto head = [](uint32_t length) { return sim::CWriter().Be32(0x10001).Be32(length).Zeros(20).Take(); };
+    const std::pair<const char*, sim::Bytes> cases[] = {
+        {"noise", sim::Bytes(100, 0xA5)},
+        {"too short", head(27)},
+        {"too long", head(16385)},
+        {"wrong key", Registration({.id = id, .key = "abd"})},
+        {"short ID", Registration({id.substr(1)})},
+        {"no name", Registration({.id = id, .name = ""})},
+        {"no channel name", Registration({.id = id, .channelName = ""})},
+        {"17 channels", Registration({.id = id, .channels = 17})},
+        {"an ID that is taken", Registration({DecoderId(1)})},
+        {"no body", sim::DecoderPacket(sim::kDecoderHeartbeat, 1, {}, KEY)},
+        {"a response to nothing", Response(sim::kDecoderInit, 1, 0)},
+        {"another's unregistration", Heartbeat(DecoderId(1), sim::kDecoderUnregister)},
+    };
+    for (const auto& [fault, bytes] : cases) {
+        const CRawPeer peer = Peer();
+        peer.Send(bytes);
+        EXPECT_TRUE(peer.IsDroppedSilently()) << fault;
+    }
+    EXPECT_TRUE(decoder.Ping());
+    EXPECT_THAT(Statuses(1), ElementsAre(Pair(1, 1)));
+
+    decoder.Send(Registration({id}));
+    EXPECT_TRUE(decoder.IsDroppedSilently()) << "a second ID on one connection";
+    Decoder(1);
+    EXPECT_THAT(Statuses(4), ElementsAre(Pair(1, 1), Pair(1, 0), Pair(1, 1), Pair(1, 0)));
+}
+
+TEST_F(DecoderServer, OnlyTheDecoderThatWasAskedCanAnswerAndNobodyCanDelayIt) {
+    BootWall();
+    const CRawPeer decoder = Decoder(1);
+    const CRawPeer trickler = Peer();
+    ASSERT_TRUE(trickler.Send(sim::ByteView(Heartbeat(DecoderId(9))).first(30)));
+
+    auto result = Ask(1);
+    const sim::DecoderMessage request = decoder.Receive().value();
+    const CRawPeer rival = Decoder(2), stranger = Peer();
+    rival.Send(Response(request.type, request.packId, 0x111));
+    stranger.Send(Response(request.type, request.packId, 0x222, "abd"));
+    EXPECT_TRUE(rival.IsDroppedSilently());
+    EXPECT_TRUE(stranger.IsDroppedSilently());
+
+    decoder.Send(Response(request.type, request.packId, 0x333));
+    EXPECT_EQ(result.get(), 0x333u);
+    EXPECT_TRUE(decoder.Ping());
+}
+
+TEST_F(DecoderServer, ABadResponseFailsTheRequest) {
+    BootWall();
+    EXPECT_EQ(Ask(1).get(), 0xC002u);
+    const struct {
+        const char* fault;
+        std::function<sim::Bytes(const sim::DecoderMessage&)> response;
+        uint32_t result;
+    } cases[] = {
+        {"wrong key", [](auto& request) { return Response(request.type, request.packId, 0, "abd"); }, 0xC003},
+        {"wrong type", [](auto& request) { return Response(sim::kDecoderStop, request.packId, 0); }, 0xC003},
+        {"wrong number", [](auto& request) { return Response(request.type, request.packId + 1, 0); }, 0xC003},
+        {"no body", [](auto& request) { return sim::DecoderPacket(0x1007, request.packId, {}, KEY); }, 0xFFFFFFFF},
+    };
+    for (const auto& [fault, response, code] : cases) {
+        const CRawPeer decoder = Decoder(1);
+        auto result = Ask(1);
+        decoder.Send(response(decoder.Receive().value()));
+        EXPECT_EQ(result.get(), code) << fault;
+        EXPECT_EQ(decoder.Ping(), code != 0xC003) << fault;
+    }
+}
+
+TEST_F(DecoderServer, SilenceFailsTheRequestButOnlyALateResponseDropsTheDecoder) {
+    m_limits.ulResponseMs = 2;
+    BootWall();
+    const CRawPeer decoder = Decoder(1);
+    for (size_t i = 0; i < 2 * CRDAPacketMgr::MAX_PACKETS; ++i) ASSERT_EQ(Ask(1).get(), 0xC003u);
+    EXPECT_THAT(Statuses(1), ElementsAre(Pair(1, 1)));
+
+    const sim::DecoderMessage request = decoder.Receive().value();
+    decoder.Send(Response(request.type, request.packId, 0));
+    EXPECT_THAT(Statuses(2), ElementsAre(Pair(1, 1), Pair(1, 0)));
+}
+
+TEST_F(DecoderServer, DropsPeersThatNeverRegisterOrStopInsideAMessage) {
+    m_limits.ulRegisterScales = 200;
+    m_limits.ulIdleScales = 20;
+    BootWall();
+    const CRawPeer decoder = Decoder(1), stalled = Decoder(2), silent = Peer(), trickler = Peer();
+    stalled.Send(sim::ByteView(Heartbeat(DecoderId(2))).first(28));
+
+    const sim::Bytes endless = sim::DecoderPacket(9, 1, sim::Bytes(16000), KEY);
+    size_t sent = 0;
+    EXPECT_TRUE(Eventually([&] { return !trickler.Send({&endless.at(sent++), 1}); }));
+    EXPECT_TRUE(silent.IsDroppedSilently());
+    EXPECT_TRUE(stalled.IsDroppedSilently());
+    EXPECT_TRUE(decoder.Ping()) << "silence between messages is no fault";
+}
+
+TEST_F(DecoderServer, APeerThatNeverReadsIsDroppedAndHoldsNobodyUp) {
+    BootWall();
+    const CRawPeer decoder = Decoder(1), deaf = Decoder(2);
+    sim::CWriter burst;
+    for (int i = 0; i < 1000; ++i) burst.Raw(Heartbeat(DecoderId(2)));
+    std::jthread flood([&] {
+        while (deaf.Send(burst)) continue;
+    });
+    EXPECT_TRUE(Eventually([&] { return decoder.Ping() && DecoderReports().size() == 3; }, std::chrono::seconds(150)));
+    EXPECT_THAT(Statuses(3), ElementsAre(Pair(1, 1), Pair(2, 1), Pair(2, 0)));
+}
+
+TEST_F(DecoderServer, ASilentDecoderGoesAtTheFourthCheckWhoeverElseUsesItsID) {
+    m_limits.ulHeartBeatScales = 30;
+    BootWall();
+    const CRawPeer silent = Decoder(1), lively = Decoder(2);
+    std::jthread answering([&] {
+        while (lively.Receive()) lively.Send(Heartbeat(DecoderId(1), 0x1001));
+    });
+    int requests = 0;
+    while (const auto request = silent.Receive()) {
+        EXPECT_EQ(request->type, sim::kDecoderHeartbeat);
+        ASSERT_LE(++requests, 3);
+    }
+    EXPECT_EQ(requests, 3);
+    const CRawPeer successor = Decoder(3);
+    for (int check = 0; check < 2; ++check) EXPECT_TRUE(successor.Receive());
+    EXPECT_THAT(Statuses(4), ElementsAre(Pair(1, 1), Pair(2, 1), Pair(1, 0), Pair(3, 1)));
+    m_pStreamMgr->Exit();
+}
+
+TEST_F(DecoderServer, HasRoomForSixtyFourHoweverManyHaveBeenDropped) {
+    BootWall();
+    for (int i = 0; i < 100; ++i) {
+        // Closing with answers unread resets the connection under the server's next send.
+        sim::CWriter burst;
+        Decoder(1000 + i).Send(
+            burst.Raw(Heartbeat(DecoderId(1))).Raw(Heartbeat(DecoderId(1))).Raw(Heartbeat(DecoderId(1))));
+    }
+    ASSERT_EQ(Statuses(200).size(), 200u);
+
+    std::list<CRawPeer> decoders;
+    for (int number = 1; number <= 64; ++number) decoders.push_back(Decoder(number));
+    EXPECT_TRUE(Peer().IsDroppedSilently());
+    decoders.pop_front();
+    ASSERT_EQ(Statuses(265).back(), std::pair(1, 0u));
+    decoders.push_back(Decoder(65));
+
+    // Exit closes what is its own, in whatever state, and leaves the shared connection manager running.
+    decoders.front().Send(sim::Bytes(5));
+    ASSERT_EQ(Statuses(266).size(), 266u);
+    m_pStreamMgr->Exit();
+    for (const CRawPeer& decoder : decoders) EXPECT_TRUE(decoder.IsDroppedSilently());
+    EXPECT_EQ(DecoderReports().size(), 266u);
+    ASSERT_EQ(Boot(TV_WALL), 0u);
+    Decoder(1);
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#include "tests/middleware/routing/raw_peer.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include "platform/text/text.h"
+
+namespace {
+
+constexpr size_t HEAD_SIZE = 28;
+constexpr timeval LIMIT{.tv_sec = 30};
+
+sim::Bytes IdAttribute(const std::string& id) {
+    return sim::DecoderAttribute(2, sim::CWriter().Text(id, 20));
+}
+
+}  // namespace
+
+CRawPeer::CRawPeer(uint16_t port) : m_socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    setsockopt(m_socket.Get(), SOL_SOCKET, SO_RCVTIMEO, &LIMIT, sizeof LIMIT);
+    const sockaddr_in address{AF_INET, htons(port), {inet_addr(sim::kHost)}};
+    EXPECT_EQ(connect(m_socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+}
+
+bool CRawPeer::Send(sim::ByteView bytes) const {
+    return send(m_socket.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL) == std::ssize(bytes);
+}
+
+std::optional<sim::DecoderMessage> CRawPeer::Receive() const {
+    sim::Bytes bytes(HEAD_SIZE);
+    if (recv(m_socket.Get(), bytes.data(), HEAD_SIZE, MSG_WAITALL) != HEAD_SIZE) return std::nullopt;
+    bytes.resize(sim::CReader(bytes, 4).Be32());
+    const ssize_t rest = bytes.size() - HEAD_SIZE;
+    if (recv(m_socket.Get(), bytes.data() + HEAD_SIZE, rest, MSG_WAITALL) != rest) return std::nullopt;
+    return sim::DecoderMessage{sim::CReader(bytes, 26).Be16(), sim::CReader(bytes, 2).Be16(), bytes};
+}
+
+bool CRawPeer::IsDroppedSilently() const {
+    char byte = 0;
+    const ssize_t count = recv(m_socket.Get(), &byte, 1, 0);
+    return count == 0 || (count < 0 && errno == ECONNRESET);
+}
+
+bool CRawPeer::Ping(const std::string& id) const {
+    const auto answer = Send(Heartbeat(id)) ? Receive() : std::nullopt;
+    return answer && answer->type == (sim::kDecoderHeartbeat | sim::kDecoderResponse);
+}
+
+bool CRawPeer::Register(const std::string& id) const {
+    const auto answer = Send(Registration({id})) ? Receive() : std::nullopt;
+    return answer && answer->type == (sim::kDecoderRegister | sim::kDecoderResponse);
+}
+
+sim::Bytes Registration(const REGISTRATION& registration) {
+    sim::CWriter channels;
+    channels.Be16(registration.channels);
+    for (int number = 1; number <= registration.channels; ++number) {
+        channels.Be16(number).Text(registration.channelName, 32);
+    }
+    sim::CWriter body;
+    body.Raw(sim::DecoderAttribute(13, channels)).Raw(sim::DecoderAttribute(7, sim::CWriter().Be32(0x31)));
+    body.Raw(sim::DecoderAttribute(3, sim::CWriter().Text(registration.name, 32))).Raw(IdAttribute(registration.id));
+    return sim::DecoderPacket(sim::kDecoderRegister, 9, body, registration.key);
+}
+
+sim::Bytes Heartbeat(const std::string& id, uint16_t type) {
+    return sim::DecoderPacket(type, 7, IdAttribute(id), "abc");
+}
+
+sim::Bytes Response(uint16_t requestType, uint16_t packId, uint32_t errorCode, const std::string& key) {
+    sim::CWriter body;
+    body.Raw(IdAttribute(DecoderId(1))).Raw(sim::DecoderAttribute(14, sim::CWriter().Be32(errorCode)));
+    return sim::DecoderPacket(requestType | sim::kDecoderResponse, packId, body.Raw(sim::DecoderAttribute(15, {})),
+                              key);
+}
+
+std::string DecoderId(int number) {
+    return Format("200000000004%08d", number);
+}

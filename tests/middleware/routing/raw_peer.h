@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/files/files.h"
+#include "simulator/remote_decoder.h"
+
+/// A bare connection to the decoders' port, which sends whatever a test likes.
+class CRawPeer {
+public:
+    explicit CRawPeer(uint16_t port);
+
+    /// False once the connection is gone.
+    bool Send(sim::ByteView bytes) const;
+    /// The next whole message; nothing at the connection's end.
+    std::optional<sim::DecoderMessage> Receive() const;
+    /// Waits for the connection's end. False if anything comes first.
+    bool IsDroppedSilently() const;
+
+    /// Whether a heartbeat is answered, which shows that everything sent before it has been handled.
+    bool Ping(const std::string& id = "99999999999999999999") const;
+    bool Register(const std::string& id) const;
+
+private:
+    CFileDescriptor m_socket;
+};
+
+struct REGISTRATION {
+    std::string id;
+    std::string name = "Wall";
+    std::string channelName = "Monitor";
+    int channels = 1;
+    std::string key = "abc";
+};
+
+/// With its attributes in another order than the client would send them.
+sim::Bytes Registration(const REGISTRATION& registration);
+sim::Bytes Heartbeat(const std::string& id, uint16_t type = sim::kDecoderHeartbeat);
+sim::Bytes Response(uint16_t requestType, uint16_t packId, uint32_t errorCode, const std::string& key = "abc");
+
+std::string DecoderId(int number);
