@@ -3,6 +3,15 @@
 #include "middleware/routing/rda_prot_stack.h"
 #include "middleware/runtime/log.h"
 
+namespace {
+
+/// Without the header: its authenticator would let a reader of the log search for the key.
+void DumpBody(ByteView message) {
+    DumpHexToLog(message.subspan(LEN_RDA_MSG_HEAD));
+}
+
+}  // namespace
+
 CDecoderConnHandle::CDecoderConnHandle(CDecoderMgrEventQ& events, CQivTimer& timer, const REMOTE_DECODER_LIMITS& limits)
     : m_events(events), m_timer(timer), m_limits(limits) {}
 
@@ -36,7 +45,10 @@ bool CDecoderConnHandle::ReceiveMsg(std::vector<uint8_t>& message) {
     if (m_partial.size() >= LEN_RDA_MSG_HEAD) {
         const auto head = CRDAProtStack::GetMsgHeadFromBuff(m_partial);
         if (!head || !ReceiveUpTo(head->PackLength)) return false;
-        if (m_partial.size() == head->PackLength) message.swap(m_partial);
+        if (m_partial.size() == head->PackLength) {
+            message.swap(m_partial);
+            DumpBody(message);
+        }
     }
 
     if (!m_partial.empty()) m_timer.registerTimer(&m_idleTrigger, this, m_limits.ulIdleScales, TIMER_ONE_SHOT);
@@ -54,6 +66,7 @@ bool CDecoderConnHandle::ReceiveUpTo(size_t size) {
 }
 
 bool CDecoderConnHandle::SendMsg(ByteView message) {
+    DumpBody(message);
     return send(message, true, 0) == std::ssize(message);
 }
 

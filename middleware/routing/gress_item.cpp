@@ -57,7 +57,7 @@ CIngressInfoItem::CIngressInfoItem(CGressNet& hub, GRESS_STAMP stamp, const CStr
     : IGressInfoItem(hub, stamp), m_CStreamInfo(info), m_pGress(CreateIngress(info.m_ulIngressType)) {}
 
 CIngressInfoItem::~CIngressInfoItem() {
-    WarnOfFailure("StopIngress", m_stamp.ulPort, m_pGress->StopIngress());
+    StopIngress();
     WarnOfFailure("CIngress::Release", m_stamp.ulPort, m_pGress->Release());
 }
 
@@ -65,6 +65,11 @@ uint32_t CIngressInfoItem::InitIngress(const INIT_PARAM_INFO& param, PCALLBACK_U
     m_pGress->SetIngressID(m_stamp.ulPort);
     m_pGress->RegisterCallBack({CALLBACK_TYPE_UNIFY, pCallBackFun, AsUserData()});
     return m_pGress->Init(param);
+}
+
+void CIngressInfoItem::StopIngress() {
+    WarnOfFailure("StopIngress", m_stamp.ulPort, m_pGress->StopIngress());
+    m_bStarted = false;
 }
 
 bool CIngressInfoItem::IsNeedStream() const {

@@ -51,6 +51,8 @@ public:
     ~CIngressInfoItem() override;
 
     uint32_t InitIngress(const INIT_PARAM_INFO& param, PCALLBACK_UNIFY pCallBackFun);
+    /// It can be started again.
+    void StopIngress();
     /// Whether the stream comes through a channel that the platform has to open.
     bool IsNeedStream() const;
 
@@ -58,7 +60,6 @@ public:
     const std::unique_ptr<CIngress> m_pGress;
     int32_t m_lReferNr = 0;
     bool m_bCanBeShared = true;  ///< until the stream breaks
-    bool m_bStreamRequested = false;
     bool m_bStarted = false;
 
     std::vector<CEgressInfoItem*> m_DispatchEgressList;  ///< changed under the hub's dispatch lock too

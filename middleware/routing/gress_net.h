@@ -85,8 +85,9 @@ private:
     uint32_t GetEgress(const CStreamInfo& info, const CBusiness& business, uint32_t ulInnerID, BusinessItem& item);
     uint32_t HandOverAudioCall(const CBusiness& business, const CIngress& microphone, CEgress& egress) const;
     uint32_t StartIngress(BusinessItem& item, const CBusiness& business);
-    void ReleaseIngress(CIngressInfoItem& ingress, uint32_t ulBusinessID);
+    void ReleaseIngress(const BusinessItem& item, uint32_t ulBusinessID);
     void ReleaseEgress(CEgressInfoItem& egress);
+    std::optional<uint32_t> FindChannelHolder(const CIngressInfoItem& ingress) const;
     uint32_t RequestStreamByBusinessID(BusinessItem& item, uint32_t ulBusinessID);
     uint32_t RaiseStreamRequest(const STREAM_REQUEST& request) const;
 

@@ -41,7 +41,7 @@ uint32_t CGressNet::InitBusiness(const CBusiness& business) {
     BusinessItem item{business.m_lBusinessType};
     if (const uint32_t result = GetIngress(info, business, item.pIngress)) return result;
     if (const uint32_t result = GetEgress(info, business, ulInnerID, item)) {
-        ReleaseIngress(*item.pIngress, ulInnerID);
+        ReleaseIngress(item, ulInnerID);
         return result;
     }
     // A download comes faster than the dispatch path may carry it, and must lose nothing.
@@ -94,7 +94,7 @@ void CGressNet::StopBusinessByBusinessID(uint32_t ulInnerID) {
     const BusinessItem& item = entry.mapped();
     DeleteDispatchIngressArray(item);
     // The ingress goes first: that of a download writes to the egress itself.
-    ReleaseIngress(*item.pIngress, ulInnerID);
+    ReleaseIngress(item, ulInnerID);
     ReleaseEgress(*item.pEgress);
 }
 

@@ -88,17 +88,21 @@ uint32_t CGressNet::StartIngress(BusinessItem& item, const CBusiness& business) 
     return result;
 }
 
+/// A business that is merely prepared, or was refused its channel, does not count.
+std::optional<uint32_t> CGressNet::FindChannelHolder(const CIngressInfoItem& ingress) const {
+    for (const auto& [ulInnerID, item] : m_BusinessGressMap) {
+        if (item.pIngress == &ingress && item.bHasChannel) return ulInnerID;
+    }
+    return std::nullopt;
+}
+
 uint32_t CGressNet::RequestStreamByBusinessID(BusinessItem& item, uint32_t ulBusinessID) {
-    // A business that is merely prepared has no channel to copy.
-    const auto holder = std::ranges::find_if(m_BusinessGressMap, [&](const auto& entry) {
-        return entry.second.pIngress == item.pIngress && entry.second.bHasChannel;
-    });
-    const bool bShare = holder != m_BusinessGressMap.end();
+    const auto holder = FindChannelHolder(*item.pIngress);
     LOG_INFO("CGressNet::RequestStreamByBusinessID ulBusinessID %#x, %s", ulBusinessID,
-             bShare ? "share stream" : "request new stream");
-    const uint32_t result = bShare ? RaiseStreamRequest({ulBusinessID, STREAM_REQUEST_SHARE, holder->first})
+             holder ? "share stream" : "request new stream");
+    const uint32_t result = holder ? RaiseStreamRequest({ulBusinessID, STREAM_REQUEST_SHARE, *holder})
                                    : RaiseStreamRequest({ulBusinessID, STREAM_REQUEST_NEW});
-    if (result == RAVO_OK) item.bHasChannel = item.pIngress->m_bStreamRequested = true;
+    item.bHasChannel = result == RAVO_OK;
     return result;
 }
 
@@ -107,16 +111,20 @@ uint32_t CGressNet::RaiseStreamRequest(const STREAM_REQUEST& request) const {
     return m_callback.Raise(NOTIFY_TYPE_STREAM_REQUEST, request);
 }
 
-void CGressNet::ReleaseIngress(CIngressInfoItem& ingress, uint32_t ulBusinessID) {
-    if (--ingress.m_lReferNr > 0) return;
-    const bool bStreamRequested = ingress.m_bStreamRequested;
+/// `item` is no longer, or not yet, in the map.
+void CGressNet::ReleaseIngress(const BusinessItem& item, uint32_t ulBusinessID) {
+    CIngressInfoItem& ingress = *item.pIngress;
+    // Only a record that holds the channel can close it, so it closes with the last such business.
+    const bool bClosesChannel = item.bHasChannel && !FindChannelHolder(ingress);
+    if (--ingress.m_lReferNr == 0) {
+        std::unique_lock dispatch(m_DispatchLocker);
+        const auto pRemoved = m_CIngressInfoItemArray.Remove(ingress);
+        dispatch.unlock();  // its end joins threads, for which the other streams must not wait
+    } else if (bClosesChannel) {
+        ingress.StopIngress();
+    }
 
-    std::unique_lock dispatch(m_DispatchLocker);
-    auto pRemoved = m_CIngressInfoItemArray.Remove(ingress);
-    dispatch.unlock();
-    pRemoved.reset();  // joins threads, for which the other streams must not wait
-
-    if (!bStreamRequested) return;
+    if (!bClosesChannel) return;
     if (const uint32_t result = RaiseStreamRequest({ulBusinessID, STREAM_REQUEST_STOP})) {
         LOG_WARNING("in CGressNet::StopIngress call RequestStreamByBusinessID failed! ErrorCode is 0x%04X.", result);
     }

@@ -60,7 +60,7 @@ TEST_F(DecoderServer, RegistersAnswersHeartbeatsAndUnregisters) {
     const auto response = peer.Receive().value();
     EXPECT_EQ(std::tuple(response.type, response.packId, response.bytes.size()), std::tuple(0x1002, 9, 113u));
 
-    ASSERT_TRUE(peer.Send(Heartbeat(DecoderId(5), sim::kDecoderUnregister)));
+    ASSERT_TRUE(peer.Send(Heartbeat(DecoderId(5), sim::DECODER_UNREGISTER)));
     EXPECT_TRUE(peer.IsDroppedSilently());
     ASSERT_THAT(Statuses(2), ElementsAre(Pair(34567890, 1), Pair(34567890, 0)));
     const HARD_DECODE_INFO info = DecoderReports()[0];
@@ -87,9 +87,9 @@ TEST_F(DecoderServer, DropsWhoeverBreaksTheProtocolWithoutAReply) {
         {"no channel name", Registration({.id = id, .channelName = ""})},
         {"17 channels", Registration({.id = id, .channels = 17})},
         {"an ID that is taken", Registration({DecoderId(1)})},
-        {"no body", sim::DecoderPacket(sim::kDecoderHeartbeat, 1, {}, KEY)},
-        {"a response to nothing", Response(sim::kDecoderInit, 1, 0)},
-        {"another's unregistration", Heartbeat(DecoderId(1), sim::kDecoderUnregister)},
+        {"no body", sim::DecoderPacket(sim::DECODER_HEARTBEAT, 1, {}, KEY)},
+        {"a response to nothing", Response(sim::DECODER_INIT, 1, 0)},
+        {"another's unregistration", Heartbeat(DecoderId(1), sim::DECODER_UNREGISTER)},
     };
     for (const auto& [fault, bytes] : cases) {
         const CRawPeer peer = Peer();
@@ -133,7 +133,7 @@ TEST_F(DecoderServer, ABadResponseFailsTheRequest) {
         uint32_t result;
     } cases[] = {
         {"wrong key", [](auto& request) { return Response(request.type, request.packId, 0, "abd"); }, 0xC003},
-        {"wrong type", [](auto& request) { return Response(sim::kDecoderStop, request.packId, 0); }, 0xC003},
+        {"wrong type", [](auto& request) { return Response(sim::DECODER_STOP, request.packId, 0); }, 0xC003},
         {"wrong number", [](auto& request) { return Response(request.type, request.packId + 1, 0); }, 0xC003},
         {"no body", [](auto& request) { return sim::DecoderPacket(0x1007, request.packId, {}, KEY); }, 0xFFFFFFFF},
     };
@@ -194,7 +194,7 @@ TEST_F(DecoderServer, ASilentDecoderGoesAtTheFourthCheckWhoeverElseUsesItsID) {
     });
     int requests = 0;
     while (const auto request = silent.Receive()) {
-        EXPECT_EQ(request->type, sim::kDecoderHeartbeat);
+        EXPECT_EQ(request->type, sim::DECODER_HEARTBEAT);
         ASSERT_LE(++requests, 3);
     }
     EXPECT_EQ(requests, 3);

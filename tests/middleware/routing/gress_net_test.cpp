@@ -112,16 +112,20 @@ TEST_F(Hub, ABrokenStreamIsReportedToAllAndSharedNoMore) {
     EXPECT_TRUE(Shows(third, 1));
 }
 
-TEST_F(Hub, ARefusedChannelIsNeitherSharedNorClosed) {
+TEST_F(Hub, ABusinessWithoutAChannelNeitherLendsNorClosesOne) {
     auto& refused = Business(BUSINESS_TYPE_REAL_VIDEO);
     m_channelRefusal = 0x6005;
     EXPECT_EQ(Start(refused), 0x6005u);
     m_channelRefusal = 0;
     auto& view = View(1);
     EXPECT_TRUE(Shows(view, 1));
+    EXPECT_EQ(Stop(view), 0u);
+    auto& later = View(1);
+    EXPECT_TRUE(Shows(later, 1));
     EXPECT_EQ(Stop(refused), 0u);
     EXPECT_THAT(Reports(NOTIFY_TYPE_STREAM_REQUEST),
-                ElementsAre(Words{refused.m_lBusinessID, 0, 0}, Words{view.m_lBusinessID, 0, 0}));
+                ElementsAre(Words{refused.m_lBusinessID, 0, 0}, Words{view.m_lBusinessID, 0, 0},
+                            Words{view.m_lBusinessID, 1, 0}, Words{later.m_lBusinessID, 0, 0}));
 }
 
 TEST_F(Hub, NothingQueuedForAStoppedStreamReachesTheNextHolderOfItsPort) {
@@ -266,7 +270,7 @@ TEST_F(Hub, ADownloadReachesItsFileWhole) {
     auto& playback = Business(BUSINESS_TYPE_PLAY_LOCAL_RECORD);
     PrepareFile(playback, "a.tq8");
     for (int start = 0; start < 2; ++start) EXPECT_EQ(Call(&IStreamMgr::StartBusiness, playback), 0u);
-    ASSERT_TRUE(Shows(playback, 2 * sim::kFrameRate));
+    ASSERT_TRUE(Shows(playback, 2 * sim::FRAME_RATE));
     EXPECT_THAT(Shown(playback), testing::AllOf(CountsUp(), AreOfCamera(3)));
     EXPECT_EQ(Reports(NOTIFY_TYPE_STREAM_REQUEST).size(), 2u) << "a file needs no channel";
 }

@@ -18,7 +18,7 @@ sim::Bytes IdAttribute(const std::string& id) {
 
 CRawPeer::CRawPeer(uint16_t port) : m_socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     setsockopt(m_socket.Get(), SOL_SOCKET, SO_RCVTIMEO, &LIMIT, sizeof LIMIT);
-    const sockaddr_in address{AF_INET, htons(port), {inet_addr(sim::kHost)}};
+    const sockaddr_in address{AF_INET, htons(port), {inet_addr(sim::HOST)}};
     EXPECT_EQ(connect(m_socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
 }
 
@@ -43,12 +43,12 @@ bool CRawPeer::IsDroppedSilently() const {
 
 bool CRawPeer::Ping(const std::string& id) const {
     const auto answer = Send(Heartbeat(id)) ? Receive() : std::nullopt;
-    return answer && answer->type == (sim::kDecoderHeartbeat | sim::kDecoderResponse);
+    return answer && answer->type == (sim::DECODER_HEARTBEAT | sim::DECODER_RESPONSE);
 }
 
 bool CRawPeer::Register(const std::string& id) const {
     const auto answer = Send(Registration({id})) ? Receive() : std::nullopt;
-    return answer && answer->type == (sim::kDecoderRegister | sim::kDecoderResponse);
+    return answer && answer->type == (sim::DECODER_REGISTER | sim::DECODER_RESPONSE);
 }
 
 sim::Bytes Registration(const REGISTRATION& registration) {
@@ -60,7 +60,7 @@ sim::Bytes Registration(const REGISTRATION& registration) {
     sim::CWriter body;
     body.Raw(sim::DecoderAttribute(13, channels)).Raw(sim::DecoderAttribute(7, sim::CWriter().Be32(0x31)));
     body.Raw(sim::DecoderAttribute(3, sim::CWriter().Text(registration.name, 32))).Raw(IdAttribute(registration.id));
-    return sim::DecoderPacket(sim::kDecoderRegister, 9, body, registration.key);
+    return sim::DecoderPacket(sim::DECODER_REGISTER, 9, body, registration.key);
 }
 
 sim::Bytes Heartbeat(const std::string& id, uint16_t type) {
@@ -70,7 +70,7 @@ sim::Bytes Heartbeat(const std::string& id, uint16_t type) {
 sim::Bytes Response(uint16_t requestType, uint16_t packId, uint32_t errorCode, const std::string& key) {
     sim::CWriter body;
     body.Raw(IdAttribute(DecoderId(1))).Raw(sim::DecoderAttribute(14, sim::CWriter().Be32(errorCode)));
-    return sim::DecoderPacket(requestType | sim::kDecoderResponse, packId, body.Raw(sim::DecoderAttribute(15, {})),
+    return sim::DecoderPacket(requestType | sim::DECODER_RESPONSE, packId, body.Raw(sim::DecoderAttribute(15, {})),
                               key);
 }
 

@@ -35,7 +35,7 @@ struct REGISTRATION {
 
 /// With its attributes in another order than the client would send them.
 sim::Bytes Registration(const REGISTRATION& registration);
-sim::Bytes Heartbeat(const std::string& id, uint16_t type = sim::kDecoderHeartbeat);
+sim::Bytes Heartbeat(const std::string& id, uint16_t type = sim::DECODER_HEARTBEAT);
 sim::Bytes Response(uint16_t requestType, uint16_t packId, uint32_t errorCode, const std::string& key = "abc");
 
 std::string DecoderId(int number);

@@ -151,9 +151,9 @@ uint32_t CRoutingRig::OnStreamRequest(const STREAM_REQUEST& request) {
     } else {
         const bool isDownload = business.m_lBusinessType == BUSINESS_TYPE_DOWNLOAD_RECORD;
         business.m_ulStreamID =
-            m_platform.OpenRecording(camera, seconds, isDownload ? sim::kFileDownload : sim::kFilePlayback);
+            m_platform.OpenRecording(camera, seconds, isDownload ? sim::FILE_DOWNLOAD : sim::FILE_PLAYBACK);
     }
-    business.m_ulServerIP = inet_addr(sim::kHost);
+    business.m_ulServerIP = inet_addr(sim::HOST);
     business.m_usServerPort = htons(m_platform.MediaPort());
     return RAVO_OK;
 }

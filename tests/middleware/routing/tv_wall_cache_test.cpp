@@ -7,7 +7,7 @@
 namespace {
 
 sim::Bytes Frame(size_t size, bool key) {
-    return sim::MakeFrame({.key = key}, sim::Bytes(size - sim::kFrameHeaderSize));
+    return sim::MakeFrame({.key = key}, sim::Bytes(size - sim::FRAME_HEADER_SIZE));
 }
 
 TEST(TVWallCache, NeverHoldsAMalformedFrameNorFramesBehindAGap) {

@@ -40,7 +40,7 @@ protected:
     }
 
     static int CameraOf(const sim::Bytes& frame) {
-        return sim::ReadSynthetic(sim::ByteView(frame).subspan(sim::kFrameHeaderSize)).value().camera;
+        return sim::ReadSynthetic(sim::ByteView(frame).subspan(sim::FRAME_HEADER_SIZE)).value().camera;
     }
 
     std::list<sim::CRemoteDecoder> m_decoders;
@@ -71,8 +71,8 @@ TEST_F(VideoWall, ADecoderObeysAndGetsThePictureOverEitherTransport) {
         EXPECT_FALSE(m_pDecoder->Channel(channel).started);
         EXPECT_TRUE(TestPort(wall.m_usRemoteDispatchPort));
     }
-    EXPECT_EQ(m_pDecoder->Received(sim::kDecoderInit)[0].bytes.size(), 103u);
-    const auto starts = m_pDecoder->Received(sim::kDecoderStart);
+    EXPECT_EQ(m_pDecoder->Received(sim::DECODER_INIT)[0].bytes.size(), 103u);
+    const auto starts = m_pDecoder->Received(sim::DECODER_START);
     ASSERT_EQ(starts.size(), 2u) << "a repeated start is not sent";
     EXPECT_EQ(starts[0].bytes.size(), 96u);
     EXPECT_THAT(std::string(AsText(starts[0].bytes)), testing::HasSubstr("0.0.0.0"));
@@ -81,14 +81,14 @@ TEST_F(VideoWall, ADecoderObeysAndGetsThePictureOverEitherTransport) {
 TEST_F(VideoWall, ARefusalComesBackAsItIsAndNoChannelIsOpened) {
     EXPECT_EQ(Start(OnWall(BUSINESS_TYPE_RD_REAL_VIDEO, 1, 1, 2)), 0xC002u);
 
-    m_pDecoder->Refuse(sim::kDecoderStart, 0x77);
+    m_pDecoder->Refuse(sim::DECODER_START, 0x77);
     auto& wall = OnWall(BUSINESS_TYPE_RD_REAL_VIDEO, 1);
     EXPECT_EQ(Start(wall), 0x77u);
     EXPECT_EQ(Stop(wall), 0u);
     EXPECT_TRUE(Reports(NOTIFY_TYPE_STREAM_REQUEST).empty());
 
     // The hub lets go even of a business whose decoder has vanished.
-    m_pDecoder->Refuse(sim::kDecoderStart, 0);
+    m_pDecoder->Refuse(sim::DECODER_START, 0);
     ASSERT_EQ(Start(wall), 0u);
     m_decoders.clear();
     ASSERT_TRUE(Eventually([&] { return DecoderReports().size() == 2; }));
