@@ -32,11 +32,19 @@ std::unique_ptr<CVideoBusiness> MakeRecord(uint32_t type, int seconds) {
 }  // namespace
 
 uint16_t FreePorts(int count) {
+    // Tests that run side by side keep apart: each claims a block of a hundred by holding its first port.
+    static std::vector<CFileDescriptor> s_claims;
     for (std::random_device random;;) {
-        const uint16_t first = 10000 + random() % 20000;
+        const uint16_t block = 10000 + random() % 200 * 100;
+        const sockaddr_in address = CNetworkAddr{.m_usPort = htons(block)}.ToSockAddr();
+        CFileDescriptor claim(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        if (bind(claim.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) continue;
         int free = 0;
-        while (free < count && TestPort(first + free)) ++free;
-        if (free == count) return first;
+        while (free < count && TestPort(block + 1 + free)) ++free;
+        if (free < count) continue;
+        s_claims.push_back(std::move(claim));
+        if (s_claims.size() > 4) s_claims.erase(s_claims.begin());  // of an earlier test in this process
+        return block + 1;
     }
 }
 

@@ -83,5 +83,5 @@ inline sim::Video QuickVideo(uint32_t limit = UINT32_MAX) {
     return {.source = sim::Source::Synthetic, .sizes = {200, 3000}, .interval = sim::Milliseconds(5), .limit = limit};
 }
 
-/// The first of `count` ports that are free now. They lie below the range that the system hands out.
+/// The first of `count` free ports, at most 99. They lie below the range that the system hands out.
 uint16_t FreePorts(int count);
