@@ -1,6 +1,7 @@
 #include "platform/surface/frame.h"
 
 #include <libyuv/convert_argb.h>
+#include <libyuv/rotate.h>
 #include <libyuv/scale.h>
 
 namespace {
@@ -24,20 +25,38 @@ public:
             plane.size = {plane.size.width & ~1, plane.size.height & ~1};
             plane = Step(plane, {plane.size.width / 2, plane.size.height / 2}, libyuv::kFilterBox);
         }
-        return plane.size == target ? plane : Step(plane, target, libyuv::kFilterBilinear);
+        // Blending rows is vectorised and blending columns hardly, so it pays to turn the plane on its side.
+        plane = ScaleHeight(plane, target.height);
+        return plane.size == target ? plane : Transpose(ScaleHeight(Transpose(plane), target.width));
     }
 
 private:
+    CPlane ScaleHeight(const CPlane& plane, int height) {
+        return plane.size.height == height ? plane : Step(plane, {plane.size.width, height}, libyuv::kFilterBilinear);
+    }
+
     CPlane Step(const CPlane& plane, CFrameSize target, libyuv::FilterMode filter) {
+        const auto [out, stride] = NextBuffer(target);
+        libyuv::ScalePlane(plane.data, plane.stride, plane.size.width, plane.size.height, out, stride, target.width,
+                           target.height, filter);
+        return {out, stride, target};
+    }
+
+    CPlane Transpose(const CPlane& plane) {
+        const CFrameSize target{plane.size.height, plane.size.width};
+        const auto [out, stride] = NextBuffer(target);
+        libyuv::TransposePlane(plane.data, plane.stride, out, stride, plane.size.width, plane.size.height);
+        return {out, stride, target};
+    }
+
+    /// Room for a plane, and its stride; the plane before it stays intact.
+    std::pair<uint8_t*, int> NextBuffer(CFrameSize size) {
         m_buffers[0].swap(m_buffers[1]);
-        std::vector<uint8_t>& out = m_buffers[0];
-        const int stride = (target.width + kRowAlignment) / kRowAlignment * kRowAlignment;
         // A spare row and column: the filters read their last pixel's neighbour, with a weight of zero.
-        const size_t bytes = static_cast<size_t>(stride) * (target.height + 1);
-        if (out.size() < bytes) out.resize(bytes);
-        libyuv::ScalePlane(plane.data, plane.stride, plane.size.width, plane.size.height, out.data(), stride,
-                           target.width, target.height, filter);
-        return {out.data(), stride, target};
+        const int stride = (size.width + kRowAlignment) / kRowAlignment * kRowAlignment;
+        const size_t bytes = static_cast<size_t>(stride) * (size.height + 1);
+        if (m_buffers[0].size() < bytes) m_buffers[0].resize(bytes);
+        return {m_buffers[0].data(), stride};
     }
 
     std::array<std::vector<uint8_t>, 2> m_buffers;

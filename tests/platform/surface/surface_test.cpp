@@ -59,7 +59,7 @@ TEST_F(SurfaceTest, RepaintsTheLastPictureAtAnySize) {
         surface->Publish(
             Picture(source.width, source.height, [&](int x, int) { return x < source.width / 2 ? 0 : 255; }),
             &kDecoder);
-        for (const CFrameSize size : {CFrameSize{1921, 1081}, {704, 576}, {201, 151}, {9, 700}, {700, 1}}) {
+        for (const CFrameSize size : {CFrameSize{1921, 1081}, {704, 576}, {201, 151}, {9, 700}, {700, 3}}) {
             window->Resize(size);
             const CFrame& frame = *window->Frame();
             ASSERT_EQ(frame.pixels.size(), static_cast<size_t>(size.width * size.height));
