@@ -204,7 +204,7 @@ void CDivideWnd::OnHoverTimer() {
     if (!isVisible() || HotSpotAt(mapFromGlobal(QCursor::pos())) != m_hotSpotPane) {
         TrackHotSpot(kNoPane);
     } else if (!m_videoInfoDlg.isVisible()) {
-        m_videoInfoDlg.Open();
+        m_videoInfoDlg.Open(*this);
     }
 }
 

@@ -114,6 +114,6 @@ private:
     int32_t m_transparence = 255;
     QTimer m_hoverTimer;
     int m_hotSpotPane = kNoPane;
-    CVideoInfoDlg m_videoInfoDlg{*this};
-    CTransparenceDlg m_statisticsDlg{*this};
+    CVideoInfoDlg m_videoInfoDlg;
+    CTransparenceDlg m_statisticsDlg;
 };

@@ -78,7 +78,7 @@ void CDivideWnd::DropOnPane(int dragged, int target) {
 void CDivideWnd::DropOutside(int dragged, bool wasSteering) {
     if (!wasSteering) FirePane("StopPlay", dragged);
     if (!IsFullScreen()) return;
-    // Whatever the page put up in answer must not stay in front.
+    // Pages hear of this as full screen being left and entered again.
     SetFullScreen();
     if (!IsFullScreen()) SetFullScreen();
 }
@@ -176,7 +176,7 @@ void CDivideWnd::FillFullMenu() {
     if (!IsFullScreen()) {
         AddCommand("视频信息", true, [this] {
             const int pane = m_layout.SelectedPane();
-            if (pane != kNoPane) m_statisticsDlg.Open(pane, m_layout.PositionOf(pane) + 1);
+            if (pane != kNoPane) m_statisticsDlg.Open(m_owner.HostWindow(), pane, m_layout.PositionOf(pane) + 1);
         });
     }
     const bool hidden = StripState() == EStrip::kHidden;

@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 
+#include "controls/panes/display_text.h"
 #include "platform/files/files.h"
 
 namespace {
@@ -74,7 +75,7 @@ bool SaveSnapshotAs(QWidget* parent, const QString& file, const QString& folder)
 QString ChooseFolder(QWidget* parent, const QString& title) {
     CFileDialog dialog(parent, QFileDialog::Directory, {});
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setWindowTitle(title);
+    dialog.setWindowTitle(DisplayText(title));
     dialog.setDirectory(QDir::homePath());
     return dialog.Run().value(0);
 }

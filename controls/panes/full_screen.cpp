@@ -2,52 +2,59 @@
 
 #include <QApplication>
 #include <QScreen>
-#include <utility>
+#include <QWidget>
 
-CFullScreenWindow::CFullScreenWindow() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    setWindowTitle("Korvane");
-    setAttribute(Qt::WA_QuitOnClose, false);
-}
+#include "platform/scripting/control.h"
 
-void CFullScreenWindow::Enter(QWidget& content) {
-    m_content = &content;
-    m_home = content.parentWidget();
-    // Without a window manager nobody would act on the full-screen state, so the size is set too.
-    setGeometry(QGuiApplication::primaryScreen()->geometry());
-    content.setParent(this);
-    content.setGeometry(rect());
-    content.show();
-    showFullScreen();
-    raise();
-    activateWindow();
-}
+class CFullScreen::CWindow : public QWidget {
+public:
+    CWindow() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {}
 
-void CFullScreenWindow::Leave() {
-    hide();
-    std::exchange(m_content, nullptr)->setParent(m_home);
-}
+    CFullScreen* m_owner = nullptr;
 
-bool CFullScreenWindow::event(QEvent* event) {
-    switch (event->type()) {
-    case QEvent::Close: event->ignore(); return true;
-    case QEvent::Resize:
-        if (m_content) m_content->setGeometry(rect());
-        break;
-    // Only a window that is on the screen can take the keyboard; a modal box in front of it needs it back.
-    case QEvent::WindowActivate:
-    case QEvent::WindowUnblocked: SetDesktopLock(isVisible() && !QApplication::activeModalWidget()); break;
-    case QEvent::WindowBlocked:
-    case QEvent::Hide: SetDesktopLock(false); break;
-    default: break;
+private:
+    bool event(QEvent* event) override {
+        if (!m_owner) return QWidget::event(event);
+        switch (event->type()) {
+        case QEvent::Close: event->ignore(); return true;
+        case QEvent::Resize: m_owner->m_content.setGeometry(rect()); break;
+        // Only a window that is on the screen can take the keyboard; a modal box in front of it needs it back.
+        case QEvent::WindowActivate:
+        case QEvent::WindowUnblocked: m_owner->SetDesktopLock(true); break;
+        case QEvent::WindowBlocked:
+        case QEvent::Hide: m_owner->SetDesktopLock(false); break;
+        default: break;
+        }
+        return QWidget::event(event);
     }
-    return QWidget::event(event);
+};
+
+CFullScreen::CFullScreen(CControl& control, QWidget& content)
+    : m_control(control), m_content(content), m_home(content.parentWidget()), m_window(std::make_shared<CWindow>()) {
+    m_window->m_owner = this;
+    m_window->setWindowTitle("Korvane");
+    m_window->setAttribute(Qt::WA_QuitOnClose, false);
+    // Without a window manager nobody would act on the full-screen state, so the size is set too.
+    m_window->setGeometry(QGuiApplication::primaryScreen()->geometry());
+    content.setParent(m_window.get());
+    content.show();
+    m_window->showFullScreen();
+    m_window->raise();
+    m_window->activateWindow();
 }
 
-void CFullScreenWindow::SetDesktopLock(bool locked) {
-    if (!m_content) return;
-    if (locked) {
-        m_content->grabKeyboard();
-    } else {
-        m_content->releaseKeyboard();
+CFullScreen::~CFullScreen() {
+    m_window->hide();
+    m_window->m_owner = nullptr;
+    m_content.setParent(m_home);
+    // One of the window's own input events may be on the stack, even below a nested event loop.
+    m_control.Post([window = std::move(m_window)] {});
+}
+
+void CFullScreen::SetDesktopLock(bool locked) {
+    if (!locked) {
+        m_content.releaseKeyboard();
+    } else if (m_window->isVisible() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
+        m_content.grabKeyboard();
     }
 }

@@ -1,23 +1,29 @@
 #pragma once
 
-#include <QWidget>
+#include <memory>
 
-/// A window that fills the screen with one widget and, while it shows, locks the desktop: it holds the keyboard,
-/// so that the task-switching keys reach the widget instead of the window manager. Nothing outlives the process.
-class CFullScreenWindow : public QWidget {
+class CControl;
+class QWidget;
+
+/// While it exists, one widget fills the screen and the desktop is locked: the widget holds the keyboard, so that
+/// the task-switching keys reach it instead of the window manager. No lock can outlive the process.
+class CFullScreen {
 public:
-    CFullScreenWindow();
+    /// Takes `content` from its parent, and gives it back hidden.
+    CFullScreen(CControl& control, QWidget& content);
+    ~CFullScreen();
+    CFullScreen(const CFullScreen&) = delete;
+    CFullScreen& operator=(const CFullScreen&) = delete;
 
-    /// Takes `content` from its parent until Leave.
-    void Enter(QWidget& content);
-    /// Gives it back, hidden.
-    void Leave();
-    bool IsEntered() const { return m_content != nullptr; }
-
-private:
-    bool event(QEvent* event) override;
+    /// For lending the keyboard to a menu. The lock holds only while the window shows and nothing is in front of it.
     void SetDesktopLock(bool locked);
 
-    QWidget* m_content = nullptr;
-    QWidget* m_home = nullptr;
+private:
+    class CWindow;
+
+    CControl& m_control;
+    QWidget& m_content;
+    QWidget* const m_home;
+    /// New each time, since window managers lose a window that is hidden and at once shown again.
+    std::shared_ptr<CWindow> m_window;
 };

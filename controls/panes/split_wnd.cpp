@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <utility>
 
+#include "controls/panes/display_text.h"
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -46,10 +48,14 @@ CSplitWnd::CSplitWnd(CControl& owner, QWidget& parent, int panes)
     m_blinkTimer.setTimerType(Qt::PreciseTimer);
     m_blinkTimer.setSingleShot(true);
     m_blinkTimer.callOnTimeout([this] { Blink(); });
+    const auto lockAgain = [this] {
+        if (m_fullScreen) m_fullScreen->SetDesktopLock(true);
+    };
+    connect(&m_menu, &QMenu::aboutToHide, this, lockAgain, Qt::QueuedConnection);
 }
 
 CSplitWnd::~CSplitWnd() {
-    if (IsFullScreen()) m_fullScreen.Leave();
+    m_fullScreen.reset();
 }
 
 int CSplitWnd::HitTest(const QPoint& point) const {
@@ -69,11 +75,11 @@ void CSplitWnd::SetInUse(bool inUse) {
 void CSplitWnd::SetFullScreen() {
     m_menu.close();
     if (IsFullScreen()) {
-        m_fullScreen.Leave();
+        m_fullScreen.reset();
         Cover(parentWidget()->rect());
         setVisible(m_bInUse);
     } else {
-        m_fullScreen.Enter(*this);
+        m_fullScreen.emplace(m_owner, *this);
     }
     if (isVisible()) Focus();
     ReportFullScreen();
@@ -185,7 +191,8 @@ QMenu& CSplitWnd::NewMenu() {
 
 void CSplitWnd::AddCommand(const QString& text, bool enabled, std::function<void()> command) {
     // The command is posted, so that it runs when the menu has closed and given up the keyboard.
-    QAction* action = m_menu.addAction(text, [this, command = std::move(command)] { m_owner.Post(command); });
+    QAction* action =
+        m_menu.addAction(DisplayText(text), [this, command = std::move(command)] { m_owner.Post(command); });
     action->setEnabled(enabled);
 }
 
@@ -202,5 +209,7 @@ void CSplitWnd::AddFullScreenCommands() {
 }
 
 void CSplitWnd::ShowMenu() {
-    if (isVisible()) m_menu.popup(QCursor::pos());
+    if (!isVisible()) return;
+    if (m_fullScreen) m_fullScreen->SetDesktopLock(false);
+    m_menu.popup(QCursor::pos());
 }

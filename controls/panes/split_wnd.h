@@ -66,7 +66,7 @@ public:
     void Cover(const QRect& area);
     /// Whether this is the window that the control shows.
     void SetInUse(bool inUse);
-    bool IsFullScreen() const { return m_fullScreen.IsEntered(); }
+    bool IsFullScreen() const { return m_fullScreen.has_value(); }
     void SetFullScreen();
 
     void SetVideoScale(EVideoScale scale);
@@ -171,8 +171,8 @@ private:
     const CStripFont& StripFont(int pane) const;
 
     CPaneWindows m_windows;
-    CFullScreenWindow m_fullScreen;
-    QMenu m_menu{this};
+    std::optional<CFullScreen> m_fullScreen;
+    QMenu m_menu;  ///< parentless, as all our pop-ups: an embedded window cannot own one
     bool m_bInUse = false;
     EVideoScale m_videoScale = EVideoScale::k4To3;
     QImage m_background;

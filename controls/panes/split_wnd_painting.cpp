@@ -2,6 +2,7 @@
 #include <QPainter>
 #include <ranges>
 
+#include "controls/panes/display_text.h"
 #include "controls/panes/split_wnd.h"
 
 using namespace std::chrono;
@@ -15,9 +16,6 @@ constexpr QColor kSelectedStripColour(169, 208, 208);
 constexpr QColor kAlarmColours[] = {{0xFF, 0, 0}, {0xC0, 0xC0, 0xC0}};
 
 constexpr milliseconds kBlinkInterval{200};
-
-/// No pane has room for more, and laying out a megabyte at each paint would stall the video.
-constexpr qsizetype kMaxTextLength = 512;
 
 /// The phase of the blinking comes from the clock, so all windows blink in step.
 milliseconds BlinkClock() {
@@ -106,7 +104,7 @@ void CSplitWnd::PaintBackground(QPainter& painter, int pane) {
 }
 
 bool CSplitWnd::SetMidString(int pane, const QString& text) {
-    m_panes[pane].midString = text.left(kMaxTextLength);
+    m_panes[pane].midString = DisplayText(text);
     UpdatePane(pane);
     return !text.isEmpty();
 }
@@ -124,8 +122,9 @@ const CSplitWnd::CStripFont& CSplitWnd::StripFont(int pane) const {
     const int width = StripFontWidth(Layout().PaneRect(pane));
     const auto [entry, isNew] = m_stripFonts.try_emplace(width);
     if (isNew) {
-        // The nominal height is 4 x width + 1, but the larger sizes must still fit the strip.
-        const QFont font = Font("Times New Roman", std::min(4 * width + 1, width + 9));
+        // From the smallest size at which Chinese can be read to the largest that suits the strip.
+        constexpr int kPixels[] = {9, 10, 12, 13};
+        const QFont font = Font("Times New Roman", kPixels[width - 2]);
         entry->second = {font, QFontMetrics(font).horizontalAdvance("本地录像回放")};
     }
     return entry->second;
@@ -136,7 +135,7 @@ int CSplitWnd::FieldWidth(int pane) const {
 }
 
 void CSplitWnd::SetText(int pane, int field, const QString& text) {
-    m_panes[pane].texts[field] = text.left(kMaxTextLength);
+    m_panes[pane].texts[field] = DisplayText(text);
 }
 
 void CSplitWnd::PaintStrip(QPainter& painter, int pane) const {

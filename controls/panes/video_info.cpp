@@ -4,13 +4,15 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QWindow>
+
+#include "controls/panes/display_text.h"
 
 namespace {
 
 constexpr qreal kSmallDialogOpacity = 168 / 255.0;
 constexpr QColor kDialogColour(0xE6, 0xEE, 0xF9);
 constexpr int kValueWidth = 96;
-constexpr qsizetype kMaxLabelLength = 256;
 
 const char* DefaultText(int id) {
     switch (id) {
@@ -73,7 +75,7 @@ void SetColours(QWidget& widget, const QColor& background) {
 }  // namespace
 
 void CTexts::Replace(int id, const QString& text) {
-    if (DefaultText(id)) m_replaced[id] = text.left(kMaxLabelLength);
+    if (DefaultText(id)) m_replaced[id] = DisplayText(text);
 }
 
 QString CTexts::operator[](EText id) const {
@@ -99,7 +101,7 @@ void CInfoRows::SetValues(const CVideoInfo& info) {
     for (const CRow& row : m_rows) row.value->setText(ValueText(row.id, info));
 }
 
-CVideoInfoDlg::CVideoInfoDlg(QWidget& parent) : QFrame(&parent, Qt::ToolTip | Qt::WindowTransparentForInput) {
+CVideoInfoDlg::CVideoInfoDlg() : QFrame(nullptr, Qt::ToolTip | Qt::WindowTransparentForInput) {
     setFrameShape(QFrame::Box);
     setWindowOpacity(kSmallDialogOpacity);
     SetColours(*this, Qt::white);
@@ -107,16 +109,17 @@ CVideoInfoDlg::CVideoInfoDlg(QWidget& parent) : QFrame(&parent, Qt::ToolTip | Qt
     SetTexts({});
 }
 
-void CVideoInfoDlg::Open() {
+void CVideoInfoDlg::Open(const QWidget& over) {
     Fill({});
     adjustSize();
     const QPoint cursor = QCursor::pos();
-    const int limit = parentWidget()->mapToGlobal(QPoint(parentWidget()->width(), 0)).x();
+    const int limit = over.mapToGlobal(QPoint(over.width(), 0)).x();
     move(std::min(cursor.x(), limit - width()), cursor.y() - height());
     show();
 }
 
-CTransparenceDlg::CTransparenceDlg(QWidget& parent) : QDialog(&parent) {
+CTransparenceDlg::CTransparenceDlg() {
+    setAttribute(Qt::WA_QuitOnClose, false);
     setModal(true);
     SetColours(*this, kDialogColour);
     auto* grid = new QGridLayout(this);
@@ -139,11 +142,13 @@ CTransparenceDlg::CTransparenceDlg(QWidget& parent) : QDialog(&parent) {
     SetTexts({});
 }
 
-void CTransparenceDlg::Open(int pane, int number) {
+void CTransparenceDlg::Open(const QWidget* host, int pane, int number) {
     m_pane = pane;
     m_number = number;
     setWindowTitle(m_title + QString::number(m_number));
     Fill({});
+    create();
+    if (host) windowHandle()->setTransientParent(host->windowHandle());
     show();
     activateWindow();
 }

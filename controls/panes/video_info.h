@@ -71,10 +71,10 @@ private:
 /// The small translucent box over a pane's hot spot.
 class CVideoInfoDlg : public QFrame {
 public:
-    explicit CVideoInfoDlg(QWidget& parent);
+    CVideoInfoDlg();
 
-    /// Shows zeros, with the lower left corner at the cursor but not beyond the parent's right edge.
-    void Open();
+    /// Shows zeros, with the lower left corner at the cursor but not beyond the right edge of `over`.
+    void Open(const QWidget& over);
     void SetTexts(const CTexts& texts) { m_rows.SetLabels(texts); }
     void Fill(const CVideoInfo& info) { m_rows.SetValues(info); }
 
@@ -85,10 +85,10 @@ private:
 /// The modal statistics dialog. It is accepted by its Close button only.
 class CTransparenceDlg : public QDialog {
 public:
-    explicit CTransparenceDlg(QWidget& parent);
+    CTransparenceDlg();
 
     /// Shows zeros and returns at once, so that the page can go on feeding it. `number` ends the title.
-    void Open(int pane, int number);
+    void Open(const QWidget* host, int pane, int number);
     bool Shows(int pane) const { return isVisible() && pane == m_pane; }
     void SetTexts(const CTexts& texts);
     void SetCloseButtonImage(const QImage& strip) { m_close.SetPictures(strip); }

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+/// As much of the page's text as could ever be seen; laying out a megabyte would stall the video.
+inline QString DisplayText(const QString& text) {
+    constexpr qsizetype kMaxLength = 256;
+    return text.left(kMaxLength);
+}
