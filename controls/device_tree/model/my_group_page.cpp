@@ -1,0 +1,189 @@
+#include "controls/device_tree/model/my_group_page.h"
+
+#include <unordered_set>
+#include <utility>
+
+#include "controls/device_tree/model/tree_text.h"
+#include "platform/text/text.h"
+
+namespace {
+
+constexpr size_t MAX_CREATED_GROUPS = 10;
+
+std::vector<CMyGroupPage*> g_pages;
+
+std::string_view TrimBlanks(std::string_view text) {
+    text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+}  // namespace
+
+CMyGroupPage::CMyGroupPage(PageOwner& owner) : CDeviceTreePage(owner, PLAT_ID_MY_GROUP) {
+    AddSyntheticRoot("我的分组");
+    g_pages.push_back(this);
+}
+
+CMyGroupPage::~CMyGroupPage() {
+    std::erase(g_pages, this);
+}
+
+CMyGroupPage* CMyGroupPage::Registered() {
+    return g_pages.empty() ? nullptr : g_pages.back();
+}
+
+bool CMyGroupPage::SetMyGroupInfo(std::string_view text) {
+    const NodeList list = ReadMyGroupText(text);
+    for (const TreeNodeRecord& record : list.records) {
+        const bool held = !CDeviceTreePage::OfPlatform(record.page, m_records.WithId(record.Id())).empty();
+        if (!held) m_records.Add(record);
+    }
+    if (!list.accepted) return false;
+    PlaceAllUnderRootByKind();
+    SetExpanded(m_root, true);
+    return true;
+}
+
+std::string CMyGroupPage::SaveMyGroupInfo() const {
+    std::vector<TreeNodeRecord> records;
+    for (const NodePtr& node : m_records.All()) {
+        if (node != m_root) records.push_back(*node);
+    }
+    return WriteMyGroupText(records);
+}
+
+void CMyGroupPage::Redisplay() {
+    ShowOnlyRoot();
+    PlaceAllUnderRootByKind();
+}
+
+void CMyGroupPage::PlaceAllUnderRootByKind() {
+    const Nodes nodes = CNodeSorter::Sort(m_records.All());
+    for (const int kind : {NODE_TYPE_UNIT, NODE_TYPE_CAMERA}) {
+        for (const NodePtr& node : nodes) {
+            if (node->NodeType() == kind && MatchesShowMode(*node)) PlaceWithAncestors(node);
+        }
+    }
+}
+
+/// A node whose line of parents breaks off, or runs in a circle, stays out of the tree.
+void CMyGroupPage::PlaceWithAncestors(const NodePtr& node) {
+    Nodes line{node};
+    std::unordered_set<const TreeNode*> visited;
+    TreeItemData* parent;
+    while (!(parent = ParentItem(*line.back()))) {
+        const Nodes parents = m_records.WithId(line.back()->ParentId());
+        if (parents.empty() || !visited.insert(parents.front().get()).second) return;
+        line.push_back(parents.front());
+    }
+    for (; parent && !line.empty(); line.pop_back()) parent = InsertChildNode(*parent, line.back());
+}
+
+Nodes CMyGroupPage::Groups() {
+    Nodes groups;
+    for (const TreeItemData* item : m_tree.AllItems()) {
+        if (item->node != m_root && !item->node->IsCamera()) groups.push_back(item->node);
+    }
+    return groups;
+}
+
+void CMyGroupPage::AddCameras(const NodePtr& group, const std::vector<TreeNodeRecord>& cameras,
+                              TreeError duplicateError) {
+    TreeItemData* groupItem = m_tree.ItemOf(*group);
+    if (!groupItem) return;
+    bool duplicates = false;
+    for (TreeNodeRecord camera : cameras) {
+        if (!CDeviceTreePage::OfPlatform(camera.page, m_records.WithIdInAnyCase(camera.Id())).empty()) {
+            duplicates = true;
+            continue;
+        }
+        SetField(camera.parentid, group->Id());
+        InsertChildNode(*groupItem, m_records.Add(camera));
+        Expand(*groupItem);
+    }
+    SortAgain();
+    if (duplicates) Fire("ShowError", {duplicateError});
+}
+
+// Status
+
+/// The platform's reports do not say which platform they come from, so a script may well name the wrong one.
+Nodes CMyGroupPage::OfPlatform(int platID, Nodes nodes) const {
+    std::erase(nodes, m_root);
+    Nodes exact = CDeviceTreePage::OfPlatform(platID, nodes);
+    if (exact.empty() && !nodes.empty()) exact.push_back(nodes.back());
+    return exact;
+}
+
+void CMyGroupPage::ChangeMyGroupAllItemState() {
+    for (const NodePtr& node : m_records.All()) {
+        const auto stored = Store().FindRecord(node->page, node->Id());
+        if (!stored || stored->DeviceType() != DEVICE_TYPE_VIDEO) continue;
+        node->status = stored->status;
+        ShowStatus(node);
+    }
+}
+
+// The menu
+
+Menu CMyGroupPage::OnTreeRightClick(TreeItemData* item) {
+    Select(item);
+    if (!m_tree.Selected()) return {};
+    const NodePtr node = m_tree.Selected()->node;
+    if (node == m_root) return WithSortMenus({{m_createText, [this] { CreateGroup(); }}});
+
+    Menu menu;
+    if (!node->IsCamera()) menu.push_back({m_renameText, [=, this] { BeginRename(*node); }});
+    menu.push_back({m_deleteText, [=, this] { AskToDelete(node); }});
+    return WithSortMenus(std::move(menu));
+}
+
+void CMyGroupPage::CreateGroup() {
+    if (Groups().size() >= MAX_CREATED_GROUPS) return Fire("ShowError", {TREE_ERROR_TOO_MANY_GROUPS});
+    auto time = std::chrono::system_clock::now();
+    while (!m_records.WithId(MakeTimeStamp20(time)).empty()) time += std::chrono::milliseconds(1);
+    const auto group = MakeRecord(MakeTimeStamp20(time), SYNTHETIC_ROOT_ID, MakeTimeStamp17(time), NODE_TYPE_UNIT);
+    InsertChildNode(*m_tree.FirstRoot(), m_records.Add(group));
+    SetExpanded(m_root, true);
+    SortAgain();
+}
+
+void CMyGroupPage::BeginRename(const TreeNode& group) {
+    const TreeItemData* item = m_tree.ItemOf(group);
+    if (item && m_view) m_view->EditLabel(*item);
+}
+
+void CMyGroupPage::OnEndLabelEdit(const NodePtr& node, std::string_view utf8) {
+    const std::string name = Utf8ToGbk(TrimBlanks(utf8));
+    if (name.empty() || name == node->Name()) return;
+    if (name.size() >= sizeof(node->name)) return Fire("ShowError", {TREE_ERROR_NAME_TOO_LONG});
+    if (!IsValidGroupName(name)) return Fire("ShowError", {TREE_ERROR_NAME_INVALID});
+    if (std::ranges::any_of(m_records.All(), [&](const NodePtr& other) { return other->Name() == name; })) {
+        return Fire("ShowError", {TREE_ERROR_NAME_IN_USE});
+    }
+    SetField(node->name, name);
+    m_tree.Repaint();
+    SortAgain();
+}
+
+void CMyGroupPage::AskToDelete(const NodePtr& node) {
+    m_pendingDelete = node;
+    Fire("SureDelDev");
+}
+
+bool CMyGroupPage::IsDelDev(bool isDel) {
+    const NodePtr node = std::exchange(m_pendingDelete, nullptr);
+    if (!isDel) return true;
+    if (!node || !m_records.Holds(*node)) return false;
+    Forget(node);
+    return true;
+}
+
+bool CMyGroupPage::InternationTree(std::string_view utf8) {
+    const bool complete = ReadLabels(utf8, {{"mygroup:", m_rootCaption},
+                                            {"creategroup:", m_createText},
+                                            {"delete:", m_deleteText},
+                                            {"rename:", m_renameText}});
+    m_tree.Repaint();
+    return complete && LocaliseSortLabels(utf8);
+}

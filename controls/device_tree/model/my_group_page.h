@@ -1,0 +1,54 @@
+#pragma once
+
+#include "controls/device_tree/model/tree_page.h"
+
+/// The operator's own groups of cameras, gathered from any platform. The page owns its records; the script keeps
+/// them between sessions as the my-group text. A camera is known by its platform and its ID.
+class CMyGroupPage : public CDeviceTreePage {
+public:
+    explicit CMyGroupPage(PageOwner& owner);
+    ~CMyGroupPage() override;
+
+    /// The newest such page of the process, or null. It serves the controls that have none of their own.
+    static CMyGroupPage* Registered();
+
+    /// Adds the text's records to those already held.
+    bool SetMyGroupInfo(std::string_view text);
+    std::string SaveMyGroupInfo() const;
+
+    /// The groups that are shown, from the top.
+    Nodes Groups();
+
+    /// Cameras that are in any group already are left out and reported, once, with `duplicateError`.
+    void AddCameras(const NodePtr& group, const std::vector<TreeNodeRecord>& cameras, TreeError duplicateError);
+
+    /// The script's answer to SureDelDev.
+    bool IsDelDev(bool isDel);
+
+    /// Takes every camera's status from the shared node store.
+    void ChangeMyGroupAllItemState();
+
+    void SetPlatformLabel(std::string utf8) { m_platformLabel = std::move(utf8); }
+
+    std::string Tip(const TreeItemData& item) const override { return DetailedTip(item, m_platformLabel); }
+    Menu OnTreeRightClick(TreeItemData* item) override;
+    void OnEndLabelEdit(const NodePtr& node, std::string_view utf8) override;
+    bool InternationTree(std::string_view utf8) override;
+    void Redisplay() override;
+
+private:
+    TreeNodeRecord Current(const TreeNode& node) const override { return node; }
+    Nodes OfPlatform(int platID, Nodes nodes) const override;
+
+    void PlaceAllUnderRootByKind();
+    void PlaceWithAncestors(const NodePtr& node);
+    void CreateGroup();
+    void BeginRename(const TreeNode& group);
+    void AskToDelete(const NodePtr& node);
+
+    NodePtr m_pendingDelete;
+    std::string m_platformLabel;
+    std::string m_createText = "创建我的分组";
+    std::string m_deleteText = "删除";
+    std::string m_renameText = "重命名";
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "controls/device_tree/model/tree_page.h"
+
+/// The cameras that the last search found, under one root whose caption tells the outcome.
+class CSearchResultPage : public CDeviceTreePage {
+public:
+    explicit CSearchResultPage(PageOwner& owner);
+
+    /// Replaces the previous hits.
+    void ShowHits(const std::vector<TreeNodeRecord>& hits);
+
+    /// Drops the hits.
+    void RefreshTree();
+    void Redisplay() override;
+
+    std::string Label(const TreeItemData& item) const override;
+    std::string Tip(const TreeItemData& item) const override { return Label(item); }
+    Menu OnTreeRightClick(TreeItemData* item) override;
+    bool InternationTree(std::string_view utf8) override;
+
+private:
+    enum Caption { SEARCH_ROOT, SEARCH_RESULT, NOTHING_FOUND };
+
+    TreeItemData* ParentItem(const TreeNode&) override { return m_tree.FirstRoot(); }
+    void Show(Caption caption);
+
+    std::array<std::string, 3> m_captions{"ff", "搜索结果", "没有搜索到设备"};
+    Caption m_caption = SEARCH_ROOT;
+};

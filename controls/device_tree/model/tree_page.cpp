@@ -1,0 +1,250 @@
+#include "controls/device_tree/model/tree_page.h"
+
+#include "controls/device_tree/model/node_image.h"
+#include "controls/device_tree/model/tree_text.h"
+#include "platform/text/text.h"
+
+void CDeviceTreePage::SetView(IPageView* view) {
+    m_view = view;
+    m_tree.SetObserver(view);
+}
+
+std::string CDeviceTreePage::Label(const TreeItemData& item) const {
+    return item.node == m_root ? m_rootCaption : GbkToUtf8(item.node->Name());
+}
+
+std::string CDeviceTreePage::Tip(const TreeItemData& item) const {
+    return CDeviceTreePage::Label(item);
+}
+
+std::string CDeviceTreePage::DetailedTip(const TreeItemData& item, const std::string& platformLabel) const {
+    if (!item.node->IsCamera()) return Label(item);
+    return platformLabel + " " + std::to_string(int64_t{item.node->page} + 1) + " " + Label(item);
+}
+
+int CDeviceTreePage::Image(const TreeItemData& item) const {
+    return NodeImage(*item.node, item.expanded);
+}
+
+// Input
+
+void CDeviceTreePage::OnActivity() const {
+    Fire("ScreenSavers");
+}
+
+void CDeviceTreePage::Select(TreeItemData* item) {
+    if (item == m_tree.Selected()) return;
+    m_tree.Select(item);
+    ReportSelection("OnClickDevice", m_fireClickDevice);
+}
+
+void CDeviceTreePage::OnClick() {
+    ReportSelection("OnClickAll", m_fireClickAll);
+}
+
+void CDeviceTreePage::OnKey(TreeItemData* selected) {
+    if (!selected) return;
+    m_tree.Select(selected);
+    OnClick();
+    ReportSelection("OnClickDevice", m_fireClickDevice);
+}
+
+void CDeviceTreePage::ReportSelection(std::string_view event, const bool& wanted) {
+    OnActivity();
+    if (wanted && m_tree.Selected()) FireNodeEvent(event, *m_tree.Selected()->node);
+}
+
+void CDeviceTreePage::FireNodeEvent(std::string_view event, const TreeNode& node) const {
+    if (!m_records.Holds(node)) return;
+    const TreeNodeRecord record = Current(node);
+    Fire(event, {static_cast<int16_t>(record.page), static_cast<int16_t>(record.status), GbkToUtf8(record.devicetype),
+                 GbkToUtf8(record.nodetype), GbkToUtf8(record.id)});
+}
+
+void CDeviceTreePage::OnItemDoubleClicked(const TreeNode& node) {
+    FireNodeEvent("DClickDevice", node);
+}
+
+void CDeviceTreePage::OnItemDragged(const TreeNode& node, int x, int y) {
+    const auto stored = Store().FindRecord(node.page, node.Id());
+    if (!node.IsCamera() || !stored || !stored->IsOnline()) return;
+    Fire("DragDeviceToPlay", {stored->page, GbkToUtf8(stored->devicetype), GbkToUtf8(stored->id),
+                              static_cast<int16_t>(x), static_cast<int16_t>(y)});
+}
+
+Menu CDeviceTreePage::OnTreeRightClick(TreeItemData*) {
+    OnActivity();
+    return {};
+}
+
+// Expansion
+
+void CDeviceTreePage::Expand(TreeItemData& item, bool expanded) {
+    if (m_recordExpand) m_expandMemory[{item.node->page, item.node->id}] = expanded;
+    SetExpanded(item.node, expanded);
+}
+
+void CDeviceTreePage::SetExpanded(const NodePtr& node, bool expanded) {
+    TreeItemData* item = m_tree.ItemOf(*node);
+    if (!item || item->expanded == expanded) return;
+    m_tree.SetExpanded(*item, expanded);
+    if (expanded) OnItemExpanded(*item);
+}
+
+void CDeviceTreePage::RestoreExpandState() {
+    if (!m_tree.FirstRoot()) return;
+    const NodePtr first = m_tree.FirstRoot()->node;
+    SetExpanded(first, true);
+
+    // From the top down, since expanding an item is what brings its children back from the store.
+    Nodes waiting;
+    const auto visitChildren = [&](const TreeItemData& parent) {
+        for (const TreeItemData* child : parent.children) waiting.push_back(child->node);
+    };
+    visitChildren(m_tree.Top());
+    for (size_t next = 0; next < waiting.size(); ++next) {
+        const NodePtr node = waiting[next];
+        if (const auto memory = m_expandMemory.find({node->page, node->id}); memory != m_expandMemory.end()) {
+            SetExpanded(node, true);
+            SetExpanded(node, memory->second || node == first);
+        }
+        if (const TreeItemData* item = m_tree.ItemOf(*node)) visitChildren(*item);
+    }
+}
+
+// Placing
+
+bool CDeviceTreePage::MatchesShowMode(const TreeNode& node) const {
+    return !node.IsCamera() || m_showMode == SHOW_ALL || node.status == static_cast<uint32_t>(m_showMode);
+}
+
+TreeItemData* CDeviceTreePage::ParentItem(const TreeNode& node) {
+    return FindItemById(node.ParentId());
+}
+
+TreeItemData* CDeviceTreePage::FindItemById(std::string_view id) {
+    for (const NodePtr& node : m_records.WithId(id)) {
+        if (TreeItemData* item = m_tree.ItemOf(*node)) return item;
+    }
+    return nullptr;
+}
+
+bool CDeviceTreePage::IsShown(const TreeNode& node) {
+    return std::ranges::any_of(m_records.WithId(node.Id()),
+                               [&](const NodePtr& twin) { return twin->page == node.page && m_tree.ItemOf(*twin); });
+}
+
+TreeItemData* CDeviceTreePage::InsertChildNode(TreeItemData& parent, const NodePtr& node) {
+    if (node->Id().empty() || m_tree.ItemOf(*node) || !MatchesShowMode(*node)) return nullptr;
+    const auto next = std::ranges::partition_point(
+        parent.children, [&](const TreeItemData* sibling) { return CNodeSorter::Precedes(*sibling->node, *node); });
+    TreeItemData& item = m_tree.InsertItem(parent, next - parent.children.begin(), node, NeedsPlaceholder(*node));
+    OnItemPlaced(item);
+    return &item;
+}
+
+void CDeviceTreePage::PlaceBelow(TreeItemData& item) {
+    std::vector<TreeItemData*> parents{&item};
+    for (size_t next = 0; next < parents.size(); ++next) {
+        TreeItemData& parent = *parents[next];
+        for (const NodePtr& node : CNodeSorter::Sort(m_records.ChildrenOf(parent.node ? parent.node->Id() : ""))) {
+            if (IsShown(*node)) continue;
+            if (TreeItemData* child = InsertChildNode(parent, node)) parents.push_back(child);
+        }
+    }
+}
+
+void CDeviceTreePage::Forget(const NodePtr& node) {
+    m_records.Remove(node);
+    if (TreeItemData* item = m_tree.ItemOf(*node)) m_tree.DeleteItem(*item);
+}
+
+TreeItemData& CDeviceTreePage::ShowOnlyRoot() {
+    m_tree.DeleteAllItems();
+    TreeItemData& root = m_tree.InsertItem(m_tree.Top(), 0, m_root, false);
+    m_tree.SetExpanded(root, true);
+    return root;
+}
+
+void CDeviceTreePage::AddSyntheticRoot(std::string caption) {
+    m_rootCaption = std::move(caption);
+    m_root = m_records.Add(MakeRecord(SYNTHETIC_ROOT_ID, "", "", NODE_TYPE_GROUP));
+    ShowOnlyRoot();
+}
+
+// Status
+
+TreeNodeRecord CDeviceTreePage::Current(const TreeNode& node) const {
+    return Store().FindRecord(node.page, node.Id()).value_or(node);
+}
+
+Nodes CDeviceTreePage::OfPlatform(int platID, Nodes nodes) const {
+    std::erase_if(nodes, [&](const NodePtr& node) { return node->page != platID; });
+    return nodes;
+}
+
+void CDeviceTreePage::ChangeDeviceStatus(int platID, std::string_view id, uint32_t state) {
+    for (const NodePtr& node : OfPlatform(platID, m_records.WithId(id))) {
+        TreeNodeRecord current = Current(*node);
+        current.ApplyState(state);
+        node->status = current.status;
+        if (current.IsRemoved()) {
+            Forget(node);
+        } else {
+            ShowStatus(node);
+        }
+    }
+}
+
+void CDeviceTreePage::ShowStatus(const NodePtr& node) {
+    if (TreeItemData* item = m_tree.ItemOf(*node)) {
+        return MatchesShowMode(*node) ? m_tree.StatusChanged(*item) : m_tree.DeleteItem(*item);
+    }
+    TreeItemData* parent = ParentItem(*node);
+    if (!node->IsCamera() || !parent || parent->placeholder || IsShown(*node)) return;
+    if (TreeItemData* item = InsertChildNode(*parent, node)) PlaceBelow(*item);
+}
+
+bool CDeviceTreePage::SetDeviceBrightly(int platID, std::string_view id, bool bright) {
+    bool found = false;
+    for (const NodePtr& node : OfPlatform(platID, m_records.WithIdInAnyCase(id))) {
+        if (TreeItemData* item = m_tree.ItemOf(*node)) {
+            m_tree.SetItemBright(*item, bright);
+            found = true;
+        }
+    }
+    return found;
+}
+
+// Sorting
+
+void CDeviceTreePage::SortAgain() {
+    // This counts as the first setting of the order: a sort rule that follows has something to rearrange.
+    CNodeSorter::SetSortType(CNodeSorter::GetSortType());
+    if (CNodeSorter::GetSortType() == SORT_BY_ARRIVAL) return;
+    Redisplay();
+    RestoreExpandState();
+}
+
+Menu CDeviceTreePage::WithSortMenus(Menu menu) const {
+    const SortType current = CNodeSorter::GetSortType();
+    const SortType marked = current == SORT_BY_ARRIVAL ? SORT_NAME_ASCENDING : current;
+    const auto command = [&](const std::string& text, SortType type) {
+        return MenuEntry{.text = text, .action = [=, this] { Fire("SortEvent", {type}); }, .checked = type == marked};
+    };
+    const auto submenu = [&](const std::string& text, SortType ascending, SortType descending) {
+        return MenuEntry{.text = text,
+                         .submenu = {command(m_ascendingText, ascending), command(m_descendingText, descending)}};
+    };
+    if (!menu.empty()) menu.emplace_back();
+    menu.push_back(submenu(m_sortByNameText, SORT_NAME_ASCENDING, SORT_NAME_DESCENDING));
+    menu.push_back(submenu(m_sortByIdText, SORT_ID_ASCENDING, SORT_ID_DESCENDING));
+    return menu;
+}
+
+bool CDeviceTreePage::LocaliseSortLabels(std::string_view utf8) {
+    return ReadLabels(utf8, {{"idSort:", m_sortByIdText},
+                             {"namesort:", m_sortByNameText},
+                             {"ascsort:", m_ascendingText},
+                             {"decsort:", m_descendingText}});
+}

@@ -1,0 +1,278 @@
+#include "tests/controls/device_tree/model/test_tree.h"
+
+// Deliveries
+
+TEST(PlatformPage, ShowsTheFirstListAndRefusesItsRepeat) {
+    CTestTree tree;
+    const std::string list = List({Group("A", "", "G"), Camera("B", "A", "東", "0x22")});
+    EXPECT_TRUE(tree.SetTreeData(0, list));
+    EXPECT_THAT(tree.Events(), ElementsAre("UnShowLoading()"));
+    EXPECT_EQ(tree.GetDeviceInfo(0, "B"), "A|8|1|東|34");
+    EXPECT_EQ(tree.SelRootItem(), "0|A||2|0|G|33");
+
+    EXPECT_FALSE(tree.SetTreeData(0, list));
+    EXPECT_THAT(tree.Events(), ElementsAre("UnShowLoading()", "UnShowLoading()"));
+    EXPECT_EQ(tree.Outline(), "G(0/1)[東]");
+}
+
+TEST(PlatformPage, AsksOnceForChildrenThatDidNotCome) {
+    CTestTree tree;
+    tree.Feed({Group("A"), Group("N", "A"), Camera("n", "N"), Group("L", "A")});
+    tree.Expand("N");
+    tree.Expand("L");
+    EXPECT_THAT(tree.Events(), ElementsAre("GetChildDeviceInfo(0,2,L)"));
+
+    // As a platform answers: the group comes without its parent.
+    tree.Feed({Group("L"), Camera("l", "L"), Group("M", "L"), Camera("m", "M", "", "0x22"), Camera("n", "L")});
+    tree.Expand("L", false);
+    tree.Expand("L");
+    EXPECT_EQ(tree.Outline(), "A(3/4)[N(1/1)[n] L(2/3)[l M(0/1){m} n]]");
+
+    EXPECT_EQ(tree.RefreshOtherTree(0), 0);
+    EXPECT_EQ(tree.Outline(), "A(0/0)[N(0/0)+ L(0/0)+]");
+    EXPECT_FALSE(tree.SetItemSelected(0, "l"));
+    tree.Expand("L");
+    EXPECT_EQ(tree.Outline(), "A(2/2)[N(0/0)+ L(2/2)[l M(0/0)+ n]]");
+    EXPECT_THAT(tree.Events(), IsEmpty());
+}
+
+TEST(PlatformPage, ShowsTheRestOfAListWithOrphansAndCircles) {
+    CTestTree tree;
+    tree.Feed({Group("A"), Camera("orphan", "P"), Group("P", "absent"), Group("S", "S"), Group("X", "Y"),
+               Group("Y", "X"), Camera("x", "X"), Camera("c", "B"), Group("B", "A"), Group("A", "B")});
+    EXPECT_EQ(tree.Outline(), "A(1/1)[B(1/1){c}]");
+
+    tree.SetMyGroupInfo(List({Saved("g", "", "g")}));
+    tree.Choose("加入 g", "A");
+    EXPECT_EQ(tree.Outline(PLAT_ID_MY_GROUP), "我的分组[g[c]]");
+}
+
+TEST(PlatformPage, TakesAFullStoreNestedAsDeepAsItGoes) {
+    CTestTree tree;
+    std::string devices = Group("0");
+    for (int i = 1; i < 14'998; ++i) devices += Group(std::to_string(i), std::to_string(i - 1));
+    tree.Feed({devices, Camera("c", "14997"), Camera("no room", "0")});
+    EXPECT_EQ(tree.Page().Label(tree.Item("0")), "0(1/1)");
+    tree.ChangeDeviceStatus(0, "1", 0x30);
+    EXPECT_EQ(tree.Outline(), "0(0/0)");
+}
+
+TEST(PlatformPage, StaysUsableAfterARefusedList) {
+    CTestTree tree;
+    EXPECT_FALSE(tree.SetTreeData(0, List({Group("A"), Camera("B", "A")}) + "\n"));
+    EXPECT_EQ(tree.GetDeviceName(0, "B"), "B");
+    EXPECT_EQ(tree.Outline(), "");
+
+    tree.Feed({Group("A"), Camera("B", "A")});
+    EXPECT_EQ(tree.RefreshOtherTree(0), 0);
+    EXPECT_EQ(tree.Outline(), "A(1/1)[B]");
+}
+
+TEST(PlatformPage, RefreshTreeMakesWayForANewFirstList) {
+    CTestTree tree(0, 2);
+    tree.SelectTab(1);
+    tree.Feed({}, 1);
+    EXPECT_FALSE(tree.SetTreeData(1, List({Group("A"), Camera("old", "A")})));
+    EXPECT_EQ(tree.RefreshTree(), 1);
+    EXPECT_EQ(tree.GetDeviceStatus(1, "old"), 514);
+    tree.Events();
+
+    EXPECT_TRUE(tree.SetTreeData(1, List({Group("A"), Camera("new", "A"), Group("Z")})));
+    EXPECT_THAT(tree.Events(), ElementsAre("GetChildDeviceInfo(1,2,Z)", "DisplayFinish(1)", "UnShowLoading()"));
+    EXPECT_EQ(tree.Outline(1), "A(1/1)[new] Z(0/0)");
+}
+
+TEST(PlatformPage, ControlsShareTheirNodes) {
+    auto first = std::make_unique<CTestTree>();
+    first->Feed({Group("A"), Camera("B", "A"), Camera("C", "A")});
+    CTestTree second(1);
+    EXPECT_EQ(second.Outline(), "A[B C]");
+
+    first->RefreshTree();
+    first->Feed({Group("A"), Camera("C", "A"), Camera("B", "A", "renamed", "0x22")});
+    first.reset();
+    EXPECT_EQ(second.GetDeviceName(0, "B"), "renamed");
+    EXPECT_TRUE(second.SetItemSelected(0, "B"));
+    second.Page().OnClick();
+    EXPECT_THAT(second.Events(), ElementsAre("OnClickAll(0,34,1,8,B)"));
+}
+
+// Status
+
+TEST(PlatformPage, CountsFollowTheCameras) {
+    CTestTree tree;
+    tree.Feed({Group("A", "", "Hall(2/3) "), Group("U", "A"), Camera("a", "U"), Camera("b", "U", "", "0x12"),
+               Camera("c", "A")});
+    const struct {
+        const char* id;
+        int state, status;
+        const char* outline;
+    } steps[] = {
+        {"b", 1, 0x11, "Hall(2/3)(2/3)[U(1/2){a b} c]"},
+        {"b", 0x20, 0x21, "Hall(2/3)(3/3)[U(2/2){a b} c]"},
+        {"b", 1, 0x21, "Hall(2/3)(3/3)[U(2/2){a b} c]"},
+        {"a", 2, 0x22, "Hall(2/3)(2/3)[U(1/2){a b} c]"},
+        {"U", 2, 0x22, "Hall(2/3)(2/3)[U(1/2){a b} c]"},
+        {"U", 0x30, 0x30, "Hall(2/3)(1/1)[c]"},
+        {"a", 1, 0x21, "Hall(2/3)(1/1)[c]"},
+        {"U", 0x20, 0x30, "Hall(2/3)(1/1)[c]"},
+    };
+    for (const auto& [id, state, status, outline] : steps) {
+        EXPECT_TRUE(tree.ChangeDeviceStatus(0, id, state));
+        EXPECT_EQ(tree.GetDeviceStatus(0, id), status) << id << " " << state;
+        EXPECT_EQ(tree.Outline(), outline) << id << " " << state;
+    }
+    tree.SearchDevice("");
+    EXPECT_EQ(tree.Outline(PLAT_ID_SEARCH), "搜索结果[c]");
+}
+
+TEST(PlatformPage, RemovedNodesDoNotReturnFromTheStore) {
+    CTestTree tree;
+    tree.Feed({Group("A"), Camera("a", "A"), Group("U", "A"), Camera("u", "U"), Camera("v", "U")});
+    tree.ChangeDeviceStatus(0, "a", 0x30);
+    tree.RefreshOtherTree(0);
+    tree.ChangeDeviceStatus(0, "u", 0x30);  // only in the store by now
+    tree.Expand("U");
+    EXPECT_EQ(tree.Outline(), "A(1/1)[U(1/1)[v]]");
+}
+
+TEST(PlatformPage, ADisplayModeHidesCamerasAndTakesThemBackInOrder) {
+    CTestTree tree;
+    tree.Feed({Group("A"), Camera("1", "A", "c"), Camera("2", "A", "b", "0x22"), Camera("3", "A", "a")});
+    tree.SetShowModeType(33, 0);
+    EXPECT_EQ(tree.Outline(), "A(2/2)[c a]");
+    tree.SetShowModeType(33, 3);
+    tree.ChangeDeviceStatus(0, "2", 1);
+    EXPECT_EQ(tree.Outline(), "A(3/3)[a b c]");
+    tree.ChangeDeviceStatus(0, "3", 2);
+    EXPECT_EQ(tree.Outline(), "A(2/2)[b c]");
+    tree.SetShowModeType(34, 3);
+    tree.ChangeDeviceStatus(0, "1", 0x10);  // neither online nor offline
+    EXPECT_EQ(tree.Outline(), "A(0/1)[a]");
+}
+
+// Order
+
+TEST(PlatformPage, EveryPageTakesTheSortRuleAlike) {
+    CTestTree tree(1, 2);
+    for (const int16_t platID : {0, 1}) {
+        tree.Feed({Group("R"), Camera("10", "R", "b"), Camera("02", "R", "c"), Camera("11", "R", "a")}, platID);
+    }
+    for (const auto& [type, outline] :
+         std::initializer_list<std::pair<int16_t, const char*>>{{3, "R[b c a]"},  // the first rule is only stored
+                                                                {3, "R[a b c]"},
+                                                                {4, "R[c b a]"},
+                                                                {2, "R[a b c]"},
+                                                                {0, "R[b c a]"},
+                                                                {1, "R[c b a]"}}) {
+        EXPECT_EQ(tree.SetSortRule(type), 0);
+        EXPECT_EQ(tree.Outline(0), outline) << type;
+        EXPECT_EQ(tree.Outline(1), outline) << type;
+    }
+}
+
+TEST(PlatformPage, SortingKeepsWhatTheOperatorOpened) {
+    for (const auto& [npage, outline] : {std::pair(1, "R[B+ Z[Y[y]]] S{s}"), std::pair(3, "R[B+ Z+] S[s+]")}) {
+        CTestTree tree(npage);
+        tree.Feed({Group("R"), Group("Z", "R"), Group("Y", "Z"), Camera("y", "Y"), Group("B", "R"), Camera("b", "B"),
+                   Group("S"), Camera("s", "S")});
+        tree.Expand("Z");
+        tree.Expand("Y");
+        tree.Expand("S", false);
+        tree.SetShowModeType(1, 3);
+        EXPECT_EQ(tree.Outline(), outline);
+    }
+}
+
+// Input
+
+TEST(PlatformPage, ReportsOnlyTheDropOfAnOnlineCamera) {
+    CTestTree tree;
+    tree.Feed({Group("A"), Camera("on", "A"), Camera("off", "A", "", "0x22")});
+    for (const char* id : {"A", "off", "on"}) tree.Page().OnItemDragged(*tree.Item(id).node, 300, -20);
+    EXPECT_THAT(tree.Events(), ElementsAre("DragDeviceToPlay(0,1,on,300,-20)"));
+}
+
+TEST(PlatformPage, TheMenuFollowsGroupsLanguageAndSettings) {
+    CTestTree tree;
+    tree.Feed({Group("A"), Camera("c", "A")});
+    EXPECT_TRUE(tree.InternationTree(ENGLISH));
+    for (const auto& [id, text] : {std::pair(0, "Show"), {1, "all"}, {33, "on"}, {34, "off"}, {2, "IDs"}}) {
+        tree.InternationShowIDAndShowMode(id, text);
+    }
+    const Menu menu = tree.RightClick("c");
+    EXPECT_EQ(MenuText(menu), "Name[*up down] ID[up down] - Show[*all on off] - IDs");
+    menu[1].submenu[1].action();
+    menu[3].submenu[1].action();
+    EXPECT_THAT(tree.Events(), ElementsAre("SortEvent(2)", "ShowModeType(33,0)"));
+
+    tree.SetSortRule(2);
+    tree.SetMyGroupInfo(List({Saved("1", "", "Day")}));
+    tree.RMenuCanUse(0, false);
+    EXPECT_EQ(MenuText(tree.RightClick("c")), "(Add to Day) - Name[up down] ID[up *down] - Show[all *on off] - IDs");
+}
+
+TEST(PlatformPage, AHandlerMayRebuildTheTreeDuringAnyEvent) {
+    for (const int16_t npage : {0, 1, 2, 3}) {
+        CTestTree tree(npage);
+        tree.SetMyGroupInfo(List({Saved("g", "", "g")}));
+        bool busy = false;
+        tree.handler = [&](std::string_view, const EventArguments&) {
+            if (std::exchange(busy, true)) return;
+            tree.DeleteTree(0);
+            tree.SetShowModeType(1, 4);
+            busy = false;
+        };
+        tree.Feed({Group("A"), Camera("a", "A"), Group("U", "A"), Group("X"), Group("Y")});
+        tree.Expand("U");
+        tree.SetSortRule(1);
+        EXPECT_TRUE(tree.SetItemSelected(0, "a"));
+        EXPECT_EQ(tree.SelRootItem(), "0|Y||2|0|Y|33");
+        tree.Page().OnKey(&tree.Item("a"));
+        tree.Page().OnItemDoubleClicked(*tree.Item("a").node);
+        tree.RightClick("a");
+        EXPECT_EQ(tree.Item("A").children.size(), 2u);
+    }
+}
+
+// The variants
+
+TEST(CheckBoxPage, CarriesChecksUpAndDown) {
+    CTestTree tree(2);
+    tree.Feed(
+        {Group("A"), Group("U", "A"), Camera("1", "U", "東"), Camera("2", "U"), Camera("3", "A"), Group("L", "A")});
+    const auto toggle = [&](const char* id) {
+        tree.Page().Tree().ToggleCheck(tree.Item(id));
+        return tree.Outline();
+    };
+    EXPECT_EQ(toggle("L"), "_A[_U{_東 _2} _3 L+]");
+    EXPECT_EQ(toggle("1"), "~A[~U{x東 _2} _3 L+]");
+    EXPECT_EQ(toggle("2"), "~A[xU{x東 x2} _3 L+]");
+    EXPECT_EQ(tree.GetMutiSelDeviceInfo(), "1,東,0|2,2,0|");
+    EXPECT_EQ(toggle("A"), "xA[xU{x東 x2} x3 L+]");
+
+    tree.Feed({Group("L"), Camera("4", "L")});
+    EXPECT_EQ(tree.Outline(), "~A[xU{x東 x2} x3 _L{_4}]");
+    tree.SetItemCheckState(0, "3", 0);
+    tree.SetItemCheckState(0, "4", 3);
+    EXPECT_EQ(tree.GetMutiSelDeviceInfo(), "1,東,0|2,2,0|");
+    EXPECT_TRUE(tree.ReSetTree(true));
+    EXPECT_EQ(tree.Outline(), "_A[_U{_東 _2} _3 _L{_4}]");
+}
+
+TEST(SubDevicePage, OpensCamerasAndReportsSelections) {
+    CTestTree tree(3);
+    tree.Feed({Group("A"), Camera("c", "A")});
+    tree.Expand("c");
+    EXPECT_THAT(tree.Events(), ElementsAre("GetChildDeviceInfo(0,8,c)"));
+    tree.Feed({Camera("c", ""), Device("mic", "c", "", 8, 9, "0x21")});
+    EXPECT_EQ(tree.Outline(), "A[c[mic]]");
+    tree.ChangeDeviceStatus(0, "mic", 2);
+    EXPECT_EQ(tree.Page().Image(tree.Item("mic")), 21);
+
+    tree.SetItemSelected(0, "mic");
+    EXPECT_THAT(tree.Events(), ElementsAre("OnClickDevice(0,34,9,8,mic)"));
+    tree.Free();
+    tree.Page().OnKey(&tree.Item("c"));
+    EXPECT_THAT(tree.Events(), IsEmpty());
+}
