@@ -88,6 +88,8 @@ public:
     void Fire(std::string_view event, const Arguments&... arguments) {
         FireEvent(event, QJsonArray{ToScript(arguments)...});
     }
+    /// The same, with the arguments already converted.
+    void FireEvent(std::string_view event, QJsonArray arguments);
 
     /// Any thread may call this, also while the destructor runs; it never waits. Tasks run on the window's thread,
     /// in order, one at a time, and do not start during a method call or an event. Those left when the control
@@ -112,7 +114,6 @@ public:
 
 private:
     friend struct CControlClass;
-    void FireEvent(std::string_view event, QJsonArray arguments);
 
     const CControlClass* m_class = nullptr;
     IControlSite* m_site = nullptr;

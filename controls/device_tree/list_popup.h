@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QDialog>
+#include <QTableWidget>
+
+#include "controls/device_tree/model/tree_page.h"
+
+/// Lists names and IDs, for the operator to read or copy. It is not modal.
+class CListPopupDlg : public QDialog {
+public:
+    explicit CListPopupDlg(QWidget* owner);
+
+    void Show(const IdList& list);
+
+private:
+    QTableWidget m_table;
+};
