@@ -27,8 +27,10 @@ void PassOn(int signal, siginfo_t* pInfo, void* pContext) {
 
 void OnFault(int signal, siginfo_t* pInfo, void* pContext) {
     const bool bFromProcessor = pInfo->si_code > 0;
-    if (t_pEscape && bFromProcessor) siglongjmp(*t_pEscape, 1);
-    PassOn(signal, pInfo, pContext);
+    if (!t_pEscape || !bFromProcessor) return PassOn(signal, pInfo, pContext);
+    // The signal mask is restored here, so that a call that does not fault needs no system call to save it.
+    pthread_sigmask(SIG_SETMASK, &static_cast<ucontext_t*>(pContext)->uc_sigmask, nullptr);
+    siglongjmp(*t_pEscape, 1);
 }
 
 /// Withdraws the handlers at the end, because this library can be unloaded while the process lives on.
@@ -37,8 +39,7 @@ public:
     CFaultHandlers() {
         struct sigaction action {};
         action.sa_sigaction = OnFault;
-        // SA_NODEFER leaves the signal mask alone, so a guarded call needs no system call to save it.
-        action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         for (const int signal : FAULT_SIGNALS) sigaction(signal, &action, &g_earlier[signal]);
     }
 

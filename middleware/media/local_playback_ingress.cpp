@@ -1,7 +1,6 @@
 #include "middleware/media/local_playback_ingress.h"
 
 #include "middleware/media/fail.h"
-#include "middleware/media/tq8_record_file.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -32,6 +31,7 @@ uint32_t CLocalPlaybackIngress::Release() {
     StopIngress();
     m_pFile.reset();
     m_fileInfo.reset();
+    m_heldFrame.reset();
     return RAVO_OK;
 }
 
@@ -94,41 +94,42 @@ uint32_t CLocalPlaybackIngress::PlayRecordControl(const RAVO_PLAYBACK_COMMAND& c
 }
 
 void CLocalPlaybackIngress::PlaybackThread() {
-    const auto pBuffer = std::make_unique_for_overwrite<uint8_t[]>(FRAME_BUF_SIZE);
-    const std::span buffer(pBuffer.get(), FRAME_BUF_SIZE);
-    RECORD_FRAME_INFO frame;
     CLastPicture lastPicture;
-    bool bHeld = false;  // the buffer holds a frame that has not gone out
-
     while (m_pacer.WaitWhilePaused()) {
-        if (CheckSeekPos()) {
-            lastPicture = {};
-            bHeld = false;
-        }
+        if (CheckSeekPos()) lastPicture = {};
         const bool bBackward = m_pacer.IsBackward();
-        const uint32_t ulResult = bHeld       ? RAVO_OK
-                                  : bBackward ? m_pFile->BackPlay_ReadLastKeyFrame(buffer, frame)
-                                              : m_pFile->ReadOneFrame(buffer, frame);
-        if (ulResult != RAVO_OK) {
-            LOG_INFO(
-                "CLocalPlaybackIngress::PlaybackThread ReadOneFrame Failed, Thread Stop, "
-                "RAVO_ERROR_IEGRESS_END_OF_FILE=0x%X, ErrCode:0x%X",
-                RAVO_ERROR_IEGRESS_END_OF_FILE, ulResult);
+        if (!m_heldFrame && !ReadNextFrame(bBackward)) {
             m_bRunning = false;
             return NotifyRecordProgress(RAVO_PROGRESS_FINISHED);
         }
 
         // A frame read before the turn to backward play is still a forward one.
-        const KRO_MEDIA_FRAME_HEADER& header = frame.stHeader;
+        const auto [header, ulSecond] = *m_heldFrame;
         const bool bStepsBack = bBackward && header.IsKeyFrame() && lastPicture.IsAtOrAfter(header);
-        bHeld = !m_pacer.WaitForTurn(bStepsBack ? BACK_PLAY_GAP_MS : lastPicture.GapTo(header));
-        if (bHeld) continue;
-        NotifyMediaData(buffer.first(header.Length()));
+        if (!m_pacer.WaitForTurn(bStepsBack ? BACK_PLAY_GAP_MS : lastPicture.GapTo(header))) continue;
+        m_heldFrame.reset();
+        NotifyMediaData({m_pFrameBuf.get(), header.Length()});
         ReportMediaInfo(header.Length());
         if (header.nVideoSize == 0) continue;
         lastPicture.Set(header);
-        ReportPlayProgress(frame.ulSecond, bBackward);
+        ReportPlayProgress(ulSecond, bBackward);
     }
+}
+
+bool CLocalPlaybackIngress::ReadNextFrame(bool bBackward) {
+    const std::span buffer(m_pFrameBuf.get(), FRAME_BUF_SIZE);
+    RECORD_FRAME_INFO frame;
+    const uint32_t ulResult =
+        bBackward ? m_pFile->BackPlay_ReadLastKeyFrame(buffer, frame) : m_pFile->ReadOneFrame(buffer, frame);
+    if (ulResult != RAVO_OK) {
+        LOG_INFO(
+            "CLocalPlaybackIngress::PlaybackThread ReadOneFrame Failed, Thread Stop, "
+            "RAVO_ERROR_IEGRESS_END_OF_FILE=0x%X, ErrCode:0x%X",
+            RAVO_ERROR_IEGRESS_END_OF_FILE, ulResult);
+        return false;
+    }
+    m_heldFrame = frame;
+    return true;
 }
 
 bool CLocalPlaybackIngress::CheckSeekPos() {
@@ -139,6 +140,7 @@ bool CLocalPlaybackIngress::CheckSeekPos() {
     }
     LOG_INFO("CLocalPlaybackIngress::CheckSeekPosMoveInputFileReadPtr Success,DropPos=%d second", *target);
     m_ulCurSecond = *target;
+    m_heldFrame.reset();
     return true;
 }
 

@@ -5,9 +5,8 @@
 #include "middleware/media/ingress.h"
 #include "middleware/media/media_statistics.h"
 #include "middleware/media/playback_pacer.h"
+#include "middleware/media/tq8_record_file.h"
 #include "middleware/runtime/os.h"
-
-class CTQ8RecordFile;
 
 /// Plays a record file as if it were a stream: ParseRecordFile, then StartIngress. Reports frames, the position
 /// and statistics. The file's end, and any failure to read it, ends the playback with RAVO_PROGRESS_FINISHED.
@@ -31,6 +30,7 @@ public:
 private:
     uint32_t OpenFile();
     void PlaybackThread();
+    bool ReadNextFrame(bool bBackward);
     /// True if it has moved the file's position.
     bool CheckSeekPos();
     void ReportMediaInfo(size_t ulFrameLength);
@@ -44,7 +44,12 @@ private:
 
     CPlaybackPacer m_pacer;
     std::atomic<bool> m_bRunning = false;
-    uint32_t m_ulCurSecond = 0;  ///< the playback thread's own, like the next
+
+    // The playback thread's own. A start after a stop goes on with them.
+    const std::unique_ptr<uint8_t[]> m_pFrameBuf = std::make_unique_for_overwrite<uint8_t[]>(FRAME_BUF_SIZE);
+    std::optional<RECORD_FRAME_INFO> m_heldFrame;  ///< in the buffer, and not gone out yet
+    uint32_t m_ulCurSecond = 0;
     CMediaStatistics m_statistics;
+
     ULX_THREAD m_hPlaybackThread;
 };

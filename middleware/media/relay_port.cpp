@@ -22,6 +22,11 @@ void CRelayPort::Close() {
     }
 }
 
+bool CRelayPort::IsRDRequestReceived() const {
+    const std::lock_guard lock(m_requestMutex);
+    return m_pSocket != nullptr;
+}
+
 bool CRelayPort::Send(ByteView packets) const {
     const size_t ulSendSize = m_pSocket->IsStream() ? packets.size() : RELAY_PACKET_SIZE;
     for (CByteReader rest(packets); rest.Remaining() > 0;) {
@@ -36,7 +41,8 @@ bool CRelayPort::SendUDPHeartBeat() const {
 }
 
 bool CRelayPort::HandleRequest(ByteView request, const CNetworkAddr& peer, std::shared_ptr<CSocket> pSocket) {
-    if (IsRDRequestReceived() || peer.m_lIpAddr != m_ulDecoderIP) return false;
+    const std::lock_guard lock(m_requestMutex);
+    if (m_pSocket || peer.m_lIpAddr != m_ulDecoderIP) return false;
     if (!IsMediaRequest(request)) {
         LOG_WARNING("CNetEgress::handle_recv Wrong MsgLen=%zu or MsgType", request.size());
         return false;
@@ -48,7 +54,6 @@ bool CRelayPort::HandleRequest(ByteView request, const CNetworkAddr& peer, std::
     m_pSocket = std::move(pSocket);
     m_peer = peer;
     m_heartBeat.assign(request.begin(), request.begin() + MEDIA_REPLY_SIZE);
-    m_bRequestReceived = true;
     return true;
 }
 

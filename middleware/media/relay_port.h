@@ -17,7 +17,7 @@ public:
     /// Frees the port, and ends a Send that waits for a slow decoder.
     void Close();
 
-    bool IsRDRequestReceived() const { return m_bRequestReceived; }
+    bool IsRDRequestReceived() const;
     /// Sends the packets that PackFrame made, however long it takes. Only once the request has been received.
     bool Send(ByteView packets) const;
     /// Over UDP, once the request has been received: keeps the path to the decoder open.
@@ -65,8 +65,9 @@ private:
     std::array<CNetEgressTcpConnHandle, 4> m_tcpConnHandles;
     size_t m_ulAccepted = 0;
 
-    /// Set after the three below, which never change again.
-    std::atomic<bool> m_bRequestReceived = false;
+    /// Held while the request is answered and the three below are set, which happens once. So a decoder that has its
+    /// reply misses no later frame, and no frame overtakes the reply.
+    mutable std::mutex m_requestMutex;
     std::shared_ptr<CSocket> m_pSocket;
     CNetworkAddr m_peer;
     std::vector<uint8_t> m_heartBeat;
