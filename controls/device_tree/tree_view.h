@@ -58,6 +58,7 @@ private:
     bool PressButtons(TreeItemData& item, QPoint point);
     void ShowMenu(QPoint point);
     void BeginDrag(const QMouseEvent& event);
+    void EndDrag();
     void TrackTip(QPoint point);
     void ShowTip();
     void HideTip();

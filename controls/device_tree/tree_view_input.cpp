@@ -37,7 +37,7 @@ void FillMenu(QMenu& menu, const Menu& entries, const MenuEntry*& chosen) {
 void CDeviceTreeCtrl::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     HideTip();
-    m_pressedNode = nullptr;
+    EndDrag();
     m_page.OnActivity();
     TreeItemData* item = ItemAt(event->pos());
     if (!item || PressButtons(*item, event->pos())) return;
@@ -83,15 +83,18 @@ void CDeviceTreeCtrl::BeginDrag(const QMouseEvent& event) {
     m_dragImage->setPixmap(DragImage(*item));
 }
 
+void CDeviceTreeCtrl::EndDrag() {
+    m_pressedNode = m_dropTarget = nullptr;
+    m_dragImage.reset();
+    viewport()->update();
+}
+
 void CDeviceTreeCtrl::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton && !m_dragImage) return ShowMenu(event->pos());
     if (event->button() != Qt::LeftButton) return;
-    const NodePtr node = std::exchange(m_pressedNode, nullptr);
-    const bool dragged = std::exchange(m_dragImage, nullptr) != nullptr;
-    m_dropTarget = nullptr;
-    viewport()->update();
-
-    if (node && dragged && !viewport()->rect().contains(event->pos())) {
+    const NodePtr node = m_dragImage ? m_pressedNode : nullptr;
+    EndDrag();
+    if (node && !viewport()->rect().contains(event->pos())) {
         const QPoint drop = event->globalPosition().toPoint();
         m_page.OnItemDragged(*node, drop.x(), drop.y());
     } else {
@@ -153,9 +156,11 @@ bool CDeviceTreeCtrl::ExpandByKey(int key) {
     return true;
 }
 
-// Tips
+// Tips, and the end of input
 
 bool CDeviceTreeCtrl::viewportEvent(QEvent* event) {
+    // A tree that is hidden or disabled in mid-drag never sees the button come up.
+    if (event->type() == QEvent::Hide || event->type() == QEvent::EnabledChange) EndDrag();
     if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {
         HideTip();
         m_tipText.clear();

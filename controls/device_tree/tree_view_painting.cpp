@@ -103,7 +103,7 @@ void CDeviceTreeCtrl::DrawImageAndLabel(QPainter& painter, const TreeItemData& i
 }
 
 QPixmap CDeviceTreeCtrl::DragImage(const TreeItemData& item) const {
-    const int rowHeight = PartsOf(item).image.height();
+    const int rowHeight = std::max(ICON_SIZE, fontMetrics().height()) + LABEL_MARGIN;
     const RowParts parts{.image = {0, 0, indentation(), rowHeight},
                          .label = {indentation(), 0, LabelWidth(item), rowHeight}};
     QPixmap image((parts.image | parts.label).size() * devicePixelRatio());

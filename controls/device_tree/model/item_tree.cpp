@@ -10,10 +10,17 @@ void Renumber(TreeItemData& parent, size_t from) {
 }
 
 void AddToCounts(TreeItemData* item, int online, int total) {
+    if (online == 0 && total == 0) return;
     for (; item; item = item->parent) {
         item->online += online;
         item->total += total;
     }
+}
+
+void Recount(TreeItemData& item) {
+    const bool camera = item.node->IsCamera(), online = camera && item.node->IsOnline();
+    AddToCounts(&item, online - std::exchange(item.countedOnline, online),
+                camera - std::exchange(item.countedCamera, camera));
 }
 
 void StoreCheck(TreeItemData& item, CheckState state) {
@@ -69,10 +76,7 @@ TreeItemData& CItemTree::InsertItem(TreeItemData& parent, size_t row, NodePtr no
     parent.children.insert(parent.children.begin() + static_cast<ptrdiff_t>(row), &item);
     ++parent.childrenByCheck[item.check];
     Renumber(parent, row);
-    if (item.node->IsCamera()) {
-        item.countedOnline = item.node->IsOnline();
-        AddToCounts(&item, item.countedOnline, 1);
-    }
+    Recount(item);
     Tell(&IItemObserver::EndInsert);
     return item;
 }
@@ -119,8 +123,7 @@ void CItemTree::SetItemBright(TreeItemData& item, bool bright) {
 }
 
 void CItemTree::StatusChanged(TreeItemData& item) {
-    const bool online = item.node->IsCamera() && item.node->IsOnline();
-    AddToCounts(&item, online - std::exchange(item.countedOnline, online), 0);
+    Recount(item);
     Repaint();
 }
 

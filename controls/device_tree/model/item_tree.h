@@ -20,8 +20,8 @@ struct TreeItemData {
     bool expanded = false;
     bool bright = false;
 
-    int online = 0, total = 0;  ///< the cameras shown here and below
-    bool countedOnline = false;
+    int online = 0, total = 0;                          ///< the cameras shown here and below
+    bool countedOnline = false, countedCamera = false;  ///< its own share of them
 
     bool hasCheckBox = false;  ///< gets a box when its parent is checked
     CheckState check = CHECK_NO_BOX;
@@ -79,7 +79,7 @@ public:
     void DropPlaceholder(TreeItemData& item);
     void SetItemBright(TreeItemData& item, bool bright);
 
-    /// Brings the counts in line with the status of the item's node.
+    /// Brings the counts in line with the status and kind of the item's node.
     void StatusChanged(TreeItemData& item);
     void Repaint();
 

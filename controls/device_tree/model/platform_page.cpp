@@ -32,6 +32,7 @@ std::optional<Nodes> CPlatformPage::TakeList(NodeList list) {
         const auto stored = record.Id().empty() ? std::nullopt : Store().AddRecord(m_platID, record);
         if (!stored || !list.accepted) continue;
         NodePtr node = Take(*stored);
+        if (m_tree.ItemOf(*node)) ShowStatus(node);
         if (record.ParentId().empty()) continue;
         children.push_back(std::move(node));
         parents.insert(record.ParentId());

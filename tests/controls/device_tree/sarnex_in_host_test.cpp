@@ -97,6 +97,19 @@ TEST_F(SarnexInHost, DropsCamerasOutsideTheTree) {
     EXPECT_THAT(host.TakeEvents(2), ElementsAre("ChangePlat(102)", "DragAnalogCameraToPlay(1,102,700,20)"));
 }
 
+TEST_F(SarnexInHost, ADragThatThePageInterruptsLeavesNoImageBehind) {
+    Open(0, {});
+    for (const char* interruption : {"tree.SetCtrlActive(0)", "tree.SearchDevice('')"}) {
+        host.Eval("tree.SetCtrlActive(1)");
+        MoveTo(LABEL_X, RowY(1));
+        host.Xdotool("mousedown 1 sleep 0.05 mousemove 600 300");
+        ASSERT_TRUE(Eventually([&] { return host.Pixel(600, 295) != 0; }));
+        host.Eval(interruption);
+        EXPECT_TRUE(Eventually([&] { return host.Pixel(600, 295) == 0; })) << interruption;
+        host.Xdotool("mouseup 1");
+    }
+}
+
 TEST_F(SarnexInHost, ShowsAStatusChange) {
     Open(0, {});
     const auto isGreen = [&](int row) { return host.Pixel(ColumnX(2) - 2, RowY(row)) == 0x168A42; };

@@ -126,6 +126,15 @@ TEST(PlatformPage, CountsFollowTheCameras) {
     EXPECT_EQ(tree.Outline(PLAT_ID_SEARCH), "搜索结果[c]");
 }
 
+TEST(PlatformPage, ANodeThatIsDeliveredAgainIsRenewedInPlace) {
+    CTestTree tree;
+    tree.Feed({Group("A"), Camera("a", "A"), Camera("b", "A"), Camera("c", "A")});
+    tree.SetShowModeType(33, 0);
+    tree.Feed(
+        {Group("A"), Camera("new", "A"), Camera("a", "A", "renamed"), Camera("b", "A", "", "0x22"), Group("c", "A")});
+    EXPECT_EQ(tree.Outline(), "A(2/2)[renamed c(0/0) new]");
+}
+
 TEST(PlatformPage, RemovedNodesDoNotReturnFromTheStore) {
     CTestTree tree;
     tree.Feed({Group("A"), Camera("a", "A"), Group("U", "A"), Camera("u", "U"), Camera("v", "U")});
