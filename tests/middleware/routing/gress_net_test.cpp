@@ -271,6 +271,18 @@ TEST_F(Hub, StatisticsNeverCrowdOutABrokenStream) {
     g_mediaTuning = before;
 }
 
+TEST_F(Hub, ThePlatformsProgressReportReachesItsPlaybackAndIsAnswered) {
+    const MEDIA_PROGRESS_INFO report{.StreamID = 7, .StartTime = 1000, .TransactionNo = 9};
+    EXPECT_EQ(Call(&IStreamMgr::HandleMediaProgressReport, View(1), report), 0x9002u);
+
+    // Before the start: once a frame has been played, the playback knows its first tick without a report.
+    auto& playback = Business(BUSINESS_TYPE_PLAY_NET_RECORD);
+    ASSERT_EQ(Call(&IStreamMgr::InitBusiness, playback), 0u);
+    EXPECT_EQ(Call(&IStreamMgr::HandleMediaProgressReport, playback, report), 0u);
+    ASSERT_EQ(Call(&IStreamMgr::StartBusiness, playback), 0u);
+    EXPECT_TRUE(Hears(NOTIFY_TYPE_MEDIA_PROGRESS_RSP, {7, 0, 0, 0, 1000, 9}));
+}
+
 TEST_F(Hub, ADownloadReachesItsFileWhole) {
     Download(3, 2, "a.tq8");
     auto& playback = Business(BUSINESS_TYPE_PLAY_LOCAL_RECORD);
