@@ -23,21 +23,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::chrono::seconds kPatience(90);
-constexpr std::string_view kAnswerMark = "@answer ";
-constexpr const char* kScriptsFile = "test-scripts.json";
+constexpr std::chrono::seconds PATIENCE(90);
+constexpr std::string_view ANSWER_MARK = "@answer ";
+constexpr const char* SCRIPTS_FILE = "test-scripts.json";
 
 // Added to the page under test. It takes scripts from a file, so the host needs no door for tests.
-constexpr std::string_view kAgent = R"(
+constexpr std::string_view AGENT = R"(
 window.recordedEvents = [];
 window.scriptText = value => typeof value == "string" ? value : JSON.stringify(value) ?? "undefined";
 addEventListener("load", function poll() {
     const request = new XMLHttpRequest();
     request.open("GET", "test-scripts.json");
+    request.responseType = "json";
     request.onloadend = () => {
         setTimeout(poll, 10);
         const ticket = Number(sessionStorage.nextTicket ?? 0);
-        const script = JSON.parse(request.responseText || "[]")[ticket];
+        const script = request.response?.[ticket];  // None if the file was replaced under the reader.
         if (script === undefined) return;
         sessionStorage.nextTicket = ticket + 1;
         new Promise(resolve => resolve((0, eval)(script))).then(scriptText, error => `threw ${error}`)
@@ -158,8 +159,8 @@ void CHostSession::OpenDefaultPage(QSize size) {
 
 void CHostSession::OpenWithAgent(const fs::path& page, const std::string& html, QSize size) {
     m_scripts.clear();
-    PutFile(page.parent_path() / kScriptsFile, "[]");
-    PutFile(page.parent_path() / "test-agent.js", kAgent);
+    PutFile(page.parent_path() / SCRIPTS_FILE, "[]");
+    PutFile(page.parent_path() / "test-agent.js", AGENT);
     PutFile(page, html + R"(<script src="test-agent.js"></script>)");
     Start({"--page", page, "--size", std::to_string(size.width()) + "x" + std::to_string(size.height())});
     Eval("new Promise(requestAnimationFrame)");
@@ -179,14 +180,14 @@ int CHostSession::Begin(const std::string& script) {
     m_scripts.push_back(script);
     QJsonArray all;
     for (const auto& each : m_scripts) all.append(ToScript(each));
-    const fs::path file = Root() / "page" / kScriptsFile, next = file.string() + ".next";
+    const fs::path file = Root() / "page" / SCRIPTS_FILE, next = file.string() + ".next";
     PutFile(next, ScriptText(all));
     fs::rename(next, file);
     return static_cast<int>(m_scripts.size()) - 1;
 }
 
 std::string CHostSession::Finish(int ticket) {
-    const std::string start = std::string(kAnswerMark) + std::to_string(ticket) + " ";
+    const std::string start = std::string(ANSWER_MARK) + std::to_string(ticket) + " ";
     QJsonArray answer;
     Await("the end of: " + m_scripts.at(ticket), [&] {
         for (const auto& line : OutputLines()) {
@@ -229,7 +230,7 @@ std::vector<std::string> CHostSession::OutputLines() const {
 
 std::vector<std::string> CHostSession::Console() const {
     auto lines = OutputLines();
-    std::erase_if(lines, [](const std::string& line) { return line.starts_with(kAnswerMark); });
+    std::erase_if(lines, [](const std::string& line) { return line.starts_with(ANSWER_MARK); });
     return lines;
 }
 
@@ -243,7 +244,7 @@ int CHostSession::WaitForExit() {
 }
 
 void CHostSession::Await(const std::string& what, const std::function<bool()>& condition) {
-    std::ignore = Eventually([&] { return (m_host && m_host->Status()) || condition(); }, kPatience);
+    std::ignore = Eventually([&] { return (m_host && m_host->Status()) || condition(); }, PATIENCE);
     if (condition()) return;
     const auto status = m_host ? m_host->Status() : std::nullopt;
     throw std::runtime_error("waited in vain for " + what +
@@ -254,7 +255,7 @@ std::string CHostSession::Xdotool(const std::string& arguments) {
     const fs::path output = m_folder / "xdotool";
     CChildProcess tool({"sh", "-c", "exec xdotool " + arguments}, {"DISPLAY=" + m_display, "LC_ALL=C.UTF-8"}, output,
                        output);
-    if (!Eventually([&] { return tool.Status().has_value(); }, kPatience) || tool.Status() != 0) {
+    if (!Eventually([&] { return tool.Status().has_value(); }, PATIENCE) || tool.Status() != 0) {
         throw std::runtime_error("xdotool " + arguments + ": " + FileContent(output));
     }
     return FileContent(output);
@@ -273,6 +274,17 @@ QRect CHostSession::WaitForWindow(const std::string& title) {
     std::optional<QRect> place;
     Await("the window " + title, [&] { return place || (place = FindWindow(title)); });
     return *place;
+}
+
+QRect CHostSession::WaitForFocus(const std::string& title) {
+    const auto display = Connect(m_display);
+    Await("the keyboard to reach " + title, [&] {
+        Window focus = 0;
+        int revertTo = 0;
+        XGetInputFocus(display.get(), &focus, &revertTo);
+        return WindowTitle(display.get(), focus) == title;
+    });
+    return WaitForWindow(title);
 }
 
 QImage CHostSession::Screenshot() const {

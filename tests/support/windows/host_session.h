@@ -87,6 +87,8 @@ public:
     void Key(const std::string& key) { Xdotool("key " + key); }
     /// Waits for a visible window with exactly this title, and gives its place on the screen.
     QRect WaitForWindow(const std::string& title);
+    /// The same, and waits until that window has the keyboard.
+    QRect WaitForFocus(const std::string& title);
     bool HasWindow(const std::string& title) { return FindWindow(title).has_value(); }
 
     /// The whole screen; look at it with .save("/tmp/x.png").

@@ -1,0 +1,66 @@
+#include "controls/config/stores/parsing.h"
+
+#include <cstdlib>
+
+using namespace std::string_view_literals;
+
+bool IsStorable(std::string_view text) {
+    return !text.empty() && text.find_first_of("\x07\x08\0"sv) == text.npos;
+}
+
+std::string KeyMarker(std::string_view key) {
+    return KEY_MARK + std::string(key) + KEY_MARK;
+}
+
+std::string MarkedRecord(std::string_view key, std::string_view value) {
+    return KeyMarker(key) + VALUE_MARK + std::string(value) + VALUE_MARK;
+}
+
+std::string_view FirstMarkedValue(std::string_view text) {
+    if (!SkipPast(text, {&VALUE_MARK, 1})) return {};
+    const size_t end = text.find(VALUE_MARK);
+    return end == text.npos ? std::string_view() : text.substr(0, end);
+}
+
+std::string_view Trimmed(std::string_view text) {
+    constexpr std::string_view blanks = " \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(blanks);
+    return first == text.npos ? std::string_view() : text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::optional<std::string> NullIfEmpty(std::string_view text) {
+    return text.empty() ? std::nullopt : std::optional<std::string>(text);
+}
+
+int64_t LeadingNumber(std::string_view text) {
+    return std::strtoll(std::string(text).c_str(), nullptr, 10);
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != text.npos;
+}
+
+bool SkipPast(std::string_view& text, std::string_view mark) {
+    return TakeThrough(text, mark).has_value();
+}
+
+std::optional<std::string_view> TakeThrough(std::string_view& text, std::string_view mark) {
+    const size_t found = text.find(mark);
+    if (found == text.npos) return {};
+    const std::string_view taken = text.substr(0, found + mark.size());
+    text.remove_prefix(taken.size());
+    return taken;
+}
+
+void ReadFields(std::string_view element, std::initializer_list<CTagField> fields) {
+    for (const auto& [tag, text] : fields) {
+        if (!SkipPast(element, "<" + std::string(tag) + ">")) continue;
+        if (const size_t end = element.find("</" + std::string(tag) + ">"); end != element.npos) {
+            text = element.substr(0, end);
+        }
+    }
+}
+
+bool IsPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:\0"sv) == name.npos;
+}

@@ -1,0 +1,45 @@
+#include "controls/config/stores/saved_users.h"
+
+#include "controls/config/stores/parsing.h"
+#include "platform/text/text.h"
+
+namespace {
+
+/// By character, because the second byte of one may look like a capital letter.
+std::string Folded(std::string_view gbk) {
+    std::string folded(gbk);
+    for (size_t i = 0; i < gbk.size(); i += GbkCharSize(gbk, i)) {
+        if (gbk[i] >= 'A' && gbk[i] <= 'Z') folded[i] += 'a' - 'A';
+    }
+    return folded;
+}
+
+}  // namespace
+
+void CSavedUsers::Read(std::string_view list) {
+    m_users.clear();
+    if (!Contains(list, "</userList>") || !SkipPast(list, "<userList>")) return;
+    while (Contains(list, "<user>")) {
+        const auto element = TakeThrough(list, "</user>");
+        if (!element) return;
+        SavedUser user{.element = std::string(*element)};
+        ReadFields(*element, {{"userName", user.userName},
+                              {"password", user.password},
+                              {"loginType", user.loginType},
+                              {"isSavePwd", user.isSavePwd},
+                              {"domain", user.domain},
+                              {"ip", user.ip},
+                              {"port", user.port}});
+        m_users.try_emplace(user.userName + "@" + user.domain, user);
+    }
+}
+
+std::string CSavedUsers::Select(std::string_view prefix, std::string_view loginType) const {
+    if (prefix.empty() || loginType.empty()) return {};
+    const std::string wantedPrefix = Folded(prefix), wantedType = Folded(loginType);
+    std::string elements;
+    for (const auto& [key, user] : m_users) {
+        if (Folded(key).starts_with(wantedPrefix) && Folded(user.loginType) == wantedType) elements += user.element;
+    }
+    return elements.empty() ? "" : "<users>" + elements + "</users>";
+}
