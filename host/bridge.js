@@ -122,6 +122,16 @@
         return result;
     }
 
+    // An <object> without a size of its own would leave a gap of 300 x 150.
+    const roomless = new Set();
+    function takeNoRoom(classid) {
+        if (roomless.has(classid)) return;
+        roomless.add(classid);
+        const sheet = new CSSStyleSheet();
+        sheet.replaceSync(`:where(object[classid="${CSS.escape(classid)}"]) { contain: size }`);
+        document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
+    }
+
     function create(element) {
         const control = {element, members: {}, handlers: new Map(), promises: new Map()};
         controls.set(element, control);  // Also if it fails, so that it is reported once.
@@ -138,6 +148,7 @@
         control.members.attachEvent = (event, handler) => Boolean(handlersOf(event, handler).add(handler));
         control.members.detachEvent = (event, handler) => void handlersOf(event, handler).delete(handler);
         if (hasWindow) resizes.observe(element);
+        else takeNoRoom(element.getAttribute("classid"));
         follow(control);
     }
 
@@ -182,11 +193,6 @@
             return controls.get(element)?.members[name];
         },
     }));
-
-    // To the engine the element is an empty inline box, which would ignore its width and height.
-    const sheet = new CSSStyleSheet();
-    sheet.replaceSync(`:where(${SELECTOR}:not([hidden])) { display: inline-block }`);
-    document.adoptedStyleSheets = [sheet];
 
     const focus = HTMLElement.prototype.focus;
     HTMLElement.prototype.focus = function(options) {

@@ -18,6 +18,7 @@ CControlSite::CControlSite(int id, const CControlClass& controlClass, QWidget& h
 
 CControlSite::~CControlSite() {
     Retire();
+    m_events.Forget(m_id);
     m_control.reset();
     // Its threads, ended by now, may have slipped in a last task.
     m_events.Forget(m_id);
@@ -25,7 +26,6 @@ CControlSite::~CControlSite() {
 
 void CControlSite::Retire() {
     m_retired = true;
-    m_events.Forget(m_id);
     if (!m_frame) return;
     m_frame->Place({}, {});
     for (QWidget* child : m_frame->findChildren<QWidget*>()) {

@@ -6,7 +6,7 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
-constexpr std::chrono::seconds kReminderInterval(1);
+constexpr std::chrono::seconds REMINDER_INTERVAL(1);
 
 void CEventQueue::Raise(int source, QJsonObject event) {
     m_events.push_back({source, std::move(event)});
@@ -22,7 +22,7 @@ void CEventQueue::Raise(int source, QJsonObject event) {
     reminder.callOnTimeout(&reminder, [this] {
         if (!m_scriptWaits) m_wake();
     });
-    reminder.start(kReminderInterval);
+    reminder.start(REMINDER_INTERVAL);
     // GLib's dispatcher would sleep on the events that were posted together with the one we are in.
     QAbstractEventDispatcher::instance()->wakeUp();
     m_waiting.push_back(&loop);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kLoadAborted = -3;  // The engine's code for a load that another has replaced.
+constexpr int LOAD_ABORTED = -3;  // The engine's code for a load that another has replaced.
 
 bool SameOrigin(const QUrl& start, const QUrl& url) {
     if (start.isLocalFile()) {
@@ -44,7 +44,7 @@ public:
 private:
     void OnLoadingChanged(const QWebEngineLoadingInfo& load) {
         if (load.status() != QWebEngineLoadingInfo::LoadFailedStatus) return;
-        if (load.errorCode() == kLoadAborted || !SameOrigin(m_start, load.url())) return;
+        if (load.errorCode() == LOAD_ABORTED || !SameOrigin(m_start, load.url())) return;
         Quit(EXIT_FAILURE, "cannot load the page " + load.url().toDisplayString() + ": " + load.errorString());
     }
 

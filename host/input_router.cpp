@@ -30,8 +30,8 @@ void CInputRouter::Add(CControlFrame& frame) {
 
 void CInputRouter::Focus(CControlFrame* frame) {
     m_focused = frame;
-    const QWindow* current = QGuiApplication::focusWindow();
-    if (current && (current == m_host.windowHandle() || FrameOf(current))) ApplyFocus();
+    const auto hasKeyboard = [](const QWidget* each) { return each && HasInputFocus(*each->windowHandle()); };
+    if (hasKeyboard(&m_host) || std::ranges::any_of(m_frames, hasKeyboard)) ApplyFocus();
 }
 
 void CInputRouter::ApplyFocus() {
@@ -70,12 +70,8 @@ void CInputRouter::OnWindowEvent(QWindow& window, const QEvent& event) {
             ForwardDrop(*source, static_cast<const QMouseEvent&>(event));
         break;
     case QEvent::FocusIn:
-        // The host's window also hears of focus that is only passing through it, so look once that has settled.
-        if (isHost) {
-            QTimer::singleShot(0, this, [this] {
-                if (m_focused && m_host.windowHandle() == QGuiApplication::focusWindow()) ApplyFocus();
-            });
-        }
+        // The host's window also hears of focus that has only passed through it.
+        if (isHost && m_focused && HasInputFocus(window)) ApplyFocus();
         break;
     case QEvent::Show:
     case QEvent::Hide: OnTopLevelShownOrHidden(window, event.type() == QEvent::Show); break;
@@ -84,6 +80,10 @@ void CInputRouter::OnWindowEvent(QWindow& window, const QEvent& event) {
 }
 
 void CInputRouter::OnTopLevelShownOrHidden(QWindow& window, bool shown) {
+    // Qt cannot tie a dialog or menu to a frame, and a window manager would then let it sink behind the host.
+    const bool isOwned = window.isTopLevel() && window.type() != Qt::Window;
+    if (shown && isOwned && !window.transientParent()) window.setTransientParent(m_host.windowHandle());
+
     if (!WantsKeyboard(window)) return;
     std::erase(m_topLevels, &window);
     if (shown) m_topLevels.emplace_back(&window);

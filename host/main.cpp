@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kUsageError = 2;
+constexpr int USAGE_ERROR = 2;
 
 struct COptions {
     QUrl page;
@@ -44,13 +44,13 @@ COptions ParseOptions(const QStringList& arguments, const std::filesystem::path&
     const QCommandLineOption help("help");
     QCommandLineParser parser;
     parser.addOptions({page, size, help});
-    if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) Refuse(kUsageError, usage);
+    if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) Refuse(USAGE_ERROR, usage);
     if (parser.isSet(help)) {
         std::puts(usage);
         std::exit(EXIT_SUCCESS);
     }
     const auto sides = QRegularExpression(R"(^([1-9]\d{0,3})x([1-9]\d{0,3})$)").match(parser.value(size));
-    if (!sides.hasMatch()) Refuse(kUsageError, usage);
+    if (!sides.hasMatch()) Refuse(USAGE_ERROR, usage);
     return {PageUrl(parser.value(page)), {sides.captured(1).toInt(), sides.captured(2).toInt()}};
 }
 
@@ -66,6 +66,14 @@ void PrepareEnvironment() {
     QByteArray flags = "--disable-background-timer-throttling --disable-renderer-backgrounding ";
     if (geteuid() == 0) flags += "--no-sandbox ";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")).trimmed());
+}
+
+/// Qt says this of a frame for each menu and tool tip that opens from it; CInputRouter makes up for it.
+void HideFrameWarning() {
+    static const QtMessageHandler print =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (!message.endsWith("must be a top level window.")) print(type, context, message);
+        });
 }
 
 /// A request to end goes the same way as closing the window, so that recordings are finished.
@@ -91,6 +99,7 @@ int main(int argc, char** argv) {
     QApplication application(qtArguments, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     std::setlocale(LC_NUMERIC, "C");
+    HideFrameWarning();
     QuitOnSignals();
 
     CHostWindow window(options.page, root / "controls");

@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr int kHostSource = 0;  // No control has this number.
-constexpr std::chrono::milliseconds kSweepInterval(20);
-constexpr double kMaxCoordinate = 16000;  // X coordinates have 16 bits.
+constexpr int HOST_SOURCE = 0;  // No control has this number.
+constexpr std::chrono::milliseconds SWEEP_INTERVAL(20);
+constexpr double MAX_COORDINATE = 16000;  // X coordinates have 16 bits.
 
 bool g_quitting = false;
 
@@ -37,8 +37,8 @@ CScriptBridge::CScriptBridge(QWebEngineView& view, std::filesystem::path control
       m_controlFolder(std::move(controlFolder)),
       m_secret(QUuid::createUuid().toString(QUuid::Id128)),
       m_events([this] { m_view.page()->runJavaScript("window.wendrelPump?.()"); }),
-      m_input(view, [this](std::function<void()> task) { m_events.Post(kHostSource, std::move(task)); }) {
-    m_sweep.setInterval(kSweepInterval);
+      m_input(view, [this](std::function<void()> task) { m_events.Post(HOST_SOURCE, std::move(task)); }) {
+    m_sweep.setInterval(SWEEP_INTERVAL);
     m_sweep.callOnTimeout([this] { DestroyRemoved(); });
 }
 
@@ -132,7 +132,7 @@ void CScriptBridge::Place(CControlSite& site, const QJsonObject& request) const 
 
 QRect CScriptBridge::ToWindow(const QJsonValue& edges) const {
     const auto edge = [&](int index) {
-        return qRound(std::clamp(edges[index].toDouble() * m_view.zoomFactor(), -kMaxCoordinate, kMaxCoordinate));
+        return qRound(std::clamp(edges[index].toDouble() * m_view.zoomFactor(), -MAX_COORDINATE, MAX_COORDINATE));
     };
     return {edge(0), edge(1), std::max(0, edge(2) - edge(0)), std::max(0, edge(3) - edge(1))};
 }

@@ -22,6 +22,13 @@ void SetInputFocus(QWindow& window) {
     XFlush(display);
 }
 
+bool HasInputFocus(const QWindow& window) {
+    Window focus = 0;
+    int revertTo = 0;
+    if (Display* display = OpenDisplay()) XGetInputFocus(display, &focus, &revertTo);
+    return focus == window.winId();
+}
+
 bool LacksWindowManager() {
     Display* display = OpenDisplay();
     XWindowAttributes root{};

@@ -12,15 +12,15 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 
-constexpr uint32_t kRed = 0xFF0000;
-constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t RED = 0xFF0000;
+constexpr uint32_t WHITE = 0xFFFFFF;
 
 std::string Probe(const std::string& id, int left) {
     return "<object id=" + id + " classid='progid:PROBE.ProbeCtrl.1' width=200 height=100 " +
            "style='position:absolute;top:50px;left:" + std::to_string(left) + "px'></object>";
 }
 
-const std::string kWaiter = "<object id=waiter classid='progid:Waiter.WaiterCtrl'></object>";
+const std::string WAITER = "<object id=waiter classid='progid:Waiter.WaiterCtrl'></object>";
 
 class Host : public testing::Test, public CHostSession {
 protected:
@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(Host, ConvertsArgumentsAndResults) {
-    Open(Probe("a", 0) + kWaiter + "<script>console.log(a.Size(), innerWidth, '中文')</script>");
+    Open(Probe("a", 0) + WAITER + "<script>console.log(a.Size(), innerWidth, '中文')</script>");
     EXPECT_THAT(Console(), ElementsAre("200,100 1024 中文"));
 
     const std::pair<const char*, const char*> cases[] = {
@@ -92,7 +92,7 @@ TEST_F(Host, HandlesEventsBeforeTheirCauseGoesOn) {
 }
 
 TEST_F(Host, PostedEventsKeepTheirOrderAndStayOutOfRunningScripts) {
-    Open(Probe("a", 0) + kWaiter);
+    Open(Probe("a", 0) + WAITER);
     EXPECT_EQ(Eval(R"(
         var counted = [];
         waiter.Count(500);
@@ -105,7 +105,7 @@ TEST_F(Host, PostedEventsKeepTheirOrderAndStayOutOfRunningScripts) {
 }
 
 TEST_F(Host, PaintsAndHoldsInputWhileACallWaits) {
-    Open(Probe("a", 0) + kWaiter);
+    Open(Probe("a", 0) + WAITER);
     Record("a", {"Pressed"});
     const int call = Begin("a.ColourLater(0x0000FF, 300); [waiter.WaitForFile('" + (Root() / "go").string() +
                            "'), recordedEvents.length]");
@@ -119,27 +119,27 @@ TEST_F(Host, PaintsAndHoldsInputWhileACallWaits) {
 TEST_F(Host, ControlFollowsItsElement) {
     Open("<div id=box style='position:absolute;left:100px;top:100px;width:300px;height:120px;overflow:hidden'>" +
          Probe("a", 0) + "<div style='height:999px'></div></div>");
-    EXPECT_TRUE(Shows(299, 219, kRed));
-    EXPECT_TRUE(Shows(299, 220, kWhite)) << "clipped by the box";
+    EXPECT_TRUE(Shows(299, 219, RED));
+    EXPECT_TRUE(Shows(299, 220, WHITE)) << "clipped by the box";
     EXPECT_EQ(Eval("wendrel.screenOrigin(a)"), R"({"x":100,"y":150})");
 
     Eval("box.scrollTop = 80");
-    EXPECT_TRUE(Shows(100, 100, kRed) && Shows(100, 99, kWhite) && Shows(100, 170, kWhite));
+    EXPECT_TRUE(Shows(100, 100, RED) && Shows(100, 99, WHITE) && Shows(100, 170, WHITE));
     Record("a", {"Pressed"});
     Click(105, 100);
     EXPECT_THAT(TakeEvents(1), ElementsAre("Pressed(5,30)"));
 
     Eval("box.hidden = true");
-    EXPECT_TRUE(Shows(100, 100, kWhite));
+    EXPECT_TRUE(Shows(100, 100, WHITE));
     EXPECT_EQ(Eval("box.hidden = false; box.style.visibility = 'hidden'; a.width = 50; a.Size()"), "[50,100]");
     EXPECT_EQ(Eval("a.Freeze(true); a.width = 70; a.Size()"), "[50,100]");
     EXPECT_EQ(Eval("a.Freeze(false); a.Size()"), "[70,100]");
     Eval("box.style.visibility = 'visible'; box.style.left = '500px'");
-    EXPECT_TRUE(Shows(569, 160, kRed) && Shows(570, 160, kWhite));
+    EXPECT_TRUE(Shows(569, 160, RED) && Shows(570, 160, WHITE));
 }
 
 TEST_F(Host, ControlLivesAsLongAsItsElementAndPage) {
-    Open(Probe("a", 0) + Probe("b", 300) + kWaiter + "<object classid='progid:No.SuchCtrl'></object>");
+    Open(Probe("a", 0) + Probe("b", 300) + WAITER + "<object classid='progid:No.SuchCtrl'></object>");
     EXPECT_THAT(Errors(), HasSubstr("no control has the ProgID No.SuchCtrl"));
     EXPECT_EQ(Eval("var c = b.cloneNode(); c.id = ''; document.body.append(c); c.Alive()"), "3");
     EXPECT_EQ(Eval("var size = c.Size; c.remove(); a.Alive()"), "2");
@@ -149,7 +149,7 @@ TEST_F(Host, ControlLivesAsLongAsItsElementAndPage) {
     Eval("b.attachEvent('Pressed', function() { this.remove(); a.Alive(); })");
     Click(310, 60);
     EXPECT_TRUE(Becomes("a.Alive() == 1"));
-    EXPECT_TRUE(Shows(310, 60, kWhite));
+    EXPECT_TRUE(Shows(310, 60, WHITE));
     EXPECT_THAT(TakeEvents(), IsEmpty());
 
     Eval("var old = true; waiter.Count(100000); setTimeout(() => location.reload(), 50)");
@@ -247,7 +247,7 @@ TEST_F(Host, EndsWithAMessageWhenItCannotRun) {
 }
 
 TEST_F(Host, SignalEndsTheControlsInOrderEvenBehindAModalBox) {
-    Open(Probe("a", 0) + kWaiter);
+    Open(Probe("a", 0) + WAITER);
     Begin("a.AboutBox()");
     WaitForWindow("About Probe Control");
     kill(ProcessId(), SIGTERM);
