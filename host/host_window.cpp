@@ -45,7 +45,10 @@ private:
     void OnLoadingChanged(const QWebEngineLoadingInfo& load) {
         if (load.status() != QWebEngineLoadingInfo::LoadFailedStatus) return;
         if (load.errorCode() == LOAD_ABORTED || !SameOrigin(m_start, load.url())) return;
-        Quit(EXIT_FAILURE, "cannot load the page " + load.url().toDisplayString() + ": " + load.errorString());
+        // For an HTTP status the engine's text is a template for its error page.
+        const bool isStatus = load.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
+        const QString reason = isStatus ? "status " + QString::number(load.errorCode()) : load.errorString();
+        Quit(EXIT_FAILURE, "cannot load the page " + load.url().toDisplayString() + ": " + reason);
     }
 
     bool acceptNavigationRequest(const QUrl& target, NavigationType, bool isMainFrame) override {
