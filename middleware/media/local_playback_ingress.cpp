@@ -44,8 +44,9 @@ uint32_t CLocalPlaybackIngress::OpenFile() {
 
 uint32_t CLocalPlaybackIngress::ParseRecordFile(const CBusiness& business, RECORD_FILE_INFO& fileInfo) {
     const auto* pRecord = dynamic_cast<const CPlayLocalRecordBusiness*>(&business);
-    if (!pRecord)
+    if (!pRecord) {
         return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CLocalPlaybackIngress::ParseRecordFilepRecordBusiness is NULL");
+    }
     if (m_fileInfo) {
         fileInfo = *m_fileInfo;
         return RAVO_OK;

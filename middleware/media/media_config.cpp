@@ -37,8 +37,9 @@ std::optional<std::filesystem::path> GetDecoderPath(const CINIConfig* pConfig, u
         return MEDIA_FAIL(std::nullopt, "CSoftDecoderEgress::GetDecoderPath Failed to read ini file iniRet=%d", lError);
     }
     const std::filesystem::path path = ModuleFolder() / GbkToUtf8(name);
-    if (!path.is_absolute())
+    if (!path.is_absolute()) {
         return MEDIA_FAIL(std::nullopt, "CSoftDecoderEgress::GetDecoderPath GetModuleFileName Failed");
+    }
     if (path.native().size() > MAX_DECODER_PATH) {
         return MEDIA_FAIL(std::nullopt, "CSoftDecoderEgress::GetDecoderPath cModulePath is too short");
     }

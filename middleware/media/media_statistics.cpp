@@ -9,8 +9,9 @@ void CMediaStatistics::AddBytes(size_t ulBytes) {
 
 std::optional<MEDIA_BASIC_INFO> CMediaStatistics::TakeReport() {
     const auto now = std::chrono::steady_clock::now();
-    if (m_ullBytes == 0 || now - m_lastReport < std::chrono::milliseconds(g_mediaTuning.ulStatisticsPeriodMs))
+    if (m_ullBytes == 0 || now - m_lastReport < std::chrono::milliseconds(g_mediaTuning.ulStatisticsPeriodMs)) {
         return {};
+    }
     m_lastReport = now;
 
     const double kilobits = static_cast<double>(m_ullBytes) * 8 / 1024;

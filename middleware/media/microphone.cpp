@@ -53,8 +53,9 @@ uint32_t CMixerVolume::GetValue(int32_t& lValue) const {
 }
 
 uint32_t CMixerVolume::SetValue(int32_t lValue) {
-    if (lValue < 0 || lValue > MAX_VOLUME)
+    if (lValue < 0 || lValue > MAX_VOLUME) {
         return MEDIA_FAIL(RAVO_ERROR_PARAM, "lValue Invalidate On MixerVolume SetValue.");
+    }
     if (!m_bOpened) return MEDIA_FAIL(RAVO_ERROR_MIXER_NOT_OPEN, "MixerVolume Has't Opened On SetValue.");
     CSoundInput::SetVolume(lValue * FULL_VOLUME / MAX_VOLUME);
     return RAVO_OK;

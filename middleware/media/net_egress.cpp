@@ -20,11 +20,13 @@ CNetEgress::~CNetEgress() {
 
 uint32_t CNetEgress::Init(const CBusiness& business, const INIT_PARAM_INFO& param) {
     const uint32_t ulID = GetEgressID();
-    if (!param.pConnMgr)
+    if (!param.pConnMgr) {
         return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CNetEgress::Init m_pConnMgr is NULL,EgressID=%d", ulID);
+    }
     const auto* pVideoBusiness = dynamic_cast<const CVideoBusiness*>(&business);
-    if (!pVideoBusiness)
+    if (!pVideoBusiness) {
         return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CNetEgress::Init pVideoBusiness is NULL,EgressID=%d", ulID);
+    }
     const uint32_t ulProtocol = pVideoBusiness->m_lProtocolType;
     if (ulProtocol > PROTOCOL_TYPE_TCP) {
         return MEDIA_FAIL(RAVO_ERROR_IEGRESS_REG_TCP_FAILED, "CNetEgress::Init ProtocolType Error,EgressID=%d", ulID);
@@ -45,8 +47,9 @@ uint32_t CNetEgress::Init(const CBusiness& business, const INIT_PARAM_INFO& para
 }
 
 uint32_t CNetEgress::StartEgress(const CBusiness& business) {
-    if (!m_pPort)
+    if (!m_pPort) {
         return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CNetEgress::StartEgress No port,EgressID=%d", GetEgressID());
+    }
     m_bIsRunning = true;
     LOG_INFO("CNetEgress::StartEgress BussinessID=%d,EgressID=%d Succeed", business.m_lBusinessID, GetEgressID());
     return RAVO_OK;

@@ -40,8 +40,9 @@ uint32_t CNetPlaybackIngress::Init(const INIT_PARAM_INFO& param) {
     if (!param.pConnMgr) return MEDIA_FAIL(RAVO_ERROR_PARAM, "CNetVideoReceiver::Init NULL == m_pConnMgr");
     if (!IsDownload()) {
         m_pCache = ULX_NEW<CPlaybackCache>([this](uint32_t ulSendStatus) { return SendRequestProc(ulSendStatus); });
-        if (const uint32_t ulResult = m_pCache ? m_pCache->Init(PLAYBACK_CACHE_SIZE) : RAVO_ERROR_MEMORY_NEW)
+        if (const uint32_t ulResult = m_pCache ? m_pCache->Init(PLAYBACK_CACHE_SIZE) : RAVO_ERROR_MEMORY_NEW) {
             return ulResult;
+        }
     }
     CNetVideoReceiver::EVENTS events{
         .onFrame =
@@ -121,8 +122,9 @@ void CNetPlaybackIngress::StopPlaybackThread() {
 
 uint32_t CNetPlaybackIngress::NotifyVCR(uint8_t ucOperCode, uint32_t ulValue) const {
     const uint32_t ulResult = m_callback.Raise(NOTIFY_TYPE_VCR, VCR_INFO{GetIngressID(), {ucOperCode, ulValue}});
-    if (ulResult != RAVO_OK)
+    if (ulResult != RAVO_OK) {
         LOG_ERROR("CNetPlaybackIngress PCALLBACK_NOTIFY_VCR(%d) Failed! Err:0x%X", ucOperCode, ulResult);
+    }
     return ulResult;
 }
 
@@ -231,8 +233,9 @@ void CNetPlaybackIngress::FrameDataPlaybackProc(ByteView frame) {
     if (ulResult != RAVO_OK) LOG_ERROR("CNetPlaybackIngress::FrameDataCallBackm_pCache->PushOneFrame() Failed!");
     m_lastArrival = Clock::now();
     // Once the platform has finished the cache asks for nothing, but the socket may hold more than there is room for.
-    if (m_bReceiveFinished && m_pCache->WantedStatus() == CPlaybackCache::enSendPause)
+    if (m_bReceiveFinished && m_pCache->WantedStatus() == CPlaybackCache::enSendPause) {
         m_pNetVideoReceiver->SetPause(true);
+    }
     m_pacer.Nudge();
 }
 

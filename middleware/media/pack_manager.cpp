@@ -58,7 +58,7 @@ CPackManager::RESULT CPackManager::InsertPack(ByteView packet) {
 
     ++m_statistics.m_stMediaInfo.RecvPacket;
     m_statistics.AddBytes(packet.size());
-    AddPiece(*pFrame, head.ucPackID, packet.subspan(PACKET_HEAD_SIZE));
+    AddPack(*pFrame, head.ucPackID, packet.subspan(PACKET_HEAD_SIZE));
     SendFrames();
     if (const auto report = m_statistics.TakeReport()) m_onInfo(*report);
     return enAccepted;
@@ -93,19 +93,19 @@ CPackManager::FRAME* CPackManager::StartFrame(const MEDIA_PACKET_HEAD& head) {
     frame.ulFrameID = ulID;
     frame.ucPackCount = head.ucPackCount;
     frame.bodies.clear();
-    frame.pieces.clear();
+    frame.packs.clear();
     return &frame;
 }
 
-void CPackManager::AddPiece(FRAME& frame, uint8_t ucPackID, ByteView body) {
-    const auto place = std::ranges::lower_bound(frame.pieces, ucPackID, {}, &PIECE::ucPackID);
-    if (place != frame.pieces.end() && place->ucPackID == ucPackID) {
+void CPackManager::AddPack(FRAME& frame, uint8_t ucPackID, ByteView body) {
+    const auto place = std::ranges::lower_bound(frame.packs, ucPackID, {}, &PACK::ucPackID);
+    if (place != frame.packs.end() && place->ucPackID == ucPackID) {
         LOG_WARNING("CPackManager::InsertExistFramePack: the pack is not inserted !! packid=%d,frameid=%u", ucPackID,
                     frame.ulFrameID);
         return;
     }
-    frame.pieces.insert(place,
-                        {ucPackID, static_cast<uint16_t>(body.size()), static_cast<uint32_t>(frame.bodies.size())});
+    frame.packs.insert(place,
+                       {ucPackID, static_cast<uint16_t>(body.size()), static_cast<uint32_t>(frame.bodies.size())});
     frame.bodies.insert(frame.bodies.end(), body.begin(), body.end());
 }
 
@@ -143,10 +143,10 @@ void CPackManager::RemoveOldFrame() {
 }
 
 ByteView CPackManager::Assemble(const FRAME& frame) {
-    const auto isOutOfPlace = [](const PIECE& a, const PIECE& b) { return a.ulOffset + a.usSize != b.ulOffset; };
-    if (std::ranges::adjacent_find(frame.pieces, isOutOfPlace) == frame.pieces.end()) return frame.bodies;
+    const auto isOutOfPlace = [](const PACK& a, const PACK& b) { return a.ulOffset + a.usSize != b.ulOffset; };
+    if (std::ranges::adjacent_find(frame.packs, isOutOfPlace) == frame.packs.end()) return frame.bodies;
     m_assembled.clear();
     CByteWriter writer(m_assembled);
-    for (const PIECE& piece : frame.pieces) writer.Bytes(ByteView(frame.bodies).subspan(piece.ulOffset, piece.usSize));
+    for (const PACK& pack : frame.packs) writer.Bytes(ByteView(frame.bodies).subspan(pack.ulOffset, pack.usSize));
     return m_assembled;
 }

@@ -37,7 +37,7 @@ public:
 private:
     static constexpr uint32_t DEFAULT_FRAME_WINDOW = 5;
 
-    struct PIECE {
+    struct PACK {
         uint8_t ucPackID;
         uint16_t usSize;
         uint32_t ulOffset;
@@ -46,14 +46,14 @@ private:
         uint32_t ulFrameID = 0;
         uint8_t ucPackCount = 0;
         std::vector<uint8_t> bodies;  ///< in the order of arrival, which is nearly always the right one
-        std::vector<PIECE> pieces;    ///< sorted by PackID
+        std::vector<PACK> packs;      ///< sorted by PackID
 
-        bool IsComplete() const { return pieces.size() == ucPackCount; }
+        bool IsComplete() const { return packs.size() == ucPackCount; }
     };
 
     /// Null if the frame is too late.
     FRAME* StartFrame(const MEDIA_PACKET_HEAD& head);
-    static void AddPiece(FRAME& frame, uint8_t ucPackID, ByteView body);
+    static void AddPack(FRAME& frame, uint8_t ucPackID, ByteView body);
     void SendFrames();
     void SendEndOfDownload();
     /// Delivers the frame with the smallest number if it is complete and new, and drops it otherwise.

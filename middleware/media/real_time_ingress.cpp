@@ -16,8 +16,9 @@ uint32_t CRealTimeIngress::Init(const INIT_PARAM_INFO& param) {
         CNetVideoReceiver::EVENTS{.onFrame = [this](ByteView frame) { NotifyMediaData(frame); },
                                   .onStatus = [this](uint32_t ulStatus) { NotifyStreamStatus(ulStatus); },
                                   .onMediaInfo = [this](MEDIA_BASIC_INFO info) { NotifyMediaBasicInfo(info); }});
-    if (!m_pNetVideoReceiver)
+    if (!m_pNetVideoReceiver) {
         return MEDIA_FAIL(RAVO_ERROR_MEMORY_NEW, "CRealTimeIngress::Init NULL == m_pNetVideoReceiver");
+    }
     return RAVO_OK;
 }
 
@@ -29,8 +30,9 @@ uint32_t CRealTimeIngress::Release() {
 
 uint32_t CRealTimeIngress::StartIngress(const CBusiness& business) {
     const auto* pVideoBusiness = dynamic_cast<const CVideoBusiness*>(&business);
-    if (!pVideoBusiness)
+    if (!pVideoBusiness) {
         return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CRealTimeIngress::StartIngress pVideoBusiness is NULL");
+    }
     if (!m_pNetVideoReceiver) {
         return MEDIA_FAIL(RAVO_ERROR_NOT_INIT,
                           "CRealTimeIngress::StartIngressm_pNetVideoReceiver=NULL Failed! Err:0x%X",

@@ -49,9 +49,10 @@ void HalveSampleRate(ByteView pcm, AUDIO_DATA_FORMAT& format, std::vector<uint8_
 }  // namespace
 
 uint32_t CReverseAudioEgress::SetSocket(std::shared_ptr<CSocket> pSocket) {
-    if (!pSocket)
+    if (!pSocket) {
         return MEDIA_FAIL(RAVO_ERROR_IEGRESS_NO_SOCKET, "ulSocket is %d, Invalidate On ReverseAudioEgress SetSocket.",
                           -1);
+    }
     m_pSocket = std::move(pSocket);
     return RAVO_OK;
 }

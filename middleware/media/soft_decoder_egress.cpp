@@ -56,8 +56,9 @@ uint32_t CSoftDecoderEgress::Init(const CBusiness& business, const INIT_PARAM_IN
     if (!dynamic_cast<const CVideoBusiness*>(&business)) {
         return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CSoftDecoderEgress::Init pVideoBusiness is NULL");
     }
-    if (business.m_lWnd == 0)
+    if (business.m_lWnd == 0) {
         return MEDIA_FAIL(RAVO_ERROR_IEGRESS_NO_WINDOW, "CSoftDecoderEgress::Init m_hWnd is NULL");
+    }
     m_hWnd = business.m_lWnd;
     m_pINIConfig = param.pINIConfig;
     return StartThread("decoder feed", {});
@@ -65,8 +66,9 @@ uint32_t CSoftDecoderEgress::Init(const CBusiness& business, const INIT_PARAM_IN
 
 uint32_t CSoftDecoderEgress::StartEgress(const CBusiness& business) {
     const auto* pVideoBusiness = dynamic_cast<const CVideoBusiness*>(&business);
-    if (!pVideoBusiness)
+    if (!pVideoBusiness) {
         return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CSoftDecoderEgress::StartEgress pVideoBusiness is NULL");
+    }
     if (!HasWindow() || m_bIsRunning) return RAVO_OK;
 
     const std::lock_guard lock(m_pluginMutex);
@@ -91,8 +93,9 @@ uint32_t CSoftDecoderEgress::StopEgress() {
     StopThread();
     if (!HasWindow()) return RAVO_OK;
     const std::lock_guard lock(m_pluginMutex);
-    if (const uint32_t ulResult = StopDecoder())
+    if (const uint32_t ulResult = StopDecoder()) {
         return MEDIA_FAIL(ulResult, "CSoftDecoderEgress::StopEgress StopDecoder Error");
+    }
     LOG_INFO("CSoftDecoderEgress::StopEgress Execute Successed");
     return RAVO_OK;
 }
@@ -103,8 +106,9 @@ uint32_t CSoftDecoderEgress::Release() {
     if (!HasWindow()) return RAVO_OK;
     const std::lock_guard lock(m_pluginMutex);
     if (m_bDecoding) StopDecoder();
-    if (const uint32_t ulResult = m_pPlugin->Free())
+    if (const uint32_t ulResult = m_pPlugin->Free()) {
         return MEDIA_FAIL(ulResult, "CSoftDecoderEgress::Release FreeDecoderDll Error");
+    }
     LOG_INFO("CSoftDecoderEgress::Release Execute Successed");
     return RAVO_OK;
 }
@@ -146,9 +150,10 @@ CSoftDecoderEgress::PICTURE_SIZE CSoftDecoderEgress::SizeOfVideoFormat(uint32_t 
 
 uint32_t CSoftDecoderEgress::LoadDecoderDll(uint32_t ulEncoderType) {
     const auto path = GetDecoderPath(m_pINIConfig, ulEncoderType);
-    if (!path)
+    if (!path) {
         return MEDIA_FAIL(RAVO_ERROR_IEGRESS_DECODER_PATH,
                           "CSoftDecoderEgress::LoadDecoderDll Get decoder path Failed");
+    }
     if (const uint32_t ulResult = m_pPlugin->Load(*path)) return ulResult;
     m_ulEncoderType = ulEncoderType;
     return m_streamCallBackType ? InitStreamCallBack() : RAVO_OK;

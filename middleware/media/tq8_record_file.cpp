@@ -113,8 +113,9 @@ uint32_t CTQ8RecordFile::WriteOneFrame(ByteView frame) {
     if (const uint32_t ulResult = WriteAt(m_ulFileSize, frame)) {
         LOG_ERROR("CTQ8RecordFile::WriteOneFrame %s",
                   ulResult == RAVO_ERROR_IEGRESS_DISK_FULL ? "Disk Full" : "Fail to Write");
-        if (ftruncate(m_file.Get(), m_ulFileSize) != 0)
+        if (ftruncate(m_file.Get(), m_ulFileSize) != 0) {
             LOG_ERROR("CTQ8RecordFile::WriteOneFrame A part of the frame stays");
+        }
         return ulResult;
     }
     EnterFrame(header, ulElapsed);

@@ -56,8 +56,9 @@ uint32_t CTQ8RecordFile::ReadFileHeader() {
 }
 
 uint32_t CTQ8RecordFile::CheckReadable() const {
-    if (!m_file || m_param.bWrite)
+    if (!m_file || m_param.bWrite) {
         return MEDIA_FAIL(RAVO_ERROR_IEGRESS_FILE_NOT_OPEN, "CTQ8RecordFile File isnot open yet");
+    }
     return m_fileInfo ? RAVO_OK : MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CTQ8RecordFile m_pSectionInfo is NULL");
 }
 

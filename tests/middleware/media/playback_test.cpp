@@ -67,8 +67,9 @@ struct LocalPlayback : Playback {
     void Parse(uint32_t pictures) {
         CTQ8RecordFile file;
         file.Open({.path = folder / "a.tq8", .bWrite = true});
-        for (uint32_t i = 0; i < pictures; ++i)
+        for (uint32_t i = 0; i < pictures; ++i) {
             file.WriteOneFrame(sim::MakeFrame({.tick = i * 500, .key = i % 2 == 0}, Bytes(9), Bytes(9)));
+        }
         file.Close();
         Prepare(ingress);
         SetField(business.m_pszLocalFileName, (folder / "a.tq8").native());
@@ -160,8 +161,9 @@ struct NetPlayback : Playback {
     }
     std::vector<sim::PlaybackCommand> Commands() const {
         std::vector<sim::PlaybackCommand> commands;
-        for (const Bytes& body : reports.Bodies(NOTIFY_TYPE_VCR))
+        for (const Bytes& body : reports.Bodies(NOTIFY_TYPE_VCR)) {
             commands.push_back({body.at(4), CByteReader(body).At(5).U32()});
+        }
         return commands;
     }
     bool Asked(uint8_t operation) {
