@@ -4,12 +4,12 @@
 
 namespace {
 
-constexpr QColor kGreen(0x2E, 0x9E, 0x4F);
-constexpr QColor kRed(0xD9, 0x30, 0x25);
-constexpr QColor kAmber(0xE8, 0x92, 0x0C);
-constexpr QColor kBlue(0x2E, 0x59, 0xEF);
-constexpr QColor kGrey(0x6B, 0x72, 0x7C);
-constexpr QColor kInk(0x20, 0x24, 0x2A);
+constexpr QColor GREEN(0x2E, 0x9E, 0x4F);
+constexpr QColor RED(0xD9, 0x30, 0x25);
+constexpr QColor AMBER(0xE8, 0x92, 0x0C);
+constexpr QColor BLUE(0x2E, 0x59, 0xEF);
+constexpr QColor GREY(0x6B, 0x72, 0x7C);
+constexpr QColor INK(0x20, 0x24, 0x2A);
 
 /// Draws on a clear picture whose centre is the origin.
 template <class Draw>
@@ -27,7 +27,7 @@ QPixmap Picture(QSize size, Draw draw) {
 template <class Draw>
 QCursor Cursor(Draw draw) {
     return QCursor(Picture({32, 32}, [&](QPainter& painter) {
-        painter.setPen(QPen(kInk, 1.5));
+        painter.setPen(QPen(INK, 1.5));
         painter.setBrush(Qt::white);
         draw(painter);
     }));
@@ -55,23 +55,23 @@ void DrawStripPicture(QPainter& painter, EStripPicture picture, const QRect& squ
     painter.setPen(Qt::NoPen);
     // The lamps differ in shape too, for operators who cannot tell red from green.
     switch (picture) {
-    case EStripPicture::kGreenLamp:
-        painter.setBrush(kGreen);
+    case EStripPicture::GREEN_LAMP:
+        painter.setBrush(GREEN);
         painter.drawPolygon(QPolygonF({{-4.5, -5.5}, {5.5, 0}, {-4.5, 5.5}}));
         break;
-    case EStripPicture::kRedLamp:
-        painter.setBrush(kRed);
+    case EStripPicture::RED_LAMP:
+        painter.setBrush(RED);
         painter.drawEllipse(QPointF(), 5.5, 5.5);
         break;
-    case EStripPicture::kAmberLamp:
-        painter.setBrush(kAmber);
+    case EStripPicture::AMBER_LAMP:
+        painter.setBrush(AMBER);
         painter.drawRoundedRect(QRectF(-5, -5, 10, 10), 1.5, 1.5);
         break;
-    case EStripPicture::kGreyScreen: DrawScreen(painter, kGrey); break;
-    case EStripPicture::kBlueScreen: DrawScreen(painter, kBlue); break;
-    case EStripPicture::kRedScreen: DrawScreen(painter, kRed); break;
-    case EStripPicture::kInformation:
-        painter.setBrush(kBlue);
+    case EStripPicture::GREY_SCREEN: DrawScreen(painter, GREY); break;
+    case EStripPicture::BLUE_SCREEN: DrawScreen(painter, BLUE); break;
+    case EStripPicture::RED_SCREEN: DrawScreen(painter, RED); break;
+    case EStripPicture::INFORMATION:
+        painter.setBrush(BLUE);
         painter.drawEllipse(QPointF(), 7, 7);
         painter.fillRect(QRectF(-1, -4, 2, 2), Qt::white);
         painter.fillRect(QRectF(-1, -1, 2, 5), Qt::white);
@@ -90,7 +90,7 @@ QCursor DragCursor() {
 QCursor DropOutCursor() {
     return Cursor([](QPainter& painter) {
         painter.drawRect(QRectF(-11, -8, 22, 16));
-        DrawCross(painter, kRed, 4);
+        DrawCross(painter, RED, 4);
     });
 }
 
@@ -104,7 +104,7 @@ QCursor DirectionCursor(int direction) {
 QPixmap CloseButtonPicture() {
     return Picture({64, 24}, [](QPainter& painter) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(kBlue);
+        painter.setBrush(BLUE);
         painter.drawRoundedRect(QRectF(-32, -12, 64, 24), 4, 4);
         DrawCross(painter, Qt::white, 4);
     });

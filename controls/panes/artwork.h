@@ -7,7 +7,7 @@
 
 class QPainter;
 
-enum class EStripPicture { kGreenLamp, kRedLamp, kAmberLamp, kGreyScreen, kBlueScreen, kRedScreen, kInformation };
+enum class EStripPicture { GREEN_LAMP, RED_LAMP, AMBER_LAMP, GREY_SCREEN, BLUE_SCREEN, RED_SCREEN, INFORMATION };
 
 void DrawStripPicture(QPainter& painter, EStripPicture picture, const QRect& square);
 

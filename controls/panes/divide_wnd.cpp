@@ -8,26 +8,26 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kHoverTime = 1000ms;
-constexpr int32_t kMinTransparence = 20;
-constexpr int32_t kMaxTransparence = 255;
+constexpr auto HOVER_TIME = 1000ms;
+constexpr int32_t MIN_TRANSPARENCE = 20;
+constexpr int32_t MAX_TRANSPARENCE = 255;
 
 std::optional<EStripPicture> ButtonPicture(int state) {
     switch (state) {
-    case 1: return EStripPicture::kGreenLamp;
-    case 2: return EStripPicture::kRedLamp;
-    case 3: return EStripPicture::kAmberLamp;
+    case 1: return EStripPicture::GREEN_LAMP;
+    case 2: return EStripPicture::RED_LAMP;
+    case 3: return EStripPicture::AMBER_LAMP;
     default: return {};
     }
 }
 
 }  // namespace
 
-CDivideWnd::CDivideWnd(CControl& owner, QWidget& parent) : CSplitWnd(owner, parent, CClassicLayout::kPanes) {
+CDivideWnd::CDivideWnd(CControl& owner, QWidget& parent) : CSplitWnd(owner, parent, CClassicLayout::PANES) {
     m_bPaneActions = true;
     m_hoverTimer.callOnTimeout([this] { OnHoverTimer(); });
     connect(&m_statisticsDlg, &QDialog::accepted,
-            [this] { m_transparence = std::clamp(m_transparence, kMinTransparence, kMaxTransparence); });
+            [this] { m_transparence = std::clamp(m_transparence, MIN_TRANSPARENCE, MAX_TRANSPARENCE); });
 }
 
 bool CDivideWnd::SetScreenNum(int count) {
@@ -53,7 +53,7 @@ void CDivideWnd::SwapWin(int first, int second) {
 void CDivideWnd::SwapWinForScreen(int first, int second) {
     if (first == second) return;
     SwapWin(first, second);
-    if (!m_layout.IsInLayout(m_layout.SelectedPane())) SetSelected(kNoPane);
+    if (!m_layout.IsInLayout(m_layout.SelectedPane())) SetSelected(NO_PANE);
 }
 
 void CDivideWnd::SwapShow() {
@@ -81,7 +81,7 @@ void CDivideWnd::UpdateChosenFrames() {
 void CDivideWnd::KeyTab() {
     LeavePtzMode();
     const int next = m_layout.NextPane();
-    if (next == kNoPane) return;
+    if (next == NO_PANE) return;
     SelectScreen(next);
     m_owner.Fire("TabEvent", next + 1);
 }
@@ -90,7 +90,7 @@ void CDivideWnd::UnchoseWin() {
     if (m_layout.IsMaximised()) return;
     UpdateChosenFrames();
     m_layout.ClearChosen();
-    m_layout.SetSelected(kNoPane);
+    m_layout.SetSelected(NO_PANE);
 }
 
 void CDivideWnd::CancelMultiChoice() {
@@ -120,7 +120,7 @@ void CDivideWnd::PaintFrames(QPainter& painter) {
         if (HasStrips()) {
             PaintStrip(painter, pane);
             const QRect hotSpot = ToQRect(Strip(pane).hotSpot);
-            if (!hotSpot.isEmpty()) DrawStripPicture(painter, EStripPicture::kInformation, hotSpot);
+            if (!hotSpot.isEmpty()) DrawStripPicture(painter, EStripPicture::INFORMATION, hotSpot);
         }
         PaintBorder(painter, m_layout.PaneRect(pane), m_lineColour);
     }
@@ -163,7 +163,7 @@ CStripGeometry CDivideWnd::Strip(int pane) const {
 CDivideWnd::EStrip CDivideWnd::StripState() const {
     const bool alarm =
         m_layout.IsMaximised() ? m_panes[m_layout.SelectedPane()].bAlarm : std::ranges::any_of(m_panes, &CPane::bAlarm);
-    return alarm ? EStrip::kLocked : m_strip;
+    return alarm ? EStrip::LOCKED : m_strip;
 }
 
 void CDivideWnd::SetStripState(EStrip state) {
@@ -177,9 +177,9 @@ void CDivideWnd::SetButtons(int pane, int left, int right) {
 
 void CDivideWnd::Alarm(int pane, int value) {
     CSplitWnd::Alarm(pane, value);
-    if (value != 0) SetStripState(EStrip::kShown);
+    if (value != 0) SetStripState(EStrip::SHOWN);
     // Hidden strips were showing for the sake of the alarm.
-    if (m_strip == EStrip::kHidden) update();
+    if (m_strip == EStrip::HIDDEN) update();
 }
 
 void CDivideWnd::SetPlaying(int pane, bool playing) {
@@ -189,20 +189,20 @@ void CDivideWnd::SetPlaying(int pane, bool playing) {
 
 int CDivideWnd::HotSpotAt(const QPoint& point) const {
     const int pane = HitTest(point);
-    return pane != kNoPane && Strip(pane).hotSpot.Contains(ToPoint(point)) ? pane : kNoPane;
+    return pane != NO_PANE && Strip(pane).hotSpot.Contains(ToPoint(point)) ? pane : NO_PANE;
 }
 
 void CDivideWnd::TrackHotSpot(int pane) {
     if (std::exchange(m_hotSpotPane, pane) == pane) return;
     m_videoInfoDlg.hide();
     m_hoverTimer.stop();
-    if (pane != kNoPane) m_hoverTimer.start(kHoverTime);
+    if (pane != NO_PANE) m_hoverTimer.start(HOVER_TIME);
 }
 
 void CDivideWnd::OnHoverTimer() {
     // The hot spot can go without a move of the mouse, as when the video stops.
     if (!isVisible() || HotSpotAt(mapFromGlobal(QCursor::pos())) != m_hotSpotPane) {
-        TrackHotSpot(kNoPane);
+        TrackHotSpot(NO_PANE);
     } else if (!m_videoInfoDlg.isVisible()) {
         m_videoInfoDlg.Open(*this);
     }
@@ -214,7 +214,7 @@ void CDivideWnd::SetVideoInfo(int pane, const CVideoInfo& info) {
 }
 
 void CDivideWnd::SetInternationalText(int id, const QString& text) {
-    if (id == kTextCloseButtonImage) m_statisticsDlg.SetCloseButtonImage(LoadPicture(text));
+    if (id == TEXT_CLOSE_BUTTON_IMAGE) m_statisticsDlg.SetCloseButtonImage(LoadPicture(text));
     m_texts.Replace(id, text);
     m_statisticsDlg.SetTexts(m_texts);
     m_videoInfoDlg.SetTexts(m_texts);

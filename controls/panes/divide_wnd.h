@@ -29,9 +29,9 @@ public:
     int HoverPane() const { return m_hoverPane; }
 
     /// The full menu; EnableRMenu gives the short one. Either lasts until the next right press.
-    void EnableRightMenu(bool enabled) { ChooseMenu(enabled ? EMenu::kFull : EMenu::kNone); }
-    void EnableRMenu(bool enabled) override { ChooseMenu(enabled ? EMenu::kShort : EMenu::kNone); }
-    bool IsEnableRightMenu() const { return m_menuKind != EMenu::kNone; }
+    void EnableRightMenu(bool enabled) { ChooseMenu(enabled ? EMenu::FULL : EMenu::NONE); }
+    void EnableRMenu(bool enabled) override { ChooseMenu(enabled ? EMenu::SHORT : EMenu::NONE); }
+    bool IsEnableRightMenu() const { return m_menuKind != EMenu::NONE; }
     void SetPatrolling(bool patrolling) { m_bPatrolling = patrolling; }
     void SetPlayerMode();
 
@@ -40,7 +40,7 @@ public:
     /// Lasts until the border is next painted.
     void DrawLine(int pane, COLORREF colour);
 
-    void ShowInfoArea(bool unlocked) { SetStripState(unlocked ? EStrip::kShown : EStrip::kLocked); }
+    void ShowInfoArea(bool unlocked) { SetStripState(unlocked ? EStrip::SHOWN : EStrip::LOCKED); }
     using CSplitWnd::SetText;
     using CSplitWnd::UpdateStrip;
     /// States 1 to 3 have pictures.
@@ -54,8 +54,8 @@ public:
     void SetTransparence(int32_t value) { m_transparence = value; }
 
 private:
-    enum class EStrip { kHidden, kLocked, kShown };
-    enum class EMenu { kNone, kFull, kShort };
+    enum class EStrip { HIDDEN, LOCKED, SHOWN };
+    enum class EMenu { NONE, FULL, SHORT };
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -84,7 +84,7 @@ private:
     void ReportFullScreen() override;
     void PaintFrames(QPainter& painter) override;
     bool ShowsBackground(int pane) const override { return !m_layout.IsMaximised() && m_panes[pane].bBackground; }
-    bool HasStrips() const override { return !m_bPlayerMode && StripState() != EStrip::kHidden; }
+    bool HasStrips() const override { return !m_bPlayerMode && StripState() != EStrip::HIDDEN; }
     CRect VideoRect(int pane) const override;
     CStripGeometry Strip(int pane) const override;
     /// An alarm locks the strips.
@@ -95,16 +95,16 @@ private:
     void OnHoverTimer();
 
     CClassicLayout m_layout;
-    COLORREF m_lineColour = kLineColour;
-    COLORREF m_selectedLineColour = kSelectedLineColour;
+    COLORREF m_lineColour = LINE_COLOUR;
+    COLORREF m_selectedLineColour = SELECTED_LINE_COLOUR;
     std::map<int, COLORREF> m_onceLines;  ///< by pane
-    EStrip m_strip = EStrip::kShown;
-    std::bitset<CClassicLayout::kPanes> m_playing;
+    EStrip m_strip = EStrip::SHOWN;
+    std::bitset<CClassicLayout::PANES> m_playing;
     bool m_bPlayerMode = false;
     bool m_bPatrolling = false;
 
-    EMenu m_menuKind = EMenu::kFull;
-    int m_rdownId = kNoPane;
+    EMenu m_menuKind = EMenu::FULL;
+    int m_rdownId = NO_PANE;
     bool m_bRightPressed = false;
     bool m_bDoubleClickPending = false;  ///< the next left release belongs to it
     bool m_bDoubleClickUnanswered = false;
@@ -113,7 +113,7 @@ private:
     CTexts m_texts;
     int32_t m_transparence = 255;
     QTimer m_hoverTimer;
-    int m_hotSpotPane = kNoPane;
+    int m_hotSpotPane = NO_PANE;
     CVideoInfoDlg m_videoInfoDlg;
     CTransparenceDlg m_statisticsDlg;
 };

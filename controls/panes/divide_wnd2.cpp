@@ -5,18 +5,18 @@
 
 namespace {
 
-enum ECaptionType { kFirstText = 0, kSecondText = 1, kFirstLamp = 2, kSecondLamp = 3, kScreen = 4 };
+enum ECaptionType { FIRST_TEXT = 0, SECOND_TEXT = 1, FIRST_LAMP = 2, SECOND_LAMP = 3, SCREEN = 4 };
 
 /// The type of `StartStopPreview` for the stop command.
-constexpr int kStopPlayType = 0;
+constexpr int STOP_PLAY_TYPE = 0;
 
 std::optional<EStripPicture> StatePicture(int type, const QString& text) {
-    const bool screen = type == kScreen;
+    const bool screen = type == SCREEN;
     switch (text.isEmpty() ? u'\0' : text.front().unicode()) {
-    case u'0': return screen ? std::optional(EStripPicture::kGreyScreen) : std::nullopt;
-    case u'1': return screen ? EStripPicture::kBlueScreen : EStripPicture::kRedLamp;
-    case u'2': return screen ? EStripPicture::kRedScreen : EStripPicture::kGreenLamp;
-    case u'3': return screen ? std::nullopt : std::optional(EStripPicture::kAmberLamp);
+    case u'0': return screen ? std::optional(EStripPicture::GREY_SCREEN) : std::nullopt;
+    case u'1': return screen ? EStripPicture::BLUE_SCREEN : EStripPicture::RED_LAMP;
+    case u'2': return screen ? EStripPicture::RED_SCREEN : EStripPicture::GREEN_LAMP;
+    case u'3': return screen ? std::nullopt : std::optional(EStripPicture::AMBER_LAMP);
     default: return {};
     }
 }
@@ -72,7 +72,7 @@ void DivideWnd2::KeyTab() {
     if (!m_bEnabled) return;
     LeavePtzMode();
     const int next = m_layout.NextCell();
-    if (next != kNoPane && SelectScreen(next)) m_owner.Fire("TabEvent", m_layout.SelectedPane() + 1);
+    if (next != NO_PANE && SelectScreen(next)) m_owner.Fire("TabEvent", m_layout.SelectedPane() + 1);
 }
 
 void DivideWnd2::SingleToMulti() {
@@ -86,20 +86,20 @@ void DivideWnd2::ReportFullScreen() {
 }
 
 bool DivideWnd2::SetWndFunc(int function) {
-    if (function < kNoFunction || function > kStopPlay) return false;
+    if (function < NO_FUNCTION || function > STOP_PLAY) return false;
     m_function = static_cast<EFunction>(function);
     return true;
 }
 
 void DivideWnd2::SetWndCaption(int cell, int type, const QString& text) {
     const int pane = m_layout.PaneOfCell(cell);
-    if (type == kFirstText || type == kSecondText) SetText(pane, type, text);
-    if (type >= kFirstLamp && type <= kScreen) m_panes[pane].pictures[type - kFirstLamp] = StatePicture(type, text);
+    if (type == FIRST_TEXT || type == SECOND_TEXT) SetText(pane, type, text);
+    if (type >= FIRST_LAMP && type <= SCREEN) m_panes[pane].pictures[type - FIRST_LAMP] = StatePicture(type, text);
     UpdateStrip(pane);
 }
 
 void DivideWnd2::ClsAllPic() {
-    for (int cell = 0; cell < m_layout.Count(); ++cell) SetWndCaption(cell, kScreen, {});
+    for (int cell = 0; cell < m_layout.Count(); ++cell) SetWndCaption(cell, SCREEN, {});
 }
 
 void DivideWnd2::SetOnWallColour(int cell, const QColor& colour) {
@@ -110,7 +110,7 @@ void DivideWnd2::SetOnWallColour(int cell, const QColor& colour) {
 
 void DivideWnd2::PaintFrames(QPainter& painter) {
     for (const int pane : m_layout.ShownPanes()) {
-        PaintBorder(painter, m_layout.PaneRect(pane), kLineColour);
+        PaintBorder(painter, m_layout.PaneRect(pane), LINE_COLOUR);
         if (m_bEditing) {
             PaintAlarm(painter, pane);
         } else {
@@ -123,7 +123,7 @@ void DivideWnd2::PaintFrames(QPainter& painter) {
     }
     const bool marking = m_bEditing && !m_layout.IsMaximised();
     PaintBorder(painter, marking ? m_layout.MergeRect() : m_layout.PaneRect(m_layout.SelectedPane()),
-                kSelectedLineColour);
+                SELECTED_LINE_COLOUR);
 }
 
 void DivideWnd2::mousePressEvent(QMouseEvent* event) {
@@ -146,7 +146,7 @@ void DivideWnd2::OnLButtonDown(const QPoint& point) {
     Focus();
     EndPress();
     const int pane = HitTest(point);
-    if (pane == kNoPane) return;
+    if (pane == NO_PANE) return;
     BeginPress(pane, point);
     SelectScreen(pane);
     m_owner.Fire("ScreenShieldEvent");
@@ -163,7 +163,7 @@ void DivideWnd2::mouseMoveEvent(QMouseEvent* event) {
     if (!IsPressed()) return;
     if (!m_bEditing) {
         Drag(event->pos(), DropOutCursor());
-    } else if (m_hoverPane != kNoPane && m_pressPane < m_layout.Count()) {
+    } else if (m_hoverPane != NO_PANE && m_pressPane < m_layout.Count()) {
         update(BorderRegion(m_layout.MergeRect()));
         m_layout.MarkMerge(m_pressPane, m_hoverPane);
         update(BorderRegion(m_layout.MergeRect()));
@@ -173,13 +173,13 @@ void DivideWnd2::mouseMoveEvent(QMouseEvent* event) {
 void DivideWnd2::OnLButtonUp(const QPoint& point) {
     const int pressed = m_pressPane;
     const bool wasSteering = EndPress();
-    if (!m_bEnabled || pressed == kNoPane) return;
+    if (!m_bEnabled || pressed == NO_PANE) return;
     m_bDraggedAway = HitTest(point) != pressed;
     if (!wasSteering && !rect().contains(point)) FirePane("StopPlay", pressed);
 }
 
 void DivideWnd2::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || m_bEditing || !m_bPaneActions || HitTest(event->pos()) == kNoPane) return;
+    if (event->button() != Qt::LeftButton || m_bEditing || !m_bPaneActions || HitTest(event->pos()) == NO_PANE) return;
     SingleToMulti();
     m_owner.Fire("DblClickEventTwo");
 }
@@ -188,8 +188,8 @@ void DivideWnd2::OnRButtonDown(const QPoint& point) {
     m_owner.Fire("ScreenShieldEvent");
     const int pane = HitTest(point);
     // While editing, a line between marked cells is as good a place to click as the cells.
-    m_bRightPressed = pane != kNoPane || (m_bEditing && m_bRightPressed);
-    if (pane == kNoPane) return;
+    m_bRightPressed = pane != NO_PANE || (m_bEditing && m_bRightPressed);
+    if (pane == NO_PANE) return;
     SetSelected(pane);
     FirePane("RightDownTwo", pane);
 }
@@ -214,12 +214,12 @@ void DivideWnd2::OnCombin() {
 
 void DivideWnd2::OfferCommands() {
     QMenu& menu = NewMenu();
-    AddCommand(m_menuTexts.stopPlay, m_function == kStopPlay, [this] { FirePreview(kStopPlayType); });
+    AddCommand(m_menuTexts.stopPlay, m_function == STOP_PLAY, [this] { FirePreview(STOP_PLAY_TYPE); });
     AddMaximiseCommands(!m_layout.IsOnePane(), [this] { SingleToMulti(); });
     AddFullScreenCommands();
-    if (m_function == kStartPreview || m_function == kStopPreview) {
+    if (m_function == START_PREVIEW || m_function == STOP_PREVIEW) {
         menu.addSeparator();
-        AddCommand(m_function == kStartPreview ? m_gridMenuTexts.startPreview : m_gridMenuTexts.stopPreview, true,
+        AddCommand(m_function == START_PREVIEW ? m_gridMenuTexts.startPreview : m_gridMenuTexts.stopPreview, true,
                    [this, type = m_function] { FirePreview(type); });
     }
     ShowMenu();

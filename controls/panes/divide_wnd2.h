@@ -13,11 +13,11 @@ public:
         QString merge = "合并";
     };
 
-    DivideWnd2(CControl& owner, QWidget& parent) : CSplitWnd(owner, parent, kGridCells) {}
+    DivideWnd2(CControl& owner, QWidget& parent) : CSplitWnd(owner, parent, GRID_CELLS) {}
 
     const CGridLayout& Layout() const override { return m_layout; }
     int PaneOfIndex(int cell) const override { return m_layout.PaneOfCell(cell); }
-    int HitTest(const QPoint& point) const override { return m_bEnabled ? CSplitWnd::HitTest(point) : kNoPane; }
+    int HitTest(const QPoint& point) const override { return m_bEnabled ? CSplitWnd::HitTest(point) : NO_PANE; }
 
     /// Both discard merges, captions and mid strings.
     bool SetScreenNum(int count) override;
@@ -41,7 +41,7 @@ public:
 
 private:
     /// What the menu offers beyond the screen states. The previews' numbers are also those of their event.
-    enum EFunction { kNoFunction = 0, kStartPreview = 1, kStopPreview = 2, kStopPlay = 3 };
+    enum EFunction { NO_FUNCTION = 0, START_PREVIEW = 1, STOP_PREVIEW = 2, STOP_PLAY = 3 };
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -66,7 +66,7 @@ private:
 
     CGridLayout m_layout;
     CGridMenuTexts m_gridMenuTexts;
-    EFunction m_function = kNoFunction;
+    EFunction m_function = NO_FUNCTION;
     bool m_bEditing = false;
     bool m_bMenuEnabled = false;
     bool m_bRightPressed = false;

@@ -26,7 +26,7 @@ void CDivideWnd::OnLButtonDown(const QMouseEvent& event) {
     Focus();
     EndPress();
     const int pane = HitTest(event.pos());
-    if (!m_bEnabled || pane == kNoPane) return;
+    if (!m_bEnabled || pane == NO_PANE) return;
 
     BeginPress(pane, event.pos());
     UpdateChosenFrames();
@@ -58,10 +58,10 @@ void CDivideWnd::OnLButtonUp(const QPoint& point, bool plain) {
 
     const int released = HitTest(point);
     const bool actions = m_bPaneActions;
-    if (actions && plain && released != kNoPane) FirePane(pressed == kNoPane ? "DragOn" : "CurWinUp", released);
+    if (actions && plain && released != NO_PANE) FirePane(pressed == NO_PANE ? "DragOn" : "CurWinUp", released);
     const bool wasSteering = EndPress();
-    if (!actions || pressed == kNoPane) return;
-    if (released == kNoPane) {
+    if (!actions || pressed == NO_PANE) return;
+    if (released == NO_PANE) {
         DropOutside(pressed, wasSteering);
     } else if (plain && !wasSteering && released != pressed) {
         DropOnPane(pressed, released);
@@ -84,7 +84,7 @@ void CDivideWnd::DropOutside(int dragged, bool wasSteering) {
 }
 
 void CDivideWnd::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || HitTest(event->pos()) == kNoPane || m_layout.IsMultiChoice()) return;
+    if (event->button() != Qt::LeftButton || HitTest(event->pos()) == NO_PANE || m_layout.IsMultiChoice()) return;
     m_bDoubleClickUnanswered = true;
     AnswerDoubleClick();
 }
@@ -122,7 +122,7 @@ void CDivideWnd::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CDivideWnd::leaveEvent(QEvent*) {
-    TrackHotSpot(kNoPane);
+    TrackHotSpot(NO_PANE);
 }
 
 void CDivideWnd::wheelEvent(QWheelEvent* event) {
@@ -137,8 +137,8 @@ void CDivideWnd::OnRButtonDown(const QPoint& point) {
     UpdateChosenFrames();
     m_layout.ClearChosen();
     const int pane = HitTest(point);
-    m_bRightPressed = pane != kNoPane;
-    m_menuKind = m_bRightPressed ? EMenu::kFull : EMenu::kNone;
+    m_bRightPressed = pane != NO_PANE;
+    m_menuKind = m_bRightPressed ? EMenu::FULL : EMenu::NONE;
     if (!m_bRightPressed) return;
 
     m_layout.LeaveMultiChoice();
@@ -149,17 +149,17 @@ void CDivideWnd::OnRButtonDown(const QPoint& point) {
 
 void CDivideWnd::ChooseMenu(EMenu kind) {
     m_menuKind = kind;
-    if (kind != EMenu::kNone) m_bPaneActions = true;
+    if (kind != EMenu::NONE) m_bPaneActions = true;
 }
 
 void CDivideWnd::OnRButtonUp(const QPoint& point) {
     if (!m_bEnabled || !std::exchange(m_bRightPressed, false) || !m_bPaneActions) return;
     NoteRelease();
-    if (const int pane = HitTest(point); pane != kNoPane) SetSelected(pane);
-    if (m_menuKind == EMenu::kNone) return;
+    if (const int pane = HitTest(point); pane != NO_PANE) SetSelected(pane);
+    if (m_menuKind == EMenu::NONE) return;
 
     NewMenu();
-    if (m_menuKind == EMenu::kFull) {
+    if (m_menuKind == EMenu::FULL) {
         FillFullMenu();
     } else {
         AddCommand(CMenuTexts().stopPlay, true, [this] { OnStopPlay(); });
@@ -176,12 +176,12 @@ void CDivideWnd::FillFullMenu() {
     if (!IsFullScreen()) {
         AddCommand("视频信息", true, [this] {
             const int pane = m_layout.SelectedPane();
-            if (pane != kNoPane) m_statisticsDlg.Open(m_owner.HostWindow(), pane, m_layout.PositionOf(pane) + 1);
+            if (pane != NO_PANE) m_statisticsDlg.Open(m_owner.HostWindow(), pane, m_layout.PositionOf(pane) + 1);
         });
     }
-    const bool hidden = StripState() == EStrip::kHidden;
-    AddCommand(m_texts[hidden ? kTextShowStrip : kTextHideStrip], StripState() != EStrip::kLocked,
-               [this, hidden] { SetStripState(hidden ? EStrip::kShown : EStrip::kHidden); });
+    const bool hidden = StripState() == EStrip::HIDDEN;
+    AddCommand(m_texts[hidden ? TEXT_SHOW_STRIP : TEXT_HIDE_STRIP], StripState() != EStrip::LOCKED,
+               [this, hidden] { SetStripState(hidden ? EStrip::SHOWN : EStrip::HIDDEN); });
 }
 
 void CDivideWnd::OnStopPlay() {

@@ -5,16 +5,16 @@
 #include "controls/panes/artwork.h"
 
 void CImageButton::SetPictures(const QImage& strip) {
-    const int width = strip.width() / kStates;
-    for (int state = 0; state < kStates; ++state) {
+    const int width = strip.width() / STATES;
+    for (int state = 0; state < STATES; ++state) {
         m_pictures[state] =
             width == 0 ? CloseButtonPicture() : QPixmap::fromImage(strip.copy(state * width, 0, width, strip.height()));
     }
-    setFixedSize(m_pictures[kNormal].size());
+    setFixedSize(m_pictures[NORMAL].size());
     update();
 }
 
 void CImageButton::paintEvent(QPaintEvent*) {
-    const EState state = !isEnabled() ? kDisabled : isDown() ? kPressed : hasFocus() ? kFocused : kNormal;
+    const EState state = !isEnabled() ? DISABLED : isDown() ? PRESSED : hasFocus() ? FOCUSED : NORMAL;
     QPainter(this).drawPixmap(0, 0, m_pictures[state]);
 }

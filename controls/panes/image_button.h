@@ -14,9 +14,9 @@ public:
     void SetPictures(const QImage& strip);
 
 private:
-    enum EState { kNormal, kFocused, kPressed, kDisabled, kStates };
+    enum EState { NORMAL, FOCUSED, PRESSED, DISABLED, STATES };
 
     void paintEvent(QPaintEvent* event) override;
 
-    std::array<QPixmap, kStates> m_pictures;
+    std::array<QPixmap, STATES> m_pictures;
 };

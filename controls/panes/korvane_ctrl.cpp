@@ -6,7 +6,7 @@
 namespace {
 
 /// The answer in place of a handle or result that there is none of.
-constexpr int32_t kNotAvailable = 210;
+constexpr int32_t NOT_AVAILABLE = 210;
 
 bool HasPane(const CSplitWnd& window, int32_t wid) {
     return wid >= 1 && wid <= window.MaxPanes();
@@ -14,7 +14,7 @@ bool HasPane(const CSplitWnd& window, int32_t wid) {
 
 /// -1 stays -1.
 int32_t ToWid(int pane) {
-    return pane == kNoPane ? -1 : pane + 1;
+    return pane == NO_PANE ? -1 : pane + 1;
 }
 
 /// Each number followed by `terminator`.
@@ -56,11 +56,11 @@ int32_t CKorvaneCtrl::GetSelectedWndId() const {
 
 int32_t CKorvaneCtrl::GetSelectedHwnd() const {
     const int pane = m_current->Layout().SelectedPane();
-    return pane == kNoPane ? 0 : m_current->Windows().Handle(pane);
+    return pane == NO_PANE ? 0 : m_current->Windows().Handle(pane);
 }
 
 int32_t CKorvaneCtrl::GetWndHwnd(int32_t wid) const {
-    return HasPane(*m_current, wid) ? m_current->Windows().Handle(m_current->PaneOfIndex(wid - 1)) : kNotAvailable;
+    return HasPane(*m_current, wid) ? m_current->Windows().Handle(m_current->PaneOfIndex(wid - 1)) : NOT_AVAILABLE;
 }
 
 int32_t CKorvaneCtrl::GetWndId(int32_t hwnd) const {
@@ -98,7 +98,7 @@ bool CKorvaneCtrl::SetWndMidStr(int32_t wid, const QString& text) {
 
 int32_t CKorvaneCtrl::SetVideoScale(int32_t scale) {
     const auto mode = static_cast<EVideoScale>(scale);
-    if (mode < EVideoScale::k4To3 || mode > EVideoScale::kFill) return -1;
+    if (mode < EVideoScale::RATIO_4_3 || mode > EVideoScale::FILL) return -1;
     m_current->SetVideoScale(mode);
     return 0;
 }
@@ -193,11 +193,11 @@ int32_t CKorvaneCtrl::FrameFlag(int32_t wid) const {
 }
 
 bool CKorvaneCtrl::SetWinInfo(int32_t wid, const CText& text, int32_t place) {
-    constexpr int32_t kSecondField = 1;
-    constexpr int32_t kNoRepaint = 4;
-    if (!HasPane(m_classic, wid) || !text || (place & ~(kSecondField | kNoRepaint))) return false;
-    m_classic.SetText(wid - 1, place & kSecondField, *text);
-    if (!(place & kNoRepaint)) m_classic.UpdateStrip(wid - 1);
+    constexpr int32_t SECOND_FIELD = 1;
+    constexpr int32_t NO_REPAINT = 4;
+    if (!HasPane(m_classic, wid) || !text || (place & ~(SECOND_FIELD | NO_REPAINT))) return false;
+    m_classic.SetText(wid - 1, place & SECOND_FIELD, *text);
+    if (!(place & NO_REPAINT)) m_classic.UpdateStrip(wid - 1);
     return true;
 }
 
@@ -263,7 +263,7 @@ int32_t CKorvaneCtrl::GetWidSequence(int32_t wid) const {
 }
 
 int32_t CKorvaneCtrl::SetWndCaption(int32_t wid, int32_t type, const QString& text) {
-    if (wid < 1 || wid > m_grid.Layout().Count()) return kNotAvailable;
+    if (wid < 1 || wid > m_grid.Layout().Count()) return NOT_AVAILABLE;
     m_grid.SetWndCaption(wid - 1, type, text);
     return 0;
 }

@@ -129,6 +129,6 @@ private:
     DivideWnd2 m_grid{*this, m_frame};
     CDivideWnd m_classic{*this, m_frame};
     CSplitWnd* m_current = &m_classic;
-    std::array<int32_t, CClassicLayout::kPanes> m_frameFlags{};
+    std::array<int32_t, CClassicLayout::PANES> m_frameFlags{};
     bool m_bFrozen = false;
 };

@@ -10,7 +10,7 @@ namespace {
 
 /// Pictures that arrive within this time share one trip to the display server. It is well below the 30 ms that lie
 /// between the pictures of one stream, so none is lost by waiting.
-constexpr milliseconds kUpdateInterval{12};
+constexpr milliseconds UPDATE_INTERVAL{12};
 
 }  // namespace
 
@@ -29,7 +29,7 @@ int CPaneWindows::PaneOf(int32_t handle) const {
     for (int pane = 0; pane < std::ssize(m_panes); ++pane) {
         if (Handle(pane) == handle) return pane;
     }
-    return kNoPane;
+    return NO_PANE;
 }
 
 void CPaneWindows::Place(int pane, const QRect& rect) {
@@ -64,7 +64,7 @@ void CPaneWindows::MarkChanged(int pane) {
 }
 
 void CPaneWindows::UpdateChanged() {
-    m_nextUpdate = steady_clock::now() + kUpdateInterval;
+    m_nextUpdate = steady_clock::now() + UPDATE_INTERVAL;
     const uint64_t changed = m_changed.exchange(0);
     for (int pane = 0; pane < std::ssize(m_panes); ++pane) {
         if (changed >> pane & 1) m_owner.update(m_panes[pane].rect);

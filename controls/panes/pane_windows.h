@@ -17,7 +17,7 @@ public:
 
     /// -1 for an index that names no pane.
     int32_t Handle(int pane) const;
-    /// kNoPane for any other number.
+    /// NO_PANE for any other number.
     int PaneOf(int32_t handle) const;
 
     /// An empty rectangle hides the pane's video.

@@ -5,12 +5,7 @@
 
 #include "controls/panes/display_text.h"
 
-using namespace std::chrono_literals;
-
 namespace {
-
-/// How long the button is held on a pane before the mouse steers its camera.
-constexpr auto kPtzHoldTime = 2000ms;
 
 /// The virtual-key code by which the page knows a key that `KeyMessage` reports.
 std::optional<int> ReportedKey(const QKeyEvent& event) {
@@ -59,7 +54,7 @@ CSplitWnd::~CSplitWnd() {
 }
 
 int CSplitWnd::HitTest(const QPoint& point) const {
-    return rect().contains(point) ? Layout().PaneAt(ToPoint(point)) : kNoPane;
+    return rect().contains(point) ? Layout().PaneAt(ToPoint(point)) : NO_PANE;
 }
 
 void CSplitWnd::Focus() {
@@ -136,7 +131,7 @@ void CSplitWnd::StartVideoReal(int pane, bool allowed) {
 void CSplitWnd::BeginPress(int pane, const QPoint& point) {
     m_pressPane = m_hoverPane = pane;
     m_pressPoint = point;
-    m_holdTimer.start(kPtzHoldTime);
+    m_holdTimer.start(s_ptzHoldTime);
 }
 
 void CSplitWnd::OnHoldTimer() {
@@ -168,7 +163,7 @@ void CSplitWnd::Drag(const QPoint& point, const QCursor& outside) {
 
 bool CSplitWnd::EndPress() {
     if (!IsPressed()) return false;
-    m_pressPane = kNoPane;
+    m_pressPane = NO_PANE;
     m_holdTimer.stop();
     unsetCursor();
     return LeavePtzMode();

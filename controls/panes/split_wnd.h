@@ -40,6 +40,9 @@ struct CMenuTexts {
 /// restored around maximising. Any event may call back into any method.
 class CSplitWnd : public QWidget {
 public:
+    /// How long the button is held on a pane before the mouse steers its camera. Tests shorten it.
+    static inline std::chrono::milliseconds s_ptzHoldTime{2000};
+
     ~CSplitWnd() override;
 
     int MaxPanes() const { return static_cast<int>(m_panes.size()); }
@@ -48,7 +51,7 @@ public:
     /// The pane that the page means by an index: in the grid, that of the cell.
     virtual int PaneOfIndex(int index) const { return index; }
     const CPaneWindows& Windows() const { return m_windows; }
-    /// kNoPane on a border and outside the window.
+    /// NO_PANE on a border and outside the window.
     virtual int HitTest(const QPoint& point) const;
 
     virtual bool SelectScreen(int index) = 0;
@@ -98,7 +101,7 @@ protected:
     virtual void ReportFullScreen() = 0;
 
     // The left press, from a button going down on a pane until it is found up again.
-    bool IsPressed() const { return m_pressPane != kNoPane; }
+    bool IsPressed() const { return m_pressPane != NO_PANE; }
     /// The last one must have been ended.
     void BeginPress(int pane, const QPoint& point);
     /// Steers the camera, or shows what dropping the pane would do: `outside` is the cursor beyond the window.
@@ -134,22 +137,22 @@ protected:
 
     void SetText(int pane, int field, const QString& text);
     void UpdateStrip(int pane);
-    /// The border and the strip, as after a change of selection; takes kNoPane too.
+    /// The border and the strip, as after a change of selection; takes NO_PANE too.
     void UpdateFrame(int pane);
 
     void wheelEvent(QWheelEvent* event) override;
 
-    static constexpr COLORREF kLineColour = 0xFFFFFF;
-    static constexpr COLORREF kSelectedLineColour = 0xEF592E;
+    static constexpr COLORREF LINE_COLOUR = 0xFFFFFF;
+    static constexpr COLORREF SELECTED_LINE_COLOUR = 0xEF592E;
 
     CControl& m_owner;
     std::vector<CPane> m_panes;
     CMenuTexts m_menuTexts;
     bool m_bEnabled = true;
     bool m_bPaneActions = false;
-    int m_pressPane = kNoPane;
+    int m_pressPane = NO_PANE;
     QPoint m_pressPoint;
-    int m_hoverPane = kNoPane;
+    int m_hoverPane = NO_PANE;
 
 private:
     struct CStripFont {
@@ -174,7 +177,7 @@ private:
     std::optional<CFullScreen> m_fullScreen;
     QMenu m_menu;  ///< parentless, as all our pop-ups: an embedded window cannot own one
     bool m_bInUse = false;
-    EVideoScale m_videoScale = EVideoScale::k4To3;
+    EVideoScale m_videoScale = EVideoScale::RATIO_4_3;
     QImage m_background;
     std::map<std::pair<int, int>, QPixmap> m_scaledBackgrounds;  ///< by width and height
     mutable std::map<int, CStripFont> m_stripFonts;              ///< by StripFontWidth

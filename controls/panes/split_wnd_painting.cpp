@@ -10,12 +10,12 @@ using namespace std::chrono;
 namespace {
 
 /// Light, because mid strings are black unless the page says otherwise.
-constexpr QColor kWindowColour(0xC5, 0xCA, 0xD1);
-constexpr QColor kStripColour(226, 223, 216);
-constexpr QColor kSelectedStripColour(169, 208, 208);
-constexpr QColor kAlarmColours[] = {{0xFF, 0, 0}, {0xC0, 0xC0, 0xC0}};
+constexpr QColor WINDOW_COLOUR(0xC5, 0xCA, 0xD1);
+constexpr QColor STRIP_COLOUR(226, 223, 216);
+constexpr QColor SELECTED_STRIP_COLOUR(169, 208, 208);
+constexpr QColor ALARM_COLOURS[] = {{0xFF, 0, 0}, {0xC0, 0xC0, 0xC0}};
 
-constexpr milliseconds kBlinkInterval{200};
+constexpr milliseconds BLINK_INTERVAL{200};
 
 /// The phase of the blinking comes from the clock, so all windows blink in step.
 milliseconds BlinkClock() {
@@ -59,7 +59,7 @@ void CSplitWnd::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     // Nearly every paint is for new pictures only.
     if (!rest.isEmpty()) {
-        painter.fillRect(rect(), kWindowColour);
+        painter.fillRect(rect(), WINDOW_COLOUR);
         for (const int pane : shown) {
             if (ShowsVideo(pane)) painter.fillRect(ToQRect(Layout().PaneRect(pane)), Qt::black);
         }
@@ -70,7 +70,7 @@ void CSplitWnd::paintEvent(QPaintEvent* event) {
 
 CRect CSplitWnd::AboveStrip(int pane) const {
     CRect rect = Layout().PaneRect(pane);
-    rect.bottom -= kStripHeight;
+    rect.bottom -= STRIP_HEIGHT;
     return rect;
 }
 
@@ -123,8 +123,8 @@ const CSplitWnd::CStripFont& CSplitWnd::StripFont(int pane) const {
     const auto [entry, isNew] = m_stripFonts.try_emplace(width);
     if (isNew) {
         // From the smallest size at which Chinese can be read to the largest that suits the strip.
-        constexpr int kPixels[] = {9, 10, 12, 13};
-        const QFont font = Font("Times New Roman", kPixels[width - 2]);
+        constexpr int PIXELS[] = {9, 10, 12, 13};
+        const QFont font = Font("Times New Roman", PIXELS[width - 2]);
         entry->second = {font, QFontMetrics(font).horizontalAdvance("本地录像回放")};
     }
     return entry->second;
@@ -141,7 +141,7 @@ void CSplitWnd::SetText(int pane, int field, const QString& text) {
 void CSplitWnd::PaintStrip(QPainter& painter, int pane) const {
     const CPane& state = m_panes[pane];
     const CStripGeometry strip = Strip(pane);
-    painter.fillRect(ToQRect(strip.whole), pane == Layout().SelectedPane() ? kSelectedStripColour : kStripColour);
+    painter.fillRect(ToQRect(strip.whole), pane == Layout().SelectedPane() ? SELECTED_STRIP_COLOUR : STRIP_COLOUR);
     // The alarm word takes the first field: over a text, neither could be read.
     if (!PaintAlarm(painter, pane)) PaintStripText(painter, pane, strip.fields[0], state.texts[0]);
     PaintStripText(painter, pane, strip.fields[1], state.texts[1]);
@@ -175,17 +175,17 @@ void CSplitWnd::Blink() {
     for (int pane = 0; pane < MaxPanes(); ++pane) {
         if (!m_panes[pane].bAlarm) continue;
         UpdateStrip(pane);
-        if (m_bBlinking) m_blinkTimer.start(kBlinkInterval - BlinkClock() % kBlinkInterval);
+        if (m_bBlinking) m_blinkTimer.start(BLINK_INTERVAL - BlinkClock() % BLINK_INTERVAL);
     }
 }
 
 bool CSplitWnd::PaintAlarm(QPainter& painter, int pane) const {
     if (!m_bBlinking || !m_panes[pane].bAlarm) return false;
     const CRect field = Strip(pane).fields[0];
-    QFont font = Font("Times New Roman", std::min(2 * (field.Width() / 6) + 1, kStripHeight - 2));
+    QFont font = Font("Times New Roman", std::min(2 * (field.Width() / 6) + 1, STRIP_HEIGHT - 2));
     font.setBold(true);
     painter.setFont(font);
-    painter.setPen(kAlarmColours[BlinkClock() / kBlinkInterval % 2]);
+    painter.setPen(ALARM_COLOURS[BlinkClock() / BLINK_INTERVAL % 2]);
     painter.drawText(ToQRect(field), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, "alarm");
     return true;
 }
@@ -209,7 +209,7 @@ void CSplitWnd::UpdateStrip(int pane) {
 }
 
 void CSplitWnd::UpdateFrame(int pane) {
-    if (pane == kNoPane) return;
+    if (pane == NO_PANE) return;
     update(BorderRegion(Layout().PaneRect(pane)));
     UpdateStrip(pane);
 }

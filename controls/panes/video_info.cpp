@@ -10,35 +10,35 @@
 
 namespace {
 
-constexpr qreal kSmallDialogOpacity = 168 / 255.0;
-constexpr QColor kDialogColour(0xE6, 0xEE, 0xF9);
-constexpr int kValueWidth = 96;
+constexpr qreal SMALL_DIALOG_OPACITY = 168 / 255.0;
+constexpr QColor DIALOG_COLOUR(0xE6, 0xEE, 0xF9);
+constexpr int VALUE_WIDTH = 96;
 
 const char* DefaultText(int id) {
     switch (id) {
-    case kTextShowStrip: return "显示信息栏";
-    case kTextHideStrip: return "隐藏信息栏";
-    case kTextMediaGroup: return "媒体";
-    case kTextConnectionGroup: return "连接";
-    case kTextVideoGroup: return "视频";
-    case kTextPacketGroup: return "数据包";
-    case kTextBitRate: return "码率";
-    case kTextTotalData: return "总数据";
-    case kTextProtocol: return "协议";
-    case kTextTotalFrames: return "接受总帧";
-    case kTextReceivedFrames: return "播放总帧";
-    case kTextFrameLoss: return "丢帧率";
-    case kTextTotalPackets: return "总包数";
-    case kTextReceivedPackets: return "接收总包";
-    case kTextPacketLoss: return "丢包率";
-    case kTextTitle: return "视频信息 : 窗口";
+    case TEXT_SHOW_STRIP: return "显示信息栏";
+    case TEXT_HIDE_STRIP: return "隐藏信息栏";
+    case TEXT_MEDIA_GROUP: return "媒体";
+    case TEXT_CONNECTION_GROUP: return "连接";
+    case TEXT_VIDEO_GROUP: return "视频";
+    case TEXT_PACKET_GROUP: return "数据包";
+    case TEXT_BIT_RATE: return "码率";
+    case TEXT_TOTAL_DATA: return "总数据";
+    case TEXT_PROTOCOL: return "协议";
+    case TEXT_TOTAL_FRAMES: return "接受总帧";
+    case TEXT_RECEIVED_FRAMES: return "播放总帧";
+    case TEXT_FRAME_LOSS: return "丢帧率";
+    case TEXT_TOTAL_PACKETS: return "总包数";
+    case TEXT_RECEIVED_PACKETS: return "接收总包";
+    case TEXT_PACKET_LOSS: return "丢包率";
+    case TEXT_TITLE: return "视频信息 : 窗口";
     default: return nullptr;
     }
 }
 
 QString ProtocolText(int32_t protocol) {
-    static constexpr const char* kNames[] = {"UDP", "TCP", "文件"};
-    return protocol >= 0 && protocol < std::ssize(kNames) ? kNames[protocol] : "未识别协议";
+    static constexpr const char* NAMES[] = {"UDP", "TCP", "文件"};
+    return protocol >= 0 && protocol < std::ssize(NAMES) ? NAMES[protocol] : "未识别协议";
 }
 
 QString TwoDecimals(double value) {
@@ -53,15 +53,15 @@ QString LossText(uint32_t total, uint32_t received) {
 
 QString ValueText(EText row, const CVideoInfo& info) {
     switch (row) {
-    case kTextBitRate: return TwoDecimals(info.bitRate) + " Kbps";
-    case kTextTotalData: return TwoDecimals(info.totalData) + "Kbps";
-    case kTextProtocol: return ProtocolText(info.protocol);
-    case kTextTotalFrames: return QString::number(info.totalFrames);
-    case kTextReceivedFrames: return QString::number(std::min(info.receivedFrames, info.totalFrames));
-    case kTextFrameLoss: return LossText(info.totalFrames, info.receivedFrames);
-    case kTextTotalPackets: return QString::number(info.totalPackets);
-    case kTextReceivedPackets: return QString::number(info.receivedPackets);
-    case kTextPacketLoss: return LossText(info.totalPackets, info.receivedPackets);
+    case TEXT_BIT_RATE: return TwoDecimals(info.bitRate) + " Kbps";
+    case TEXT_TOTAL_DATA: return TwoDecimals(info.totalData) + "Kbps";
+    case TEXT_PROTOCOL: return ProtocolText(info.protocol);
+    case TEXT_TOTAL_FRAMES: return QString::number(info.totalFrames);
+    case TEXT_RECEIVED_FRAMES: return QString::number(std::min(info.receivedFrames, info.totalFrames));
+    case TEXT_FRAME_LOSS: return LossText(info.totalFrames, info.receivedFrames);
+    case TEXT_TOTAL_PACKETS: return QString::number(info.totalPackets);
+    case TEXT_RECEIVED_PACKETS: return QString::number(info.receivedPackets);
+    case TEXT_PACKET_LOSS: return LossText(info.totalPackets, info.receivedPackets);
     default: return {};
     }
 }
@@ -88,7 +88,7 @@ void CInfoRows::Add(QWidget& box, std::initializer_list<EText> rows) {
     for (const EText id : rows) {
         const CRow& row = m_rows.emplace_back(CRow{id, new QLabel, new QLabel});
         row.label->setTextFormat(Qt::PlainText);
-        row.value->setMinimumWidth(kValueWidth);
+        row.value->setMinimumWidth(VALUE_WIDTH);
         form->addRow(row.label, row.value);
     }
 }
@@ -103,9 +103,9 @@ void CInfoRows::SetValues(const CVideoInfo& info) {
 
 CVideoInfoDlg::CVideoInfoDlg() : QFrame(nullptr, Qt::ToolTip | Qt::WindowTransparentForInput) {
     setFrameShape(QFrame::Box);
-    setWindowOpacity(kSmallDialogOpacity);
+    setWindowOpacity(SMALL_DIALOG_OPACITY);
     SetColours(*this, Qt::white);
-    m_rows.Add(*this, {kTextProtocol, kTextPacketLoss, kTextFrameLoss, kTextBitRate});
+    m_rows.Add(*this, {TEXT_PROTOCOL, TEXT_PACKET_LOSS, TEXT_FRAME_LOSS, TEXT_BIT_RATE});
     SetTexts({});
 }
 
@@ -121,7 +121,7 @@ void CVideoInfoDlg::Open(const QWidget& over) {
 CTransparenceDlg::CTransparenceDlg() {
     setAttribute(Qt::WA_QuitOnClose, false);
     setModal(true);
-    SetColours(*this, kDialogColour);
+    SetColours(*this, DIALOG_COLOUR);
     auto* grid = new QGridLayout(this);
     const auto addGroup = [&](EText title, std::initializer_list<EText> rows) {
         const auto place = static_cast<int>(m_groups.size());
@@ -129,10 +129,10 @@ CTransparenceDlg::CTransparenceDlg() {
         m_rows.Add(*group, rows);
         grid->addWidget(group, place / 2, place % 2);
     };
-    addGroup(kTextMediaGroup, {kTextBitRate, kTextTotalData});
-    addGroup(kTextConnectionGroup, {kTextProtocol});
-    addGroup(kTextVideoGroup, {kTextTotalFrames, kTextReceivedFrames, kTextFrameLoss});
-    addGroup(kTextPacketGroup, {kTextTotalPackets, kTextReceivedPackets, kTextPacketLoss});
+    addGroup(TEXT_MEDIA_GROUP, {TEXT_BIT_RATE, TEXT_TOTAL_DATA});
+    addGroup(TEXT_CONNECTION_GROUP, {TEXT_PROTOCOL});
+    addGroup(TEXT_VIDEO_GROUP, {TEXT_TOTAL_FRAMES, TEXT_RECEIVED_FRAMES, TEXT_FRAME_LOSS});
+    addGroup(TEXT_PACKET_GROUP, {TEXT_TOTAL_PACKETS, TEXT_RECEIVED_PACKETS, TEXT_PACKET_LOSS});
     grid->addWidget(&m_close, 2, 1, Qt::AlignRight);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -156,6 +156,6 @@ void CTransparenceDlg::Open(const QWidget* host, int pane, int number) {
 void CTransparenceDlg::SetTexts(const CTexts& texts) {
     m_rows.SetLabels(texts);
     for (const auto& [id, group] : m_groups) group->setTitle(texts[id]);
-    m_title = texts[kTextTitle];
+    m_title = texts[TEXT_TITLE];
     setWindowTitle(m_title + QString::number(m_number));
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kRowAlignment = 32;
+constexpr int ROW_ALIGNMENT = 32;
 
 /// Scales planes through buffers that it keeps from picture to picture.
 class CPlaneScaler {
@@ -53,7 +53,7 @@ private:
     std::pair<uint8_t*, int> NextBuffer(CFrameSize size) {
         m_buffers[0].swap(m_buffers[1]);
         // A spare row and column: the filters read their last pixel's neighbour, with a weight of zero.
-        const int stride = (size.width + kRowAlignment) / kRowAlignment * kRowAlignment;
+        const int stride = (size.width + ROW_ALIGNMENT) / ROW_ALIGNMENT * ROW_ALIGNMENT;
         const size_t bytes = static_cast<size_t>(stride) * (size.height + 1);
         if (m_buffers[0].size() < bytes) m_buffers[0].resize(bytes);
         return {m_buffers[0].data(), stride};

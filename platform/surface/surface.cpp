@@ -9,7 +9,7 @@ namespace {
 struct CSurfaceTable {
     std::mutex mutex;
     std::unordered_map<int32_t, std::shared_ptr<CSurface>> surfaces;
-    int32_t nextHandle = kFirstSurfaceHandle;
+    int32_t nextHandle = FIRST_SURFACE_HANDLE;
     std::atomic<uint64_t> published = 0;
     std::atomic<uint64_t> shown = 0;
 };

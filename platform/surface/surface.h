@@ -13,7 +13,7 @@
 #include "platform/surface/picture.h"
 
 /// Handles count up from here and are never reused; smaller numbers have other meanings for their users.
-constexpr int32_t kFirstSurfaceHandle = 0x10000;
+constexpr int32_t FIRST_SURFACE_HANDLE = 0x10000;
 
 struct CSurfaceCounts {
     uint64_t published = 0;

@@ -48,7 +48,7 @@ bool CClassicLayout::Divide(int count) {
 bool CClassicLayout::SetCount(int count, bool keepOrder) {
     if (m_bMaximised || !Divide(count)) return false;
     if (keepOrder) {
-        if (!IsInLayout(m_selected)) m_selected = kNoPane;
+        if (!IsInLayout(m_selected)) m_selected = NO_PANE;
         std::erase_if(m_chosen, [this](int pane) { return !IsInLayout(pane); });
     } else {
         std::iota(m_order.begin(), m_order.end(), 0);
@@ -86,7 +86,7 @@ bool CClassicLayout::SelectScreen(int pane) {
 }
 
 int CClassicLayout::NextPane() const {
-    if (m_count == 1 || m_selected == kNoPane) return kNoPane;
+    if (m_count == 1 || m_selected == NO_PANE) return NO_PANE;
     const int next = PositionOf(m_selected) + 1;
     return m_order[next < m_count ? next : 0];
 }
@@ -100,14 +100,14 @@ bool CClassicLayout::ToggleMaximised(int pane) {
 
 void CClassicLayout::ResetChosen(int pane) {
     m_chosen.clear();
-    if (pane != kNoPane) m_chosen.push_back(pane);
+    if (pane != NO_PANE) m_chosen.push_back(pane);
     m_anchor = pane;
 }
 
 void CClassicLayout::ChooseOnly(int pane) {
     SetSelected(pane);
     ResetChosen(pane);
-    m_rangeAnchor = kNoPane;
+    m_rangeAnchor = NO_PANE;
     m_bMultiChoice = false;
 }
 

@@ -8,7 +8,7 @@
 /// a pane to another position. Pane arguments must be valid indices.
 class CClassicLayout : public CPaneLayout {
 public:
-    static constexpr int kPanes = 16;
+    static constexpr int PANES = 16;
 
     CClassicLayout();
 
@@ -31,7 +31,7 @@ public:
     void SetSelected(int pane);
     /// Selects the pane and makes it the only chosen one. False if it was selected or one is maximised.
     bool SelectScreen(int pane);
-    /// The pane after the selected one, wrapping round; kNoPane if there is no other.
+    /// The pane after the selected one, wrapping round; NO_PANE if there is no other.
     int NextPane() const;
 
     /// Selects the pane and maximises it, or restores the layout. False with one pane or a pane outside the layout.
@@ -55,12 +55,12 @@ private:
     bool Divide(int count);
     void ResetChosen(int pane);
 
-    int m_lineWidth = kDefaultLineWidth;
-    std::array<int, kPanes> m_order;
-    std::array<CRect, kPanes> m_rects;  ///< by position
+    int m_lineWidth = DEFAULT_LINE_WIDTH;
+    std::array<int, PANES> m_order;
+    std::array<CRect, PANES> m_rects;  ///< by position
     int m_selected = 0;
     std::vector<int> m_chosen{0};
     bool m_bMultiChoice = false;
     int m_anchor = 0;
-    int m_rangeAnchor = kNoPane;  ///< the anchor at the first range since the last plain click
+    int m_rangeAnchor = NO_PANE;  ///< the anchor at the first range since the last plain click
 };

@@ -12,11 +12,11 @@ CRect Centred(const CRect& area, int width, int height) {
 }
 
 CRect StripPart(const CRect& pane, int left, int right) {
-    return {left, pane.bottom - kStripHeight, right, pane.bottom};
+    return {left, pane.bottom - STRIP_HEIGHT, right, pane.bottom};
 }
 
 CRect StripSquare(const CRect& pane, int right) {
-    return StripPart(pane, right - kStripHeight, right);
+    return StripPart(pane, right - STRIP_HEIGHT, right);
 }
 
 }  // namespace
@@ -47,8 +47,8 @@ std::optional<std::vector<CRect>> DivideRect(const CRect& area, int gap, int sid
 }
 
 CRect FitVideo(CRect area, EVideoScale scale) {
-    if (scale == EVideoScale::kFill || area.IsEmpty()) return area;
-    const auto [across, down] = scale == EVideoScale::k16To9 ? std::pair(16, 9) : std::pair(4, 3);
+    if (scale == EVideoScale::FILL || area.IsEmpty()) return area;
+    const auto [across, down] = scale == EVideoScale::RATIO_16_9 ? std::pair(16, 9) : std::pair(4, 3);
     const int fullWidthHeight = area.Width() * down / across;
     return fullWidthHeight <= area.Height() ? Centred(area, area.Width(), fullWidthHeight)
                                             : Centred(area, area.Height() * across / down, area.Height());
@@ -64,7 +64,7 @@ CRect FitBackground(const CRect& area, int width, int height) {
 }
 
 int StripFontWidth(const CRect& pane) {
-    const int squares = pane.Width() / kStripHeight;
+    const int squares = pane.Width() / STRIP_HEIGHT;
     return squares >= 26 ? 5 : std::clamp(squares / 3, 2, 4);
 }
 
@@ -81,24 +81,24 @@ CStripGeometry ClassicStrip(const CRect& pane, int fieldWidth) {
 
 CStripGeometry GridStrip(const CRect& pane, int fieldWidth) {
     CStripGeometry strip{.whole = StripPart(pane, pane.left, pane.right)};
-    strip.label = StripSquare(pane, pane.left + kStripHeight);
-    for (int i = 0; i < 3; ++i) strip.pictures[i] = StripSquare(pane, pane.right - i * kStripHeight);
+    strip.label = StripSquare(pane, pane.left + STRIP_HEIGHT);
+    for (int i = 0; i < 3; ++i) strip.pictures[i] = StripSquare(pane, pane.right - i * STRIP_HEIGHT);
     strip.fields[0] = StripPart(pane, strip.label.right + 1, strip.label.right + 1 + fieldWidth);
     strip.fields[1] = StripPart(pane, strip.fields[0].right + 1, strip.pictures[2].left);
     return strip;
 }
 
 std::optional<int> PtzDirection(CPoint centre, CPoint point) {
-    enum { kRight = 1, kDownRight, kDown, kDownLeft, kLeft, kUpLeft, kUp, kUpRight };
-    constexpr double kShallow = 0.414;  // tan 22.5 degrees
-    constexpr double kSteep = 2.414;    // tan 67.5 degrees
+    enum { RIGHT = 1, DOWN_RIGHT, DOWN, DOWN_LEFT, LEFT, UP_LEFT, UP, UP_RIGHT };
+    constexpr double SHALLOW = 0.414;  // tan 22.5 degrees
+    constexpr double STEEP = 2.414;    // tan 67.5 degrees
 
     const int dx = point.x - centre.x;
     const int dy = point.y - centre.y;
     if (dx == 0 && dy == 0) return {};
-    const double slope = dx == 0 ? kSteep : static_cast<double>(dy) / dx;
-    if (slope <= -kSteep || slope >= kSteep) return dy < 0 ? kUp : kDown;
-    if (slope < -kShallow) return dx > 0 ? kUpRight : kDownLeft;
-    if (slope < kShallow) return dx > 0 ? kRight : kLeft;
-    return dx > 0 ? kDownRight : kUpLeft;
+    const double slope = dx == 0 ? STEEP : static_cast<double>(dy) / dx;
+    if (slope <= -STEEP || slope >= STEEP) return dy < 0 ? UP : DOWN;
+    if (slope < -SHALLOW) return dx > 0 ? UP_RIGHT : DOWN_LEFT;
+    if (slope < SHALLOW) return dx > 0 ? RIGHT : LEFT;
+    return dx > 0 ? DOWN_RIGHT : UP_LEFT;
 }

@@ -4,9 +4,9 @@
 #include <vector>
 
 /// Stands for no pane or cell; pane numbers as the page sees them are indices plus one.
-constexpr int kNoPane = -1;
-constexpr int kStripHeight = 18;
-constexpr int kDefaultLineWidth = 4;
+constexpr int NO_PANE = -1;
+constexpr int STRIP_HEIGHT = 18;
+constexpr int DEFAULT_LINE_WIDTH = 4;
 
 struct CPoint {
     int x = 0;
@@ -37,7 +37,7 @@ struct CRect {
 /// and bottom. Nothing if the gap is negative or the cells would have no width.
 std::optional<std::vector<CRect>> DivideRect(const CRect& area, int gap, int side);
 
-enum class EVideoScale { k4To3 = 1, k16To9 = 2, kFill = 3 };
+enum class EVideoScale { RATIO_4_3 = 1, RATIO_16_9 = 2, FILL = 3 };
 
 /// The largest rectangle of that proportion, centred in `area`.
 CRect FitVideo(CRect area, EVideoScale scale);

@@ -3,7 +3,7 @@
 #include <utility>
 
 std::optional<int> CGridLayout::SideOf(int count) {
-    for (int side = 1; side <= kMaxGridSide; ++side) {
+    for (int side = 1; side <= MAX_GRID_SIDE; ++side) {
         if (side * side == count) return side;
     }
     return {};
@@ -18,7 +18,7 @@ bool CGridLayout::SetLayout(int side, const CCellMap& map, bool numbered) {
     if (m_iCurSelScreen >= m_count) m_iCurSelScreen = 0;
     m_rects = {};
     m_mergeRect = {};
-    m_mergeOwner = kNoPane;
+    m_mergeOwner = NO_PANE;
     return Divide();
 }
 
@@ -75,7 +75,7 @@ bool CGridLayout::SelectScreen(int cell) {
 }
 
 int CGridLayout::NextCell() const {
-    if (m_bMaximised || IsOnePane()) return kNoPane;
+    if (m_bMaximised || IsOnePane()) return NO_PANE;
     if (SelectedPane() == m_count - 1) return 0;
     for (int cell = m_iCurSelScreen + 1; cell < m_count; ++cell) {
         if (m_LOchangedWid[cell] != SelectedPane()) return cell;
@@ -91,7 +91,7 @@ bool CGridLayout::ToggleMaximised() {
 
 void CGridLayout::MarkOnly(int cell) {
     m_mergeRect = m_rects[m_LOchangedWid[cell]];
-    m_mergeOwner = kNoPane;
+    m_mergeOwner = NO_PANE;
 }
 
 void CGridLayout::MarkMerge(int owner, int other) {
@@ -115,7 +115,7 @@ std::vector<int> CGridLayout::MarkedPanes() const {
 
 std::optional<CGridLayout::CMerge> CGridLayout::Combine() {
     if (!IsMergePending()) return {};
-    const CMerge merge{std::exchange(m_mergeOwner, kNoPane), MarkedCells()};
+    const CMerge merge{std::exchange(m_mergeOwner, NO_PANE), MarkedCells()};
     for (const int cell : merge.cells) m_LOchangedWid[cell] = merge.owner;
     // Two passes can leave a merged pane cut in two; cells that have lost their owner stand alone again.
     for (int cell = 0; cell < m_count; ++cell) {

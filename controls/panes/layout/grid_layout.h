@@ -25,7 +25,7 @@ public:
     int SelectedPane() const override { return m_LOchangedWid[m_iCurSelScreen]; }
     /// False for a cell outside the grid and while a pane is maximised.
     bool SelectScreen(int cell);
-    /// The next cell that shows another pane, wrapping round; kNoPane if only one pane is shown.
+    /// The next cell that shows another pane, wrapping round; NO_PANE if only one pane is shown.
     int NextCell() const;
     bool IsOnePane() const { return LayoutPanes().size() == 1; }
     /// False in a grid of one cell.
@@ -33,7 +33,7 @@ public:
 
     /// What the operator has marked for merging, or else the place last selected or merged.
     const CRect& MergeRect() const { return m_mergeRect; }
-    bool IsMergePending() const { return m_mergeOwner != kNoPane; }
+    bool IsMergePending() const { return m_mergeOwner != NO_PANE; }
     /// Marks the pane of this cell alone.
     void MarkOnly(int cell);
     /// Marks both panes and whatever their bounding box touches.
@@ -58,9 +58,9 @@ private:
 
     int m_side = 1;
     CCellMap m_LOchangedWid = PlainCellMap();
-    std::array<CRect, kGridCells> m_rects;  ///< each cell's square; an owner's spans its merged cells
+    std::array<CRect, GRID_CELLS> m_rects;  ///< each cell's square; an owner's spans its merged cells
     std::vector<int> m_sequence;
     int m_iCurSelScreen = 0;
     CRect m_mergeRect;
-    int m_mergeOwner = kNoPane;
+    int m_mergeOwner = NO_PANE;
 };

@@ -24,7 +24,7 @@ CCellMap PlainCellMap() {
 }
 
 std::optional<CCellMap> ParseLayoutText(int side, std::string_view text) {
-    if (side < 1 || side > kMaxGridSide) return {};
+    if (side < 1 || side > MAX_GRID_SIDE) return {};
     CCellMap map = PlainCellMap();
     for (int cell = 0; cell < side * side; ++cell) {
         const size_t end = text.find('|');

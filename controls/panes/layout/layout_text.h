@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-constexpr int kMaxGridSide = 6;
-constexpr int kGridCells = kMaxGridSide * kMaxGridSide;
+constexpr int MAX_GRID_SIDE = 6;
+constexpr int GRID_CELLS = MAX_GRID_SIDE * MAX_GRID_SIDE;
 
 /// The pane index of each cell. A cell that shows its own pane is an owner; every cell names an owner.
-using CCellMap = std::array<int, kGridCells>;
+using CCellMap = std::array<int, GRID_CELLS>;
 
 /// No cell is merged.
 CCellMap PlainCellMap();

@@ -16,7 +16,7 @@ public:
     /// The space between panes as they are laid out now.
     int Gap() const { return m_gap; }
 
-    /// kNoPane if there is none.
+    /// NO_PANE if there is none.
     virtual int SelectedPane() const = 0;
 
     /// The panes that can be seen, each once, the first on top.
@@ -28,11 +28,11 @@ public:
         return pane == SelectedPane() ? m_client.Grown(-m_gap) : CRect{};
     }
 
-    /// kNoPane on a border and outside.
+    /// NO_PANE on a border and outside.
     int PaneAt(CPoint point) const {
         const std::vector<int> panes = ShownPanes();
         const auto found = std::ranges::find_if(panes, [&](int pane) { return PaneRect(pane).Contains(point); });
-        return found == panes.end() ? kNoPane : *found;
+        return found == panes.end() ? NO_PANE : *found;
     }
 
     /// A window too narrow for the layout keeps the rectangles that it has.
@@ -48,7 +48,7 @@ protected:
     virtual void Arrange() = 0;
 
     CRect m_client;
-    int m_gap = kDefaultLineWidth;
+    int m_gap = DEFAULT_LINE_WIDTH;
     int m_count = 1;
     bool m_bMaximised = false;  ///< the selected pane, of which there is then one, fills the window
 };

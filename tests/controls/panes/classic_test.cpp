@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QLabel>
 
+#include "controls/panes/split_wnd.h"
 #include "tests/controls/panes/panes_fixture.h"
 #include "tests/support/files.h"
 
@@ -38,18 +39,22 @@ TEST_F(CPanesTest, NoArgumentOfAnyMethodDoesHarm) {
     for (const bool grid : {false, true}) {
         for (const CMethod& method : WendrelControlClass().methods) {
             if (method.name == "DDeletefile" || std::ranges::count(modal, method.name)) continue;
-            for (const QJsonValue& value : values) {
-                Call("SetDialog", grid);
-                // Every count of arguments, with a sound pane number first or not; all but one count are refused.
-                for (QJsonArray arguments; arguments.size() <= 8; arguments.append(value)) {
-                    QJsonArray aboutPane = arguments;
-                    aboutPane.prepend(1);
-                    for (const QJsonArray& given : {arguments, aboutPane}) {
-                        try {
-                            panes.Invoke(method.name, given);
-                        } catch (const std::invalid_argument&) {
-                        }
-                    }
+            const auto accepts = [&](const QJsonArray& arguments) {
+                try {
+                    Call("SetDialog", grid);
+                    panes.Invoke(method.name, arguments);
+                    return true;
+                } catch (const std::invalid_argument&) {
+                    return false;
+                }
+            };
+            QJsonArray sound;
+            for (; !accepts(sound); sound.append(1)) ASSERT_LT(sound.size(), 8) << method.name;
+            for (qsizetype place = 0; place < sound.size(); ++place) {
+                for (const QJsonValue& value : values) {
+                    QJsonArray arguments = sound;
+                    arguments[place] = value;
+                    accepts(arguments);
                 }
             }
             panes.Window()->grab();
@@ -60,17 +65,17 @@ TEST_F(CPanesTest, NoArgumentOfAnyMethodDoesHarm) {
 TEST_F(ClassicTest, VideoFillsItsRectangleUnlessSomethingReplacesIt) {
     Call("SetWndNum", 6);
     Play(1);
-    EXPECT_EQ(Extent(kVideo), QRect(QPoint(18, 4), QPoint(515, 377)));
+    EXPECT_EQ(Extent(VIDEO), QRect(QPoint(18, 4), QPoint(515, 377)));
     Call("SetWndMidStr", 1, "no signal");
-    EXPECT_EQ(Extent(kVideo), QRect());
+    EXPECT_EQ(Extent(VIDEO), QRect());
     Call("SetWndMidStr", 1, "");
     Call("SwapWin", 1, 2);
-    EXPECT_EQ(Extent(kVideo), QRect(QPoint(547, 4), QPoint(780, 179)));
+    EXPECT_EQ(Extent(VIDEO), QRect(QPoint(547, 4), QPoint(780, 179)));
     Call("SetVideoScale", 3);
-    Choose(kPane1, "隐藏信息栏");
-    EXPECT_EQ(Extent(kVideo), QRect(534, 4, 261, 194));
+    Choose(PANE1, "隐藏信息栏");
+    EXPECT_EQ(Extent(VIDEO), QRect(534, 4, 261, 194));
     Call("SwapWin", 1, 16);
-    EXPECT_EQ(Extent(kVideo), QRect());
+    EXPECT_EQ(Extent(VIDEO), QRect());
 
     const CTempDir folder;
     QImage logo(40, 20, QImage::Format_RGB32);
@@ -81,27 +86,27 @@ TEST_F(ClassicTest, VideoFillsItsRectangleUnlessSomethingReplacesIt) {
 }
 
 TEST_F(ClassicTest, ADragSwapsStopsOrDrops) {
-    Drag(kPane1, kPane2);
+    Drag(PANE1, PANE2);
     EXPECT_EQ(Events(), (Texts{"FocusWndId(1)", Event("CurWinDown", 1), Event("CurWinUp", 2), "SwapWin(1,2,2,1)"}));
     EXPECT_EQ(Call("SetWndNum", 5), "false");
     EXPECT_EQ(Call("GetAllWid"), "2-1-3-4");
 
     modifiers = Qt::ControlModifier;
-    Drag(kPane3, kBorder);
+    Drag(PANE3, BORDER);
     EXPECT_EQ(Events(), (Texts{"GetMultiChoiceEvent()", Event("StopPlay", 3)}));
 
     modifiers = {};
-    Release(kPane4);
+    Release(PANE4);
     EXPECT_EQ(Events(), Texts{Event("DragOn", 4)});
     Call("EnableWin", false);
-    Click(kPane4);
+    Click(PANE4);
     EXPECT_THAT(Events(), IsEmpty());
 }
 
 TEST_F(ClassicTest, ReportsSeveralChosenPanes) {
-    Click(kPane1);
+    Click(PANE1);
     modifiers = Qt::ControlModifier;
-    Click(kPane3);
+    Click(PANE3);
     Events();
     const std::string handles = Handle(1) + '$' + Handle(3) + '$';
     EXPECT_EQ(Call("GetMultiWin"), "1^3^" + handles);
@@ -117,11 +122,11 @@ TEST_F(ClassicTest, ReportsSeveralChosenPanes) {
 
 TEST_F(ClassicTest, AnAlarmRaisedWhileMaximisedBlinksAfterwardsUntilCleared) {
     const QRect strip(402, 280, 394, 18);
-    DoubleClick(kPane1);
+    DoubleClick(PANE1);
     EXPECT_EQ(Events().back(), "DblClickEvent()");
     EXPECT_EQ(Call("SetWndNum", 9), "false");
     Call("Alarm", 2, 1);
-    DoubleClick(kPane4);
+    DoubleClick(PANE4);
     EXPECT_EQ(Events().back(), "SingleToMultiEvent()");
 
     for (const uint32_t colour : {0xFF0000, 0xC0C0C0, 0xFF0000}) {
@@ -132,11 +137,11 @@ TEST_F(ClassicTest, AnAlarmRaisedWhileMaximisedBlinksAfterwardsUntilCleared) {
 }
 
 TEST_F(ClassicTest, TheMenuFollowsTheStateAndThePagesChoice) {
-    EXPECT_EQ(MenuAt(kPane2), "停止播放 | 单画面 (多画面) | 全屏 (取消全屏) 视频信息 隐藏信息栏");
-    EXPECT_EQ(MenuAt(kBorder), "");
-    Choose(kPane2, "单画面");
+    EXPECT_EQ(MenuAt(PANE2), "停止播放 | 单画面 (多画面) | 全屏 (取消全屏) 视频信息 隐藏信息栏");
+    EXPECT_EQ(MenuAt(BORDER), "");
+    Choose(PANE2, "单画面");
     EXPECT_EQ(Events(), Texts{"MaxEvent()"});
-    Choose(kPane1, "停止播放");
+    Choose(PANE1, "停止播放");
     EXPECT_EQ(Events(), Texts{Event("StopPlay", 2)});
 
     Call("LunXunStatus", true);
@@ -144,20 +149,20 @@ TEST_F(ClassicTest, TheMenuFollowsTheStateAndThePagesChoice) {
     Call("SetInternationalText", "hide", 202);
     EXPECT_EQ(Call("ModifyPopStr", "x", "x", "", "x", "x"), "false");
     Call("ModifyPopStr", "stop", "one", "all", "full", "back");
-    EXPECT_EQ(MenuAt(kPane1), "(stop) | (one) all | full (back) 视频信息 (hide)");
+    EXPECT_EQ(MenuAt(PANE1), "(stop) | (one) all | full (back) 视频信息 (hide)");
     Call("AsBofangqi");
-    EXPECT_EQ(MenuAt(kPane1), "(stop) | full (back)");
+    EXPECT_EQ(MenuAt(PANE1), "(stop) | full (back)");
 
     panes.On("CurRWinDown", [&](auto&) { Call("EnableRMenu", true); });
-    EXPECT_EQ(MenuAt(kPane1), "停止播放");
+    EXPECT_EQ(MenuAt(PANE1), "停止播放");
     panes.On("CurRWinDown", [&](auto&) { Call("EnableRightMenu", false); });
-    EXPECT_EQ(MenuAt(kPane1), "");
+    EXPECT_EQ(MenuAt(PANE1), "");
 }
 
 TEST_F(ClassicTest, TheStatisticsDialogShowsItsOwnPaneWithSoundLossRates) {
     Call("SwapWin", 1, 2);
     Call("SetWindowTransparence", 5);
-    Choose(kPane2, "视频信息");
+    Choose(PANE2, "视频信息");
     QWidget* dialog = QApplication::activeModalWidget();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "视频信息 : 窗口2");
@@ -182,10 +187,11 @@ TEST_F(ClassicTest, TheStatisticsDialogShowsItsOwnPaneWithSoundLossRates) {
 struct PtzTest : CPanesTest, testing::WithParamInterface<bool> {};
 
 TEST_P(PtzTest, EveryEndOfAPressStopsTheCameraOnce) {
-    const QPoint above = kPane1 - QPoint(0, 50);
+    CSplitWnd::s_ptzHoldTime = std::chrono::milliseconds(1);
+    const QPoint above = PANE1 - QPoint(0, 50);
     const std::function<void()> endings[] = {
         [&] { Move(above, Qt::NoButton); },        [&] { Call("EnableWin", false); },
-        [&] { Call("StartVideoReal", 1, false); }, [&] { Move(kOutside); },
+        [&] { Call("StartVideoReal", 1, false); }, [&] { Move(OUTSIDE); },
         [&] { Call("SetDialog", !GetParam()); },
     };
     for (const auto& ending : endings) {
@@ -196,7 +202,7 @@ TEST_P(PtzTest, EveryEndOfAPressStopsTheCameraOnce) {
         Call("StartVideoReal", 1, true);
         Press(above);
         ASSERT_TRUE(Raises("CloudData(true,7)"));
-        Move(kPane1 + QPoint(50, 0));
+        Move(PANE1 + QPoint(50, 0));
         EXPECT_EQ(Events(), Texts{"CloudData(true,1)"});
 
         ending();

@@ -33,45 +33,45 @@ TEST_F(GridTest, ALayoutSurvivesMaximisingAndBadTexts) {
 }
 
 TEST_F(GridTest, DragsNeverSwapAndDoubleClicksNeedPermission) {
-    Drag(kPane1, kPane2);
-    Drag(kPane3, kOutside);
-    DoubleClick(kPane2);
+    Drag(PANE1, PANE2);
+    Drag(PANE3, OUTSIDE);
+    DoubleClick(PANE2);
     EXPECT_EQ(Events(),
               (Texts{Event("LeftDownTwo", 1), Event("LeftDownTwo", 3), Event("StopPlay", 3), Event("LeftDownTwo", 2)}));
 
     Call("EnableChoseWin", true);
-    DoubleClick(kPane2);
+    DoubleClick(PANE2);
     EXPECT_EQ(Events(), (Texts{Event("LeftDownTwo", 2), "SingleToMultiEvent()", "DblClickEventTwo()"}));
-    EXPECT_EQ(Call("GetWinByPt", kPane3.x(), kPane3.y()), "2");
+    EXPECT_EQ(Call("GetWinByPt", PANE3.x(), PANE3.y()), "2");
 }
 
 TEST_F(GridTest, TheOperatorMergesMarkedCellsEvenAfterAReleaseOnALine) {
     Call("LOSetVideoOrPreVideo", true);
     Play(4);
-    Click(kPane2);
-    EXPECT_EQ(MenuAt(kPane2), "");
+    Click(PANE2);
+    EXPECT_EQ(MenuAt(PANE2), "");
 
-    Press(kPane2);
-    Move(kPane4);
+    Press(PANE2);
+    Move(PANE4);
     Release({400, 449});
     EXPECT_EQ(Call("GetMultiWndOnWall"), "2|4|");
-    Choose(kPane4, "合并");
+    Choose(PANE4, "合并");
     EXPECT_EQ(Events(), Texts{"GetCombineDataEvent(2,2|4)"});
     EXPECT_THAT(Call("GetCombineData"), StartsWith("2+1|2|3|2|5|"));
-    EXPECT_EQ(Extent(kVideo, {402, 4, 394, 592}), QRect());
+    EXPECT_EQ(Extent(VIDEO, {402, 4, 394, 592}), QRect());
 }
 
 TEST_F(GridTest, TheMenuFollowsTheFunction) {
-    EXPECT_EQ(MenuAt(kPane2), "(停止播放) | 单画面 (多画面) | 全屏 (取消全屏)");
+    EXPECT_EQ(MenuAt(PANE2), "(停止播放) | 单画面 (多画面) | 全屏 (取消全屏)");
     Call("SetWndFunc", 3);
-    Choose(kPane2, "停止播放");
+    Choose(PANE2, "停止播放");
     EXPECT_EQ(Events(), Texts{"StartStopPreview(0,2," + Handle(2) + ')'});
 
     Call("InitLayOut", 2, "1|1|1|1|");
     Call("SetWndFunc", 2);
     Call("InternationRightMenu", "stop", "one", "all", "full", "back", "on", "off", "merge");
-    EXPECT_EQ(MenuAt(kPane2), "(stop) | (one) (all) | full (back) | off");
-    Choose(kPane2, "off");
+    EXPECT_EQ(MenuAt(PANE2), "(stop) | (one) (all) | full (back) | off");
+    Choose(PANE2, "off");
     EXPECT_EQ(Events(), Texts{"StartStopPreview(2,1," + Handle(1) + ')'});
 }
 

@@ -9,9 +9,9 @@ namespace {
 using testing::ElementsAre;
 using testing::StartsWith;
 
-constexpr uint32_t kSelectedLine = 0x2E59EF;
-constexpr uint32_t kEmptyPane = 0xC5CAD1;
-constexpr QPoint kInMenu{710, 162};
+constexpr uint32_t SELECTED_LINE = 0x2E59EF;
+constexpr uint32_t EMPTY_PANE = 0xC5CAD1;
+constexpr QPoint IN_MENU{710, 162};
 
 struct InHostTest : testing::Test {
     InHostTest() {
@@ -24,9 +24,9 @@ struct InHostTest : testing::Test {
     }
     /// On the top right pane, in full screen too.
     void OpenMenu() {
-        ASSERT_TRUE(Shows(kInMenu.x(), kInMenu.y(), kEmptyPane));
+        ASSERT_TRUE(Shows(IN_MENU.x(), IN_MENU.y(), EMPTY_PANE));
         host.Click(700, 150, 3);
-        ASSERT_TRUE(Eventually([&] { return host.Pixel(kInMenu.x(), kInMenu.y()) != kEmptyPane; }));
+        ASSERT_TRUE(Eventually([&] { return host.Pixel(IN_MENU.x(), IN_MENU.y()) != EMPTY_PANE; }));
     }
 
     CHostSession host;
@@ -39,13 +39,13 @@ TEST_F(InHostTest, ASwapSurvivesFullScreenWhichKeysLeave) {
     EXPECT_THAT(host.TakeEvents(3), ElementsAre("SwapWin(1,2,2,1)", "KeyMessage(true,37)", "KeyMessage(false,37)"));
 
     host.Eval("panes.SetWinMax()");
-    ASSERT_TRUE(Shows(1278, 100, kSelectedLine));
+    ASSERT_TRUE(Shows(1278, 100, SELECTED_LINE));
     OpenMenu();
     host.Key("Escape");  // closes the menu only
-    ASSERT_TRUE(Shows(kInMenu.x(), kInMenu.y(), kEmptyPane));
+    ASSERT_TRUE(Shows(IN_MENU.x(), IN_MENU.y(), EMPTY_PANE));
     host.Key("Tab Escape");
     EXPECT_THAT(host.TakeEvents(3), ElementsAre("FullEvent()", "TabEvent(3)", "ExitFullEvent()"));
-    EXPECT_TRUE(Shows(1, 598, kSelectedLine));
+    EXPECT_TRUE(Shows(1, 598, SELECTED_LINE));
     EXPECT_EQ(host.Eval("panes.GetAllWid()"), "2-1-3-4");
     EXPECT_EQ(host.Eval("panes.GetWndHwnd(1)"), handle);
 
@@ -65,7 +65,7 @@ TEST_F(InHostTest, TheHandlerOfTheRightPressChoosesTheMenu) {
 TEST_F(InHostTest, TheControlCanBeRemovedInItsOwnEventInFullScreen) {
     const uint32_t outside = host.Pixel(1278, 100);
     host.Eval("panes.SetDialog(true); panes.SetWinMax(); panes.attachEvent('LeftDownTwo', () => panes.remove())");
-    ASSERT_TRUE(Shows(1278, 100, kSelectedLine));
+    ASSERT_TRUE(Shows(1278, 100, SELECTED_LINE));
     host.Click(300, 300);
     EXPECT_TRUE(Shows(1278, 100, outside));
     host.Begin("wendrel.exit(0)");

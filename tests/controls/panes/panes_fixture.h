@@ -14,9 +14,9 @@ using Texts = std::vector<std::string>;
 /// The control at 800 x 600 in the test's own process, with input sent straight to the window last pressed on.
 struct CPanesTest : testing::Test {
     /// The centres of the panes of a 2 x 2 layout, a point on its border and one outside.
-    static constexpr QPoint kPane1{201, 151}, kPane2{599, 151}, kPane3{201, 449}, kPane4{599, 449};
-    static constexpr QPoint kBorder{400, 100}, kOutside{900, 100};
-    static constexpr uint32_t kVideo = 0xFFFFFF;
+    static constexpr QPoint PANE1{201, 151}, PANE2{599, 151}, PANE3{201, 449}, PANE4{599, 449};
+    static constexpr QPoint BORDER{400, 100}, OUTSIDE{900, 100};
+    static constexpr uint32_t VIDEO = 0xFFFFFF;
 
     template <class... Arguments>
     std::string Call(std::string_view method, const Arguments&... arguments) {
@@ -89,9 +89,9 @@ struct CPanesTest : testing::Test {
 
     /// Publishes a white picture, as a decoder would.
     void Play(int wid) {
-        static constexpr uint8_t kLuma[] = {255, 255, 255, 255}, kChroma[] = {128};
+        static constexpr uint8_t LUMA[] = {255, 255, 255, 255}, CHROMA[] = {128};
         Call("ShowBackGroundImg", false, wid);
-        CSurface::Find(std::stoi(Handle(wid)))->Publish({{2, 2, {kLuma, kChroma, kChroma}, {2, 1, 1}}}, this);
+        CSurface::Find(std::stoi(Handle(wid)))->Publish({{2, 2, {LUMA, CHROMA, CHROMA}, {2, 1, 1}}}, this);
     }
     /// The bounding box of the pixels of this colour in `area`.
     QRect Extent(uint32_t rgb, const QRect& area = {0, 0, 800, 600}) {

@@ -11,10 +11,10 @@ namespace {
 
 using testing::Each;
 
-constexpr uint32_t kBlack = 0xFF000000;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
-const int kDecoder = 0;
-const int kOtherDecoder = 0;
+constexpr uint32_t BLACK = 0xFF000000;
+constexpr uint32_t WHITE = 0xFFFFFFFF;
+const int DECODER = 0;
+const int OTHER_DECODER = 0;
 
 /// A grey picture in planes of exactly its size, with the luma that `luma(x, y)` gives.
 template <class Luma>
@@ -41,14 +41,14 @@ struct SurfaceTest : testing::Test {
 TEST_F(SurfaceTest, ShowsOnlyTheNewestPictureAndReportsOnceUntilPainted) {
     window->Resize({32, 24});
     EXPECT_EQ(window->Frame(), nullptr);
-    surface->Publish(Flat(16), &kDecoder);
-    surface->Publish(Flat(255), &kDecoder);
+    surface->Publish(Flat(16), &DECODER);
+    surface->Publish(Flat(255), &DECODER);
     EXPECT_EQ(changes, 1);
-    EXPECT_THAT(window->Frame()->pixels, Each(kWhite));
+    EXPECT_THAT(window->Frame()->pixels, Each(WHITE));
 
     surface->Repaint();
     EXPECT_EQ(changes, 2);
-    EXPECT_THAT(window->Frame()->pixels, Each(kWhite));
+    EXPECT_THAT(window->Frame()->pixels, Each(WHITE));
     EXPECT_EQ(surface->Counts().published, 2u);
     EXPECT_EQ(surface->Counts().shown, 1u);
 }
@@ -57,21 +57,20 @@ TEST_F(SurfaceTest, RepaintsTheLastPictureAtAnySize) {
     for (const CFrameSize source : {CFrameSize{704, 576}, {351, 287}, {2, 2}}) {
         window->Resize({100, 100});
         surface->Publish(
-            Picture(source.width, source.height, [&](int x, int) { return x < source.width / 2 ? 0 : 255; }),
-            &kDecoder);
+            Picture(source.width, source.height, [&](int x, int) { return x < source.width / 2 ? 0 : 255; }), &DECODER);
         for (const CFrameSize size : {CFrameSize{1921, 1081}, {704, 576}, {201, 151}, {9, 700}, {700, 3}}) {
             window->Resize(size);
             const CFrame& frame = *window->Frame();
             ASSERT_EQ(frame.pixels.size(), static_cast<size_t>(size.width * size.height));
-            EXPECT_EQ(frame.pixels.front(), kBlack);
-            EXPECT_EQ(frame.pixels.back(), kWhite);
+            EXPECT_EQ(frame.pixels.front(), BLACK);
+            EXPECT_EQ(frame.pixels.back(), WHITE);
         }
     }
 }
 
 TEST_F(SurfaceTest, FineDetailIsAveragedInASmallPane) {
     window->Resize({150, 113});
-    surface->Publish(Picture(704, 576, [](int x, int y) { return (x + y) % 2 ? 16 : 235; }), &kDecoder);
+    surface->Publish(Picture(704, 576, [](int x, int y) { return (x + y) % 2 ? 16 : 235; }), &DECODER);
     for (const uint32_t pixel : window->Frame()->pixels) ASSERT_NEAR(pixel & 0xFF, 128, 4);
 }
 
@@ -83,12 +82,12 @@ TEST_F(SurfaceTest, AHiddenPaneConvertsNothingUntilItIsShown) {
         ++conversions;
         ConvertBt601(view, pixels, stride);
     };
-    surface->Publish(picture, &kDecoder);
+    surface->Publish(picture, &DECODER);
     EXPECT_EQ(conversions, 0);
     EXPECT_EQ(changes, 0);
 
     window->Resize({8, 8});
-    EXPECT_THAT(window->Frame()->pixels, Each(kWhite));
+    EXPECT_THAT(window->Frame()->pixels, Each(WHITE));
     window->Frame();
     EXPECT_EQ(conversions, 1);
 }
@@ -96,11 +95,11 @@ TEST_F(SurfaceTest, AHiddenPaneConvertsNothingUntilItIsShown) {
 TEST_F(SurfaceTest, AStoppedDecoderClearsOnlyItsOwnPicture) {
     window->Resize({8, 8});
     const CPicture picture = Flat(255);
-    surface->Publish(picture, &kDecoder);
-    surface->Clear(&kOtherDecoder);
+    surface->Publish(picture, &DECODER);
+    surface->Clear(&OTHER_DECODER);
     EXPECT_NE(window->Frame(), nullptr);
 
-    surface->Clear(&kDecoder);
+    surface->Clear(&DECODER);
     EXPECT_EQ(window->Frame(), nullptr);
     EXPECT_EQ(picture.owner.use_count(), 1);
 }
@@ -110,8 +109,8 @@ TEST_F(SurfaceTest, ThePaneMayResizeAndVanishUnderARunningDecoder) {
     const CPicture picture = Flat(255);
     std::jthread decoder([&](const std::stop_token& stop) {
         for (int i = 0; !stop.stop_requested(); ++i) {
-            surface->Publish(picture, &kDecoder);
-            if (i % 7 == 0) surface->Clear(&kDecoder);
+            surface->Publish(picture, &DECODER);
+            if (i % 7 == 0) surface->Clear(&DECODER);
         }
     });
     int side = 0;
@@ -120,7 +119,7 @@ TEST_F(SurfaceTest, ThePaneMayResizeAndVanishUnderARunningDecoder) {
         window->Resize({side, side});
         if (const CFrame* frame = window->Frame()) {
             EXPECT_EQ(frame->size, (CFrameSize{side, side}));
-            EXPECT_THAT(frame->pixels, Each(kWhite));
+            EXPECT_THAT(frame->pixels, Each(WHITE));
         }
         return surface->Counts().shown > 50;
     }));

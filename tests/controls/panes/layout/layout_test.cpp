@@ -36,8 +36,8 @@ void ExpectPanesApart(const CPaneLayout& layout) {
 }
 
 TEST(Geometry, VideoAndBackgroundKeepTheirProportions) {
-    EXPECT_EQ(FitVideo({4, 4, 530, 378}, EVideoScale::k4To3), (CRect{18, 4, 516, 378}));
-    EXPECT_EQ(FitVideo({0, 0, 320, 300}, EVideoScale::k16To9), (CRect{0, 60, 320, 240}));
+    EXPECT_EQ(FitVideo({4, 4, 530, 378}, EVideoScale::RATIO_4_3), (CRect{18, 4, 516, 378}));
+    EXPECT_EQ(FitVideo({0, 0, 320, 300}, EVideoScale::RATIO_16_9), (CRect{0, 60, 320, 240}));
     EXPECT_EQ(FitBackground({0, 0, 100, 100}, 20, 10), (CRect{40, 45, 60, 55}));
     EXPECT_EQ(FitBackground({0, 0, 100, 100}, 400, 200), (CRect{0, 25, 100, 75}));
     EXPECT_EQ(FitBackground({0, 0, 100, 100}, 50, 200), (CRect{37, 0, 62, 100}));
@@ -53,7 +53,7 @@ TEST(ClassicLayout, LaysOutEveryCountAndRefusesTheRestWithoutChange) {
     CClassicLayout layout = Classic(6);
     EXPECT_EQ(layout.PaneRect(0), (CRect{4, 4, 530, 396}));
     EXPECT_EQ(layout.PaneRect(1), (CRect{534, 4, 795, 198}));
-    EXPECT_EQ(layout.PaneAt({532, 100}), kNoPane);
+    EXPECT_EQ(layout.PaneAt({532, 100}), NO_PANE);
     for (const int count : {1, 4, 8, 9, 10, 12, 16}) ExpectPanesApart(Classic(count));
 
     layout.Swap(0, 1);
@@ -131,7 +131,7 @@ TEST(GridLayout, TabSkipsMergedCellsAndWraps) {
     layout = Grid(3, "");
     layout.SelectScreen(4);
     EXPECT_EQ(layout.NextCell(), 5);
-    EXPECT_EQ(Grid(2, "4|4|4|4|").NextCell(), kNoPane);
+    EXPECT_EQ(Grid(2, "4|4|4|4|").NextCell(), NO_PANE);
 }
 
 TEST(GridLayout, WhateverTheOperatorMergesCanBeSavedAndLoaded) {
@@ -144,7 +144,7 @@ TEST(GridLayout, WhateverTheOperatorMergesCanBeSavedAndLoaded) {
             ASSERT_TRUE(layout.Combine());
         }
         const CGridLayout loaded = Grid(6, layout.Text().substr(2));
-        for (int pane = 0; pane < kGridCells; ++pane) ASSERT_EQ(loaded.PaneRect(pane), layout.PaneRect(pane));
+        for (int pane = 0; pane < GRID_CELLS; ++pane) ASSERT_EQ(loaded.PaneRect(pane), layout.PaneRect(pane));
     }
 }
 
