@@ -7,11 +7,15 @@
 
 namespace {
 
+/// Qt would spend a tenth of a second on finding that a megabyte of text is no number.
+constexpr qsizetype MAX_NUMBER_LENGTH = 400;
+
 double ToNumber(const QJsonValue& value) {
     if (value.isDouble()) return value.toDouble();
     if (value.isBool()) return value.toBool();
     bool ok = false;
-    const QString text = value.toString().trimmed();
+    QString text = value.toString().trimmed();
+    if (text.size() > MAX_NUMBER_LENGTH) text.clear();
     const double number =
         text.startsWith("0x", Qt::CaseInsensitive) ? double(text.toLongLong(&ok, 16)) : text.toDouble(&ok);
     if (!ok || !std::isfinite(number)) throw std::invalid_argument("an argument is not a number");
