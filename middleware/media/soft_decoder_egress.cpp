@@ -199,6 +199,9 @@ uint32_t CSoftDecoderEgress::UpdateVideoFormat(PICTURE_SIZE size, uint32_t ulVid
     if (bSwap) {
         if (const uint32_t ulResult = m_pPlugin->Free()) return ulResult;
         if (const uint32_t ulResult = LoadDecoderDll(ulType)) return ulResult;
+    } else if (m_streamCallBackType) {
+        // Ketrel forgets its callback when it is stopped.
+        if (const uint32_t ulResult = InitStreamCallBack()) return ulResult;
     }
     return StartDecoder(size);
 }

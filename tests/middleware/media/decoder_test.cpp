@@ -113,12 +113,15 @@ TEST_F(Decoder, DecodeCallbacksThatAreNotItsOwnAreIgnored) {
     first.SetHook({});
 }
 
-TEST_F(Decoder, AnotherSizeOnlyRestartsIt) {
+TEST_F(Decoder, AnotherSizeOnlyRestartsItAndSetsTheCallbackAgain) {
+    business.m_lBusinessType = BUSINESS_TYPE_STREAM_CALLBACK;
+    business.m_ulStreamCallBackType = 2;
     business.m_ulVideoFormat = 0x08;
     ASSERT_EQ(Prepare(egress, business), 0u);
     EXPECT_EQ(egress.InsertBuffer(Frame(1, true)), 0u);
     EXPECT_EQ(egress.InsertBuffer(sim::MakeFrame({.width = 176, .encoder = sim::Encoder::Ketrel}, Hex("01"))), 0u);
-    EXPECT_THAT(first.Calls(), ElementsAre("GetInstance", "Start 65536", "Stop", "Start 65536"));
+    EXPECT_THAT(first.Calls(), ElementsAre("GetInstance", "SetDecCBStream 2", "SetDecCallBack", "Start 65536", "Stop",
+                                           "SetDecCBStream 2", "SetDecCallBack", "Start 65536"));
     EXPECT_EQ(first.Frames(WINDOW), 2u);
 }
 
