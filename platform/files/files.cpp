@@ -54,8 +54,9 @@ bool ReplaceFile(const fs::path& path, std::string_view content, std::optional<m
     std::string temporary = target.parent_path() / ".new-XXXXXX";
     const CFileDescriptor file(mkostemp(temporary.data(), O_CLOEXEC));
     if (!file) return false;
-    if (fchmod(file.Get(), mode.value_or(exists ? old.st_mode & 0777 : 0644)) == 0 && WriteAll(file.Get(), content) &&
-        fsync(file.Get()) == 0 && rename(temporary.c_str(), target.c_str()) == 0) {
+    // Memory sticks and network shares may refuse; the file then keeps the private mode that it was made with.
+    fchmod(file.Get(), mode.value_or(exists ? old.st_mode & 0777 : 0644));
+    if (WriteAll(file.Get(), content) && fsync(file.Get()) == 0 && rename(temporary.c_str(), target.c_str()) == 0) {
         return true;
     }
     const int cause = errno;

@@ -99,9 +99,10 @@ namespace {
 /// Adds the open voices into one device, which is open while there are any.
 class CMixer {
 public:
+    /// Never destroyed: an output that is still open when the process exits closes after it would have been.
     static CMixer& Instance() {
-        static CMixer mixer;
-        return mixer;
+        static auto* const mixer = new CMixer;
+        return *mixer;
     }
 
     bool Add(CSoundOutput::CVoice& voice) {
