@@ -3,9 +3,9 @@
 #include "middleware/api/callback.h"
 #include "middleware/api/init_param.h"
 #include "middleware/media/business.h"
-#include "middleware/runtime/bytes.h"
 #include "middleware/runtime/os.h"
 #include "middleware/runtime/ring_cache.h"
+#include "platform/text/bytes.h"
 
 enum : uint32_t {
     enEgressBaseType = 0x80,

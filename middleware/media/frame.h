@@ -2,7 +2,7 @@
 
 // A frame, as it travels through the middleware and lies in a record file: a header, the video, the audio.
 
-#include "middleware/runtime/bytes.h"
+#include "platform/text/bytes.h"
 
 inline constexpr size_t FRAME_HEADER_SIZE = 24;
 

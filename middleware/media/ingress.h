@@ -6,7 +6,7 @@
 #include "middleware/api/init_param.h"
 #include "middleware/api/streams.h"
 #include "middleware/media/business.h"
-#include "middleware/runtime/bytes.h"
+#include "platform/text/bytes.h"
 
 enum : uint32_t {
     enIngressBaseType = 0,

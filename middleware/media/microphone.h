@@ -1,8 +1,8 @@
 #pragma once
 
 #include "middleware/api/streams.h"
-#include "middleware/runtime/bytes.h"
 #include "platform/sound/sound.h"
+#include "platform/text/bytes.h"
 
 /// Records the default microphone. Open and Close are the owner's, one at a time.
 class CWaveIn {

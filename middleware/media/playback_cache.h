@@ -3,8 +3,8 @@
 #include <condition_variable>
 #include <functional>
 
-#include "middleware/runtime/bytes.h"
 #include "middleware/runtime/ring_cache.h"
+#include "platform/text/bytes.h"
 
 /// The frames between the network and a playback's thread. After every push and pop it looks at how full it is,
 /// and asks its owner when the platform should send otherwise. For any number of threads.

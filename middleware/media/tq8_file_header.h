@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "middleware/runtime/bytes.h"
+#include "platform/text/bytes.h"
 
 inline constexpr uint32_t TQ8_HEADER_SIZE = 53067;
 /// The step of the position index, in seconds.

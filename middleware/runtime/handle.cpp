@@ -45,11 +45,12 @@ std::shared_ptr<CSocket> OpenSocket(int type, std::optional<CNetworkAddr> local)
     return nullptr;
 }
 
-/// How a connect ended: 0, or its error.
+/// How a connect ended: 0, or its error. That also goes into errno, which is how log lines say why.
 int PendingError(const CSocket& socket) {
     int error = 0;
     socklen_t size = sizeof error;
-    return getsockopt(socket.Descriptor(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 ? error : errno;
+    if (getsockopt(socket.Descriptor(), SOL_SOCKET, SO_ERROR, &error, &size) == 0) errno = error;
+    return errno;
 }
 
 /// One receive, in the handles' terms: a count, 0 when the time ran out, or -1.
@@ -177,8 +178,9 @@ int32_t CTcpConnHandle::Connect(CSocket& socket, bool sync, uint32_t timeoutSeco
         error = PendingError(socket);
         if (error && timeoutSeconds) return CONN_FAIL("wait client: socket(%d) connect fail", fd);
     }
-    if (error)
+    if (error) {
         return CONN_FAIL("%s server fail. error(%d):%s", sync ? "SyncConn" : "AsyncConn", error, strerror(error));
+    }
     if (sync) CONN_INFO("connect server OK. socket id = %d", fd);
     return 0;
 }

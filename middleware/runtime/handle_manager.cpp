@@ -25,7 +25,7 @@ uint32_t FromPollEvents(short events) {
 
 CHandleManager::CHandleManager(const char* typeName, uint32_t periodMs)
     : m_typeName(typeName),
-      m_period(periodMs ? periodMs : DEFAULT_PERIOD_MS),
+      m_periodMs(periodMs ? periodMs : DEFAULT_PERIOD_MS),
       m_wakeUp(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 CHandleManager::~CHandleManager() {
@@ -80,7 +80,7 @@ void CHandleManager::Wake() const {
 }
 
 void CHandleManager::BackOff() const {
-    std::this_thread::sleep_for(m_period);
+    ULX_Sleep(m_periodMs);
 }
 
 void CHandleManager::mainLoop() {

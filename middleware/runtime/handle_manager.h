@@ -50,7 +50,7 @@ private:
     void Detach(CHandleNode& node);
 
     const char* const m_typeName;
-    const std::chrono::milliseconds m_period;
+    const uint32_t m_periodMs;
     const CFileDescriptor m_wakeUp;
     std::vector<std::shared_ptr<CHandleNode>> m_listOfHandle;
     std::mutex m_pollMutex;  ///< held while the thread is in poll, with references to the sockets

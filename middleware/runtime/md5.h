@@ -27,6 +27,17 @@ private:
     uint64_t m_size = 0;
 };
 
+/// The same steps as plain functions.
+inline void MD5_Init(CMD5& context) {
+    context = {};
+}
+inline void MD5_Update(CMD5& context, ByteView bytes) {
+    context.Update(bytes);
+}
+inline void MD5_Final(MD5_DIGEST& digest, CMD5& context) {
+    digest = context.Final();
+}
+
 /// The MD5 of `bytes` followed by `key`: the authenticator of the remote-decoder protocol.
 MD5_DIGEST MD5_SaltedDigest(ByteView bytes, std::string_view key);
 

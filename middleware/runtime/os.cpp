@@ -56,3 +56,7 @@ uint32_t ULX_GetCurrentThread() {
 uint32_t ULX_GetTicks() {
     return static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch() / std::chrono::milliseconds(1));
 }
+
+void ULX_Sleep(uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}

@@ -73,6 +73,9 @@ uint32_t ULX_GetCurrentThread();
 /// Milliseconds of the monotonic clock. They wrap, so only differences mean anything.
 uint32_t ULX_GetTicks();
 
+/// Nothing can end it early: to wait for something, use an event.
+void ULX_Sleep(uint32_t ms);
+
 /// A new object, or null when the allocation or the constructor fails.
 template <class T, class... Arguments>
 std::unique_ptr<T> ULX_NEW(Arguments&&... arguments) noexcept {

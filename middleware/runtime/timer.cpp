@@ -27,9 +27,15 @@ void CQivTimer::exit() {
     {
         const CAutoLock lock(m_mutexListOfTrigger);
         m_bExit = true;
+        clearTimer();
         m_changed.notify_one();
     }
     m_thread.Join();
+}
+
+void CQivTimer::clearTimer() {
+    const CAutoLock lock(m_mutexListOfTrigger);
+    m_cleared.merge(m_listTrigger);
 }
 
 int32_t CQivTimer::registerTimer(ITrigger* pTrigger, void* pArg, uint32_t nScales, uint32_t type) {

@@ -34,8 +34,10 @@ public:
     int32_t init(uint32_t intervalMs) { return init(std::chrono::milliseconds(intervalMs ? intervalMs : 1)); }
     int32_t init(std::chrono::microseconds interval);
     int32_t run();
-    /// Ends the thread for good. Cancelling stays harmless afterwards.
+    /// Empties the schedule and ends the thread for good.
     void exit();
+    /// Empties the schedule without touching the triggers. Cancelling them stays harmless.
+    void clearTimer();
 
     /// Any type but TIMER_ONE_SHOT repeats; firings that were missed are not made up.
     /// Registering a scheduled trigger adds a second schedule, and only the newer can be cancelled.
@@ -45,6 +47,7 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    using Schedule = std::multimap<uint64_t, std::unique_ptr<CTimerItem>>;  ///< by due tick
 
     uint64_t CurrentTick() const { return Clock::now().time_since_epoch() / m_interval; }
     void mainLoop();
@@ -53,7 +56,8 @@ private:
     std::chrono::microseconds m_interval = std::chrono::milliseconds(100);
     ULX_MUTEX m_mutexListOfTrigger;
     std::condition_variable_any m_changed;
-    std::multimap<uint64_t, std::unique_ptr<CTimerItem>> m_listTrigger;  ///< by due tick
+    Schedule m_listTrigger;
+    Schedule m_cleared;  ///< kept, since their triggers still point at them
     bool m_bExit = false;
     ULX_THREAD m_thread;
 };
