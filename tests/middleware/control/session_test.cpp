@@ -1,0 +1,221 @@
+#include <future>
+
+#include "middleware/control/control_bus.h"
+#include "tests/middleware/control/bus_test.h"
+
+using namespace testing;
+using Session = CBusTest;
+
+TEST_F(Session, StartsAndStopsInAnyOrder) {
+    IPI_GETCONFIGURATIONS settings{};
+    char version[10];
+    EXPECT_EQ(m_bus->GetConfigurations(&settings), 1u);
+    EXPECT_EQ(m_bus->Logout(), 2u);
+    EXPECT_EQ(m_bus->FreeQiv(), 2u);
+    EXPECT_EQ(m_bus->GetCurVersion(version, sizeof version), 0x21u);
+    EXPECT_STREQ(version, "Ravo 1.0.");
+    EXPECT_EQ(m_bus->InitQiv(), 6u);
+
+    for (int round = 0; round < 2; ++round) {
+        Start();
+        EXPECT_EQ(m_bus->InitQiv(), 3u);
+        EXPECT_EQ(m_bus->GetConfigurations(&settings), 0x40u);
+        ASSERT_EQ(Login(), 0u);
+        EXPECT_EQ(TryLive(1), 0x84u) << "the device list must not outlive the middleware";
+        ASSERT_EQ(List(), 0u);
+        Live(1);
+        ASSERT_TRUE(Shows(PANE));
+        EXPECT_EQ(m_bus->FreeQiv(), 0u);
+        EXPECT_EQ(m_bus->FreeQiv(), 2u);
+        EXPECT_TRUE(Receives(sim::LOGOUT, round + 1));
+        EXPECT_EQ(m_platform.Count(sim::STOP_LIVE), round + 1u);
+    }
+    EXPECT_THAT(m_platform.Complaints(), IsEmpty());
+}
+
+TEST_F(Session, AFailedStartIsLoggedAndUndone) {
+    Configure("[VIDEO_DATA_DISTRIBUTE_PORR_RANGE]\nPortEnd=1\n");
+    EXPECT_EQ(m_bus->InitQiv(), 1u);
+    EXPECT_THAT(FileContent(m_base / "logs/libravo.so.log"), HasSubstr("Init StreamMgr Error. ErrorCode is 0x8003."));
+    Connect();
+}
+
+TEST_F(Session, TheLogSurvivesAnotherBusAndHoldsNoSecret) {
+    Start();
+    CreateControlBus().reset();
+    ASSERT_EQ(Login(), 0u);
+    const std::string session = m_platform.Sessions().at(0);
+    ASSERT_EQ(List(), 0u);
+    Live(1);
+    ASSERT_TRUE(Shows(PANE));
+    m_bus->FreeQiv();
+    EXPECT_THAT(FileContent(m_base / "logs/libravo.so.log"),
+                AllOf(HasSubstr("Login Succeed."), Not(HasSubstr(session)), Not(HasSubstr(sim::PASSWORD)),
+                      Not(HasSubstr(sim::PasswordDigest(sim::PASSWORD)))));
+}
+
+TEST_F(Session, StopsWhileNotificationsPourIn) {
+    Connect();
+    const std::jthread reports([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            m_platform.Send(sim::DeviceStatusReport(sim::CameraId(1), 0x01));
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    ASSERT_TRUE(Hears(NOTIFY_TYPE_DEVICE_STATUS));
+    EXPECT_EQ(m_bus->FreeQiv(), 0u);
+}
+
+TEST_F(Session, RefusalsOfALogin) {
+    Start();
+    IPI_LOGIN login = LoginRequest();
+    login.szPassword[0] = '\0';
+    EXPECT_EQ(m_bus->Login(&login), 0x20u);
+    login = LoginRequest();
+    login.ulSize -= 1;
+    EXPECT_EQ(m_bus->Login(&login), 0x20u);
+    EXPECT_EQ(m_platform.LinksAccepted(), 0u);
+
+    for (const auto& [server, page] : {std::pair(0x1203u, 67u), {0x120F, 0x120F}, {0x1224, 81}}) {
+        m_platform.SetFault(sim::LOGIN, {.refuse = server, .times = 1});
+        EXPECT_EQ(Login(), page);
+    }
+    EXPECT_EQ(m_bus->Logout(), 0x40u);
+    EXPECT_EQ(Login(), 0u);
+    EXPECT_EQ(Login(), 0x41u);
+}
+
+TEST_F(Session, CopiesOnlyTheAccessServersThatFit) {
+    m_platform.Edit([](sim::State& state) { state.accessNodes = {{"a"}, {"b"}, {"c"}}; });
+    Start();
+    ACCESS_NODE_INFO nodes[3] = {};
+    IPI_LOGIN login = LoginRequest();
+    login.pAccessInfoBuf = nodes;
+    login.ulAccessInfoBufLen = sizeof nodes - 1;
+    ASSERT_EQ(m_bus->Login(&login), 0u);
+    EXPECT_EQ(+login.ulAccessInfoCount, 2u);
+    EXPECT_STREQ(nodes[1].AccessName, "b");
+    EXPECT_STREQ(nodes[2].AccessName, "");
+}
+
+TEST_F(Session, ALostLinkIsReportedAndANewLoginWorks) {
+    Connect();
+    Live(1);
+    m_platform.CutLinks();
+    ASSERT_TRUE(Hears(NOTIFY_TYPE_ERROR, {0x600E, 0}));
+    EXPECT_EQ(Login(), 0x41u);
+    m_bus->Logout();
+    EXPECT_EQ(m_decoder.Instances(), 0u);
+    ASSERT_EQ(Login(), 0u);
+    Live(1, PANE + 1);
+    EXPECT_TRUE(Shows(PANE + 1));
+}
+
+TEST_F(Session, SavingTheLimitKeepsWhatOthersWroteAndReportsFailure) {
+    Connect();
+    Configure("[QualityOfService]\nQualityType=3\n");
+    const IPI_SETCONFIGURATIONS byTime{.LocalRecordLimitType = 2, .LocalRecordMaxSecond = 600, .LocalRecordMaxSize = 7};
+    ASSERT_EQ(m_bus->SetConfigurations(&byTime), 0u);
+    EXPECT_THAT(FileContent(m_base / "conf/RAVO.ini"),
+                AllOf(HasSubstr("QualityType=3"), HasSubstr("LocalRecordLimitType=2"),
+                      HasSubstr("LocalRecordMaxSecond=600"), HasSubstr("LocalRecordMaxSize=1024")));
+
+    const IPI_SETCONFIGURATIONS bySize{.LocalRecordLimitType = 3, .LocalRecordMaxSize = 7};
+    {
+        const CFileSizeLimit fullDisk(10);
+        EXPECT_EQ(m_bus->SetConfigurations(&bySize), 6u);
+    }
+    IPI_GETCONFIGURATIONS read{};
+    ASSERT_EQ(m_bus->GetConfigurations(&read), 0u);
+    EXPECT_EQ(+read.LocalRecordLimitType, 2u);
+    EXPECT_EQ(+read.LocalRecordMaxSecond, 600u);
+}
+
+TEST_F(Session, RefusesNotificationsThatAreShorterThanTheyClaim) {
+    Connect();
+    void* user = static_cast<CControlBus&>(*m_bus).AsUserData();
+    for (const uint32_t type : {2, 4, 8, 9, 12, 0x8002, 0x8003, 0x8004, 0x8005, 0x8006}) {
+        std::vector<uint32_t> body = {1000, 1000};
+        UNIFY_CALLBACK_PARAM param{type, body.data(), 8};
+        EXPECT_EQ(CControlBus::HandleUnifyCallBack(&param, user), 0x20u) << type;
+        EXPECT_THAT(Notified(type), IsEmpty());
+    }
+}
+
+using Devices = CBusTest;
+
+TEST_F(Devices, ListsCheckTheirGroupAndBuffer) {
+    const std::string group = sim::DeviceId(sim::DeviceType::Group, 1);
+    Start();
+    ASSERT_EQ(Login(), 0u);
+    EXPECT_EQ(List(group), 0x82u);
+    EXPECT_EQ(List(sim::ROOT_ID, 9), 0x20u);
+    ASSERT_EQ(List(group, 6), 0u);
+
+    DEVICE_NODE_INFO one{};
+    IPI_GETDEVICELIST small{.lQueryType = 3, .lSync = 1, .pDevListInfoBuf = &one, .ulDevListInfoBufLen = sizeof one};
+    FillField(small.szGroupID, sim::ROOT_ID);
+    EXPECT_EQ(m_bus->GetDeviceList(&small), 0x21u);
+    EXPECT_STREQ(one.szDeviceID, "");
+    EXPECT_EQ(List(sim::DeviceId(sim::DeviceType::Platform, 0)), 0u) << "the nodes are kept all the same";
+}
+
+TEST_F(Devices, TheFirstRecordGetsItsRealParent) {
+    Connect();
+    ASSERT_EQ(List(sim::DeviceId(sim::DeviceType::Group, 1)), 0u);
+    EXPECT_EQ(m_listed.at(0).szParentID, sim::DeviceId(sim::DeviceType::Platform, 0));
+}
+
+TEST_F(Devices, StatusReportsDecideWhatCanBePlayed) {
+    Connect();
+    const std::string camera = sim::CameraId(1);
+    EXPECT_EQ(TryLive(1), 0u);
+    ReportStatus(camera, 0x02);
+    EXPECT_EQ(TryLive(1), 0x81u);
+    EXPECT_EQ(m_platform.Count(sim::START_LIVE), 1u);
+    ReportStatus(camera, 0x01);
+    EXPECT_EQ(TryLive(1), 0u);
+    EXPECT_EQ(m_platform.Count(sim::GET_PARAMETERS), 2u);
+
+    // A later answer that names the cameras at its top level must not hide them from a deletion.
+    m_platform.Edit([](sim::State& state) {
+        for (sim::Node& node : state.nodes) node.parent = sim::ROOT_ID;
+    });
+    ASSERT_EQ(List(), 0u);
+    ReportStatus(sim::CameraId(2), 0x30);
+    EXPECT_EQ(TryLive(2), 0x84u);
+    ReportStatus(sim::DeviceId(sim::DeviceType::Platform, 0), 0x30);
+    EXPECT_EQ(TryLive(1), 0x84u);
+}
+
+TEST_F(Devices, ANewSessionLearnsWhatChangedMeanwhile) {
+    const std::string camera = sim::CameraId(1);
+    Connect();
+    ASSERT_EQ(m_bus->StartManualRecord(camera.c_str(), 60), 0u);
+    ReportStatus(camera, 0x02);
+    ASSERT_EQ(m_bus->Logout(), 0u);
+    m_platform.Edit([&](sim::State& state) { state.FindNode(camera)->status = sim::ONLINE; });
+
+    ASSERT_EQ(Login(), 0u);
+    ASSERT_EQ(List(), 0u);
+    EXPECT_EQ(TryLive(1), 0u);
+    EXPECT_EQ(m_bus->StopManualRecord(camera.c_str()), 0x87u);
+}
+
+TEST_F(Devices, AListThatArrivesDuringAnotherRequestHoldsNothingUp) {
+    Start();
+    ASSERT_EQ(Login(), 0u);
+    m_platform.SetFault(sim::GET_DEVICE_LIST, {.hold = true});
+    m_platform.SetFault(sim::GET_SMS_INFO, {.hold = true});
+    IPI_GETDEVICELIST list{.lQueryType = 3};
+    FillField(list.szGroupID, sim::ROOT_ID);
+    ASSERT_EQ(m_bus->GetDeviceList(&list), 0u);
+
+    IPI_GETSMSINFO sms{};
+    auto answered = std::async(std::launch::async, [&] { return m_bus->GetSMSInfo(&sms); });
+    ASSERT_TRUE(Receives(sim::GET_SMS_INFO));
+    m_platform.ReleaseAnswers();
+    EXPECT_EQ(answered.get(), 0u);
+    EXPECT_TRUE(Hears(NOTIFY_TYPE_DEVICE_LIST, {0, 6}));
+    EXPECT_EQ(TryLive(4), 0u);
+}
