@@ -31,8 +31,8 @@ public:
     }
 
 private:
-    static constexpr uint16_t BLOCK = 20, LAST_PORT = 12000;
+    static constexpr uint16_t BLOCK = 20, LAST_PORT = 32000;
 
     const int m_claim = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    uint16_t m_first = 10000;
+    uint16_t m_first = 30100;
 };

@@ -161,7 +161,7 @@ TEST_F(PlatformRecords, QueriesArePagedAndBounded) {
 }
 
 TEST_F(PlatformRecords, ABookmarkNeedsARunningRecordingAndUsesThePlatformsClock) {
-    constexpr uint32_t SERVER_TIME = 1'700'000'000;
+    static constexpr uint32_t SERVER_TIME = 1'700'000'000;
     m_platform.Edit([](sim::State& state) {
         state.fixedTime = SERVER_TIME;
         state.reportManualRecords = false;
