@@ -48,7 +48,7 @@ uint32_t CMixerVolume::Close() {
 
 uint32_t CMixerVolume::GetValue(int32_t& lValue) const {
     if (!m_bOpened) return MEDIA_FAIL(RAVO_ERROR_MIXER_NOT_OPEN, "MixerVolume Has't Opened On GetValue.");
-    lValue = static_cast<int32_t>(CSoundInput::GetVolume() * MAX_VOLUME / FULL_VOLUME);
+    lValue = static_cast<int32_t>(VolumeToPercent(CSoundInput::GetVolume()));
     return RAVO_OK;
 }
 
@@ -57,6 +57,6 @@ uint32_t CMixerVolume::SetValue(int32_t lValue) {
         return MEDIA_FAIL(RAVO_ERROR_PARAM, "lValue Invalidate On MixerVolume SetValue.");
     }
     if (!m_bOpened) return MEDIA_FAIL(RAVO_ERROR_MIXER_NOT_OPEN, "MixerVolume Has't Opened On SetValue.");
-    CSoundInput::SetVolume(lValue * FULL_VOLUME / MAX_VOLUME);
+    CSoundInput::SetVolume(VolumeFromPercent(lValue));
     return RAVO_OK;
 }
