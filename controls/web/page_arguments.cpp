@@ -1,6 +1,7 @@
 #include "controls/web/page_arguments.h"
 
 #include "controls/web/device_parameters.h"
+#include "middleware/api/playback.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -106,4 +107,14 @@ std::vector<RAVO_ID> ReadCameraList(std::string_view list) {
     std::vector<RAVO_ID> cameras;
     for (const std::string& id : Split(list, '|', MAX_QUERY_CAMERAS)) FillField(cameras.emplace_back().szID, id);
     return cameras;
+}
+
+uint32_t SpeedLevel(int32_t speed) {
+    switch (speed) {
+    case -4: return RAVO_PLAYBACK_SPEED_QUARTER;
+    case -2: return RAVO_PLAYBACK_SPEED_HALF;
+    case 2: return RAVO_PLAYBACK_SPEED_DOUBLE;
+    case 4: return RAVO_PLAYBACK_SPEED_FOURFOLD;
+    default: return RAVO_PLAYBACK_SPEED_NORMAL;
+    }
 }

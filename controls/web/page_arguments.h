@@ -30,3 +30,6 @@ bool ReadMotionMatrix(std::string_view matrix, IPI_CAMERAMOTIONDETECT& request);
 bool ReadConfigurations(std::string_view list, IPI_SETCONFIGURATIONS& request);
 /// "ID|ID|...": 1 to 16 IDs, and any more are dropped.
 std::vector<RAVO_ID> ReadCameraList(std::string_view list);
+
+/// The page's speeds are factors, negative for slower; one that is not offered means normal.
+uint32_t SpeedLevel(int32_t speed);

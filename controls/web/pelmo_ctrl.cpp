@@ -17,17 +17,6 @@ void PutDestination(auto& request, const auto& destination) {
     request.ulChannelNo = destination.channel.number;
 }
 
-/// The page's speeds are factors, negative for slower.
-uint32_t SpeedLevel(int32_t speed) {
-    switch (speed) {
-    case -4: return RAVO_PLAYBACK_SPEED_QUARTER;
-    case -2: return RAVO_PLAYBACK_SPEED_HALF;
-    case 2: return RAVO_PLAYBACK_SPEED_DOUBLE;
-    case 4: return RAVO_PLAYBACK_SPEED_FOURFOLD;
-    default: return RAVO_PLAYBACK_SPEED_NORMAL;
-    }
-}
-
 }  // namespace
 
 int32_t CPelmoCtrl::Initial() {

@@ -18,7 +18,7 @@ public:
     /// Where null is refused rather than taken as "".
     using Nullable = const std::optional<std::string>&;
 
-    /// Stops the middleware while there is still something to call back.
+    /// Stops the middleware before the members that its callback uses are gone.
     ~CPelmoCtrl() override { m_Ravo.FreeQiv(); }
 
     // Life cycle.

@@ -89,6 +89,12 @@ TEST(PageArguments, ListsAreCutAtTheirLimits) {
     EXPECT_EQ(ReadCameraList("").size(), 1u);
 }
 
+TEST(PageArguments, SpeedsBecomeLevels) {
+    for (const auto& [speed, level] : {std::pair(-4, 1u), {-2, 2}, {0, 3}, {2, 4}, {4, 5}, {8, 3}}) {
+        EXPECT_EQ(SpeedLevel(speed), level);
+    }
+}
+
 TEST(PelmoControl, RefusesMalformedArgumentsItself) {
     CControlDriver web(WendrelControlClass());
     // The middleware has not been started, so what reaches it gives 2 or 1.

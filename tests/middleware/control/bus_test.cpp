@@ -17,7 +17,7 @@ CBusTest::CBusTest() {
 }
 
 CBusTest::~CBusTest() {
-    m_bus.reset();
+    m_bus->FreeQiv();
     EXPECT_EQ(m_decoder.Instances(), 0u);
 }
 

@@ -63,6 +63,25 @@ TEST_F(LiveVideo, ABrokenStreamIsReportedAndNotSharedAgain) {
     EXPECT_TRUE(Shows(PANE + 1));
 }
 
+TEST_F(LiveVideo, SurvivesRequestsFromSeveralThreadsWhileStreamsBreak) {
+    Connect("[LOG_CFG]\nLogLM=4\n");
+    const auto operate = [&](int camera, uint32_t window) {
+        for (int round = 0; round < 20; ++round, ++window) {
+            const int32_t business = round % 3 ? Live(camera, window) : Playback(camera, 60, window);
+            m_bus->StartLocalRecord(business, m_files.Path().c_str(), 1);
+            m_bus->StartAudioCall(business, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(round));  // To stop at every stage of a start.
+            if (round % 4 == 0) m_platform.CutStream(m_platform.Streams().back().id);
+            EXPECT_EQ(round % 3 ? m_bus->StopRealVideo(business) : Command(business, RAVO_PLAYBACK_OPERCODE_STOP), 0u);
+        }
+    };
+    {
+        const std::jthread operators[] = {std::jthread(operate, 1, PANE), std::jthread(operate, 1, PANE + 100),
+                                          std::jthread(operate, 2, PANE + 200)};
+    }
+    EXPECT_TRUE(Eventually([&] { return std::ranges::none_of(m_platform.Streams(), &sim::StreamInfo::open); }));
+}
+
 TEST_F(LiveVideo, ARefusedStartLeavesNothingBehind) {
     Connect();
     IPI_STARTREALVIDEO request = LiveRequest(1);
