@@ -23,7 +23,6 @@ inline constexpr uint32_t RAVO_ERROR_ALREADY_LOGIN = 0x41;
 inline constexpr uint32_t RAVO_ERROR_QUERY_SUB_DEVICE = 0x80;
 inline constexpr uint32_t RAVO_ERROR_CAMERA_OFFLINE = 0x81;
 inline constexpr uint32_t RAVO_ERROR_DEVICE_NOT_FOUND = 0x82;
-inline constexpr uint32_t RAVO_ERROR_DEVICE_EXISTS = 0x83;
 inline constexpr uint32_t RAVO_ERROR_NOT_CAMERA = 0x84;
 inline constexpr uint32_t RAVO_ERROR_NOT_GROUP = 0x85;
 inline constexpr uint32_t RAVO_ERROR_MANUAL_RECORDING = 0x86;
@@ -49,8 +48,6 @@ inline constexpr uint32_t RAVO_ERROR_NOT_LOCAL_RECORDING = 0x20D;
 inline constexpr uint32_t RAVO_ERROR_CHANNEL_BUSY = 0x20F;
 
 inline constexpr uint32_t RAVO_ERROR_NULL_POINTER = 0x2001;  ///< Also a missing callback or a wrong user pointer.
-inline constexpr uint32_t RAVO_ERROR_MODULE_PATH = 0x2004;
-inline constexpr uint32_t RAVO_ERROR_ANSWER_TOO_LONG = 0x2005;
 inline constexpr uint32_t RAVO_ERROR_BAD_CAST = 0x2006;
 
 inline constexpr uint32_t RAVO_ERROR_DECODER_NOT_FOUND = 0xD000;
