@@ -4,6 +4,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Before any thread runs. Without TZ the C library looks its zone up again and again, under a lock that
+// ThreadSanitizer cannot see.
+[[maybe_unused]] const bool g_environment = [] {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("TZ", "CST-8", 1);
+    tzset();
+    return true;
+}();
+
 void PutSpan(auto& request, int camera, int seconds) {
     FillField(request.szCameraID, sim::CameraId(camera));
     SetField(request.pszStartTime, NOON);
@@ -11,10 +20,6 @@ void PutSpan(auto& request, int camera, int seconds) {
 }
 
 }  // namespace
-
-CBusTest::CBusTest() {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-}
 
 CBusTest::~CBusTest() {
     m_bus->FreeQiv();

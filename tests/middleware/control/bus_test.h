@@ -15,7 +15,6 @@ inline constexpr char NOON[] = "20240101120000";
 /// The whole middleware in a folder of its own, against the simulator, showing into a plug-in that only counts.
 class CBusTest : public testing::Test {
 protected:
-    CBusTest();
     ~CBusTest() override;
 
     /// Writes the shipped settings, overridden by these.

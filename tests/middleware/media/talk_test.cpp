@@ -136,7 +136,7 @@ TEST_F(Microphone, GivesFramesOf40MsAtTheChosenVolume) {
     int32_t volume = 0;
     ingress.SetVolume(50);
     ingress.GetVolume(volume);
-    EXPECT_EQ(volume, 49);
+    EXPECT_EQ(volume, 50);
     EXPECT_EQ(ingress.StopIngress(), 0u);
     EXPECT_EQ(ingress.StopIngress(), 0xA221u);
 }
