@@ -1,0 +1,65 @@
+// The platform's alarms: a sound, an entry in the list, and a blinking word in the panes concerned, until acknowledged.
+"use strict";
+
+(() => {
+    const MAX_ENTRIES = 200;
+
+    const list = $("#alarm-list");
+    /** Row -> the alarm's source, and the cameras that the platform links to it. */
+    const devicesOf = new WeakMap();
+
+    const unseenRows = () => [...list.querySelectorAll(".unseen")];
+
+    function draw() {
+        const unseen = unseenRows();
+        Object.assign($("#alarm-count"), {textContent: unseen.length, hidden: unseen.length == 0});
+        $("#clear-alarms").disabled = list.children.length == 0;
+        const alarmed = new Set(unseen.flatMap(row => devicesOf.get(row)));
+        for (const view of Views.all().filter(each => each.kind == "live")) {
+            if (Boolean(view.hasAlarm) == alarmed.has(view.camera)) continue;
+            view.hasAlarm = !view.hasAlarm;
+            Views.changed(view);
+        }
+    }
+
+    function acknowledgePane(wid, hwnd) {
+        const view = Views.byHandle(hwnd);
+        if (!view?.hasAlarm) return;
+        for (const row of unseenRows()) row.classList.toggle("unseen", !devicesOf.get(row).includes(view.camera));
+        draw();
+    }
+
+    /** Brings the alarm's camera into view. */
+    function attend(row) {
+        row.classList.remove("unseen");
+        draw();
+        const camera = devicesOf.get(row).find(Devices.isCamera);
+        if (!camera) return;
+        const view = Views.all().find(each => each.kind == "live" && each.camera == camera && Views.isInGrid(each.wid));
+        view ? Views.select(view.wid) : Views.playLive(camera);
+    }
+
+    function onAlarm(controlCode, linked, alarmCode, source, description) {
+        const name = Devices.nameOf(source), text = description || Language.text("alarms.code", alarmCode);
+        const row = newRow("#alarm-row", {name, text, time: timeText(new Date())});
+        row.title = text;
+        row.onclick = () => attend(row);
+        devicesOf.set(row, [source, ...linked.split("|")]);
+        list.prepend(row);
+        list.children[MAX_ENTRIES]?.remove();
+        draw();
+        Report.warn("alarms.raised", name, text);
+        config.PlayAlarmMUsic(0);
+    }
+
+    function clear() {
+        list.replaceChildren();
+        draw();
+    }
+
+    attach(web, {OnAlarmActionMessage: onAlarm});
+    attach(panes, {LeftDownTwo: acknowledgePane});
+    $("#clear-alarms").onclick = clear;
+    listen("new-account", clear);
+    listen("views", draw);
+})();
