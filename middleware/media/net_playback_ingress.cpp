@@ -302,34 +302,35 @@ void CNetPlaybackIngress::NotifyDownloadProgress(uint32_t ulPercent, uint32_t ul
     m_callback.Raise(NOTIFY_TYPE_DOWNLOAD_PROGRESS, DOWNLOAD_PROGRESS_INFO{GetIngressID(), ulPercent, ulBytes});
 }
 
-bool CNetPlaybackIngress::WriteDownloadFrame(ByteView frame) {
+bool CNetPlaybackIngress::WriteDownloadFrame(ByteView frame, bool bEnd) {
     const std::lock_guard lock(m_downloadMutex);
-    const uint32_t ulResult = m_pDownloadEgress ? m_pDownloadEgress->InsertBuffer(frame) : RAVO_ERROR_NULL_POINTER;
+    if (!m_pDownloadEgress) return false;
+    const uint32_t ulResult = bEnd ? m_pDownloadEgress->Flush() : m_pDownloadEgress->InsertBuffer(frame);
     return ulResult == RAVO_OK || ulResult == RAVO_ERROR_PARAM;
 }
 
 void CNetPlaybackIngress::FrameDataDownLoadProc(ByteView frame) {
-    if (m_bWriteFailed) return;
     const auto header = KRO_MEDIA_FRAME_HEADER::Read(frame);
+    const bool bEnd = frame.size() == FRAME_HEADER_SIZE && header.ucKeyFrame == END_OF_DOWNLOAD;
+    m_bWriteFailed = m_bWriteFailed || !WriteDownloadFrame(frame, bEnd);
+    if (m_bWriteFailed) return;
+
+    if (!bEnd) m_ullRecvBytes += frame.size();
     // The highest count means "finished".
-    const auto received = [this] {
-        return static_cast<uint32_t>(std::min<uint64_t>(m_ullRecvBytes, RAVO_PROGRESS_FINISHED - 1));
-    };
-    if (frame.size() == FRAME_HEADER_SIZE && header.ucKeyFrame == END_OF_DOWNLOAD) {
+    const auto ulBytes = static_cast<uint32_t>(std::min<uint64_t>(m_ullRecvBytes, RAVO_PROGRESS_FINISHED - 1));
+    if (bEnd) {
         LOG_INFO(
             "CNetPlaybackIngress::HandleMediaProgressReport,recv media progress msg(stop), notify UI to stop "
             "download. ");
-        NotifyDownloadProgress(PERCENT_DONE, received());
+        NotifyDownloadProgress(PERCENT_DONE, ulBytes);
         NotifyDownloadProgress(PERCENT_DONE, RAVO_PROGRESS_FINISHED);
         return;
     }
 
-    m_bWriteFailed = !WriteDownloadFrame(frame);
-    m_ullRecvBytes += frame.size();
     const uint32_t ulSeconds = SecondsAt(header.nTimeTick);
-    if (m_bWriteFailed || ulSeconds >= m_ulTotalSeconds) return;
+    if (ulSeconds >= m_ulTotalSeconds) return;
     const uint32_t ulPercent = ulSeconds * PERCENT_DONE / m_ulTotalSeconds;
     if (ulPercent <= m_ulLastPercent) return;
     m_ulLastPercent = ulPercent;
-    NotifyDownloadProgress(ulPercent, received());
+    NotifyDownloadProgress(ulPercent, ulBytes);
 }

@@ -49,7 +49,7 @@ private:
     void ReportPlayProgress(uint32_t ulTick);
 
     void FrameDataDownLoadProc(ByteView frame);
-    bool WriteDownloadFrame(ByteView frame);
+    bool WriteDownloadFrame(ByteView frame, bool bEnd);
     void NotifyDownloadProgress(uint32_t ulPercent, uint32_t ulBytes) const;
 
     std::unique_ptr<CPlaybackCache> m_pCache;

@@ -117,6 +117,7 @@ uint32_t CRecordFileEgress::Release() {
 bool CRecordFileEgress::FinishFile() {
     m_bIsRunning = false;
     StopThread();
+    Flush();
     const std::lock_guard lock(m_fileMutex);
     m_bWriting = false;
     if (!m_pFile) return false;
@@ -125,32 +126,37 @@ bool CRecordFileEgress::FinishFile() {
     return true;
 }
 
-uint32_t CRecordFileEgress::InsertBuffer(ByteView frame) {
+template <class Write>
+uint32_t CRecordFileEgress::WriteToFile(Write write) {
     std::unique_lock lock(m_fileMutex);
     if (!m_bWriting) return RAVO_ERROR_IEGRESS_NOT_STARTED;
-    // The file has no framing of its own: after a frame that misstates its size, nothing could be read.
-    const auto header = KRO_MEDIA_FRAME_HEADER::Read(frame);
-    if (frame.size() <= FRAME_HEADER_SIZE || header.Length() != frame.size()) {
-        LOG_CRITICAL("CRecordFileEgress::InsertBuffer fail, FrameLen(%zu), header says %lu", frame.size(),
-                     header.Length());
-        return RAVO_ERROR_PARAM;
-    }
-    LOG_DEBUG(
-        "CRecordFileEgress::InsertBuffer, write frame info:nTimeTick(%d), nVideoSize(%d), nAudioSize(%d), "
-        "FrameLen(%zu), CacheSize(%d)",
-        header.nTimeTick, header.nVideoSize, header.nAudioSize, frame.size(), QueuedBytes());
-    m_bKeyFrameArrived |= header.IsKeyFrame();
-    if (!m_bKeyFrameArrived) {
-        LOG_DEBUG("CRecordFileEgress::InsertBuffer First Key Framedoes not Come");
-        return RAVO_OK;
-    }
-
-    const uint32_t ulResult = m_pFile->WriteOneFrame(frame);
-    if (ulResult == RAVO_OK) return RAVO_OK;
+    const uint32_t ulResult = write();
+    if (ulResult == RAVO_OK || ulResult == RAVO_ERROR_PARAM) return ulResult;
     m_bIsRunning = m_bWriting = false;
     lock.unlock();
     HandleWriteFrameError(ulResult);
     return ulResult;
+}
+
+uint32_t CRecordFileEgress::InsertBuffer(ByteView frame) {
+    const auto header = KRO_MEDIA_FRAME_HEADER::Read(frame);
+    LOG_DEBUG(
+        "CRecordFileEgress::InsertBuffer, write frame info:nTimeTick(%d), nVideoSize(%d), nAudioSize(%d), "
+        "FrameLen(%zu), CacheSize(%d)",
+        header.nTimeTick, header.nVideoSize, header.nAudioSize, frame.size(), QueuedBytes());
+    return WriteToFile([&] {
+        if (!m_bKeyFrameArrived && !header.IsKeyFrame()) {
+            LOG_DEBUG("CRecordFileEgress::InsertBuffer First Key Framedoes not Come");
+            return RAVO_OK;
+        }
+        const uint32_t ulResult = m_pFile->WriteOneFrame(frame);
+        m_bKeyFrameArrived |= ulResult == RAVO_OK;
+        return ulResult;
+    });
+}
+
+uint32_t CRecordFileEgress::Flush() {
+    return WriteToFile([this] { return m_pFile->Flush(); });
 }
 
 void CRecordFileEgress::HandleWriteFrameError(uint32_t ulCode) {

@@ -16,6 +16,15 @@ namespace {
 /// How much of the index a killed process can lose.
 constexpr std::chrono::seconds HEADER_WRITE_PERIOD(3);
 constexpr uint64_t MEBIBYTE = 1 << 20;
+/// With a write for each frame, a download from a fast server takes up to twice as long.
+constexpr size_t DOWNLOAD_BATCH_SIZE = 0x20000;
+
+/// Splits the first of some consistent frames off.
+ByteView TakeFrame(ByteView& frames) {
+    const ByteView frame = frames.first(KRO_MEDIA_FRAME_HEADER::Read(frames).Length());
+    frames = frames.subspan(frame.size());
+    return frame;
+}
 
 }  // namespace
 
@@ -32,6 +41,7 @@ uint32_t CTQ8RecordFile::Open(const TQ8_FILE_INIT_PARAM& param) {
 
 void CTQ8RecordFile::Close() {
     if (!m_file) return;
+    Flush();
     if (m_param.bWrite && m_firstTick) FlushHeader();
     m_file = CFileDescriptor();
     if (m_param.bWrite && m_firstTick && m_param.bTimeNamed) CompleteFileName();
@@ -94,23 +104,42 @@ uint32_t CTQ8RecordFile::WriteAt(uint32_t ulOffset, ByteView bytes) const {
 }
 
 uint32_t CTQ8RecordFile::WriteOneFrame(ByteView frame) {
-    if (frame.size() <= FRAME_HEADER_SIZE) {
-        return MEDIA_FAIL(RAVO_ERROR_PARAM, "CTQ8RecordFile::WriteOneFrame lFrameLen <= %zu", FRAME_HEADER_SIZE);
+    // The file has no framing of its own: after a frame that misstates its size, nothing could be read.
+    const auto header = KRO_MEDIA_FRAME_HEADER::Read(frame);
+    if (frame.size() <= FRAME_HEADER_SIZE || header.Length() != frame.size()) {
+        LOG_CRITICAL("CTQ8RecordFile::WriteOneFrame fail, FrameLen(%zu), header says %lu", frame.size(),
+                     header.Length());
+        return RAVO_ERROR_PARAM;
     }
     if (!m_file || !m_param.bWrite) {
         return MEDIA_FAIL(RAVO_ERROR_IEGRESS_FILE_NOT_OPEN, "CTQ8RecordFile::WriteOneFrame File Not Open");
     }
-    const auto header = KRO_MEDIA_FRAME_HEADER::Read(frame);
-    const uint32_t ulElapsed = TicksBetween(m_firstTick.value_or(header.nTimeTick), header.nTimeTick) / 1000;
-    const uint64_t ullNewSize = m_ulFileSize + frame.size();
+    const uint32_t ulElapsed = ElapsedAt(header.nTimeTick);
+    const uint64_t ullNewSize = m_ulFileSize + m_batch.size() + frame.size();
     if (const uint32_t ulLimit = CheckFileLimit(ullNewSize, ulElapsed)) return ulLimit;
     if (ullNewSize > g_mediaTuning.ulMaxFileSize && m_firstTick) {
-        const TQ8_SECTION& span = m_header.sections.front();
-        const uint32_t ulResult = OpenNewOutFile(std::max(span.ulStartTime + ulElapsed, span.ulEndTime));
+        const uint32_t ulResult = OpenNewOutFile(ulElapsed);
         return ulResult == RAVO_OK ? WriteOneFrame(frame) : ulResult;
     }
 
-    if (const uint32_t ulResult = WriteAt(m_ulFileSize, frame)) {
+    if (!m_param.bDownload || !m_firstTick) return AppendFrames(frame);
+    m_batch.insert(m_batch.end(), frame.begin(), frame.end());
+    const bool bDue = m_batch.size() >= DOWNLOAD_BATCH_SIZE || std::chrono::steady_clock::now() >= m_nextHeaderWrite;
+    return bDue ? Flush() : RAVO_OK;
+}
+
+uint32_t CTQ8RecordFile::Flush() {
+    uint32_t ulResult = RAVO_OK;
+    if (!m_batch.empty() && AppendFrames(m_batch) != RAVO_OK) {
+        // Some of them may still fit.
+        for (ByteView rest = m_batch; !rest.empty() && ulResult == RAVO_OK;) ulResult = AppendFrames(TakeFrame(rest));
+    }
+    m_batch.clear();
+    return ulResult;
+}
+
+uint32_t CTQ8RecordFile::AppendFrames(ByteView frames) {
+    if (const uint32_t ulResult = WriteAt(m_ulFileSize, frames)) {
         LOG_ERROR("CTQ8RecordFile::WriteOneFrame %s",
                   ulResult == RAVO_ERROR_IEGRESS_DISK_FULL ? "Disk Full" : "Fail to Write");
         if (ftruncate(m_file.Get(), m_ulFileSize) != 0) {
@@ -118,12 +147,16 @@ uint32_t CTQ8RecordFile::WriteOneFrame(ByteView frame) {
         }
         return ulResult;
     }
-    EnterFrame(header, ulElapsed);
+    while (!frames.empty()) EnterFrame(KRO_MEDIA_FRAME_HEADER::Read(TakeFrame(frames)));
     if (const auto now = std::chrono::steady_clock::now(); now >= m_nextHeaderWrite) {
         m_nextHeaderWrite = now + HEADER_WRITE_PERIOD;
         FlushHeader();
     }
     return RAVO_OK;
+}
+
+uint32_t CTQ8RecordFile::ElapsedAt(uint32_t ulTick) const {
+    return TicksBetween(m_firstTick.value_or(ulTick), ulTick) / 1000;
 }
 
 uint32_t CTQ8RecordFile::CheckFileLimit(uint64_t ullFileSize, uint32_t ulElapsed) const {
@@ -140,7 +173,7 @@ uint32_t CTQ8RecordFile::CheckFileLimit(uint64_t ullFileSize, uint32_t ulElapsed
     return RAVO_OK;
 }
 
-void CTQ8RecordFile::EnterFrame(const KRO_MEDIA_FRAME_HEADER& frame, uint32_t ulElapsed) {
+void CTQ8RecordFile::EnterFrame(const KRO_MEDIA_FRAME_HEADER& frame) {
     const uint32_t ulOffset = std::exchange(m_ulFileSize, static_cast<uint32_t>(m_ulFileSize + frame.Length()));
     if (frame.IsKeyFrame() && m_header.keyFrames.size() < TQ8_MAX_KEY_FRAMES) m_header.keyFrames.push_back(ulOffset);
     if (!m_firstTick) {
@@ -151,6 +184,7 @@ void CTQ8RecordFile::EnterFrame(const KRO_MEDIA_FRAME_HEADER& frame, uint32_t ul
     }
     if (TicksBetween(frame.nTimeTick, *m_firstTick) > 0) return;
 
+    const uint32_t ulElapsed = ElapsedAt(frame.nTimeTick);
     const size_t ulStep = ulElapsed / HALF_MINUTE;
     if (ulElapsed % HALF_MINUTE == 0 && ulStep < TQ8_INDEX_ENTRIES && m_header.FileOff[ulStep] == 0) {
         m_header.FileOff[ulStep] = ulOffset;
@@ -159,10 +193,12 @@ void CTQ8RecordFile::EnterFrame(const KRO_MEDIA_FRAME_HEADER& frame, uint32_t ul
     span.ulEndTime = span.ulStartTime + ulElapsed;
 }
 
-uint32_t CTQ8RecordFile::OpenNewOutFile(uint32_t ulStartTime) {
+uint32_t CTQ8RecordFile::OpenNewOutFile(uint32_t ulElapsed) {
+    if (const uint32_t ulResult = Flush()) return ulResult;
     Close();
     ++m_ulRollOvers;
-    m_param.strStartTime = time2str(ulStartTime);
+    const TQ8_SECTION& span = m_header.sections.front();
+    m_param.strStartTime = time2str(std::max(span.ulStartTime + ulElapsed, span.ulEndTime));
     const std::string name =
         m_param.bTimeNamed ? Format("%s_%s_%s", NamePart(m_param.strCameraID).c_str(), m_param.strStartTime.c_str(),
                                     m_param.bDownload ? NamePart(m_param.strEndTime).c_str() : "")

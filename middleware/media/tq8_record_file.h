@@ -45,9 +45,11 @@ public:
     /// The file's real name, also after a roll-over or a rename.
     const std::filesystem::path& GetFilePathName() const { return m_szFilePathName; }
 
-    /// Appends a consistent frame, in the next file if this one is full. A reached limit gives its type.
-    /// After any failure the file is as it was.
+    /// Appends a frame, in the next file if this one is full. A reached limit gives its type, a malformed frame
+    /// RAVO_ERROR_PARAM. After any failure the file holds whole frames only, and its header knows of no others.
     uint32_t WriteOneFrame(ByteView frame);
+    /// A download's frames are gathered and written together, so their failure can show later, here at the latest.
+    uint32_t Flush();
 
     /// Once it has succeeded, later calls give the same answer without a file.
     uint32_t ParseFile(RECORD_FILE_INFO& fileInfo);
@@ -64,8 +66,10 @@ private:
     uint32_t FlushHeader();
     uint32_t WriteAt(uint32_t ulOffset, ByteView bytes) const;
     uint32_t CheckFileLimit(uint64_t ullFileSize, uint32_t ulElapsed) const;
-    void EnterFrame(const KRO_MEDIA_FRAME_HEADER& frame, uint32_t ulElapsed);
-    uint32_t OpenNewOutFile(uint32_t ulStartTime);
+    uint32_t AppendFrames(ByteView frames);
+    uint32_t ElapsedAt(uint32_t ulTick) const;
+    void EnterFrame(const KRO_MEDIA_FRAME_HEADER& frame);
+    uint32_t OpenNewOutFile(uint32_t ulElapsed);
     void CompleteFileName();
 
     uint32_t CheckReadable() const;
@@ -88,6 +92,7 @@ private:
     // Writing.
     bool m_bCreated = false;
     uint32_t m_ulFileSize = 0;
+    std::vector<uint8_t> m_batch;         ///< gathered frames, not yet in the file or its header
     std::optional<uint32_t> m_firstTick;  ///< of the present file, once it has a frame
     uint32_t m_ulRollOvers = 0;
     std::chrono::steady_clock::time_point m_nextHeaderWrite;

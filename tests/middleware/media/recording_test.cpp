@@ -206,14 +206,15 @@ TEST_F(Recording, ADownloadReportsEveryPercentAndThenItsEndTwice) {
     EXPECT_THAT(reports.Frames(), IsEmpty());
 }
 
-TEST_F(Recording, ADownloadToAFullDiskNeverReportsSuccess) {
-    g_mediaTuning.pfnWriteFile = WriteUpTo<HEADER + 1000 * 1000>;
+TEST_F(Recording, ADownloadWhoseLastByteDoesNotFitNeverReportsSuccess) {
+    g_mediaTuning.pfnWriteFile = WriteUpTo<HEADER + 2500 * 1000 - 1>;
     const uint32_t stream = StartDownload();
     ASSERT_TRUE(Eventually([&] { return platform.Stream(stream).finished; }));
     platform.CutStream(stream);
     ASSERT_TRUE(Eventually([&] { return reports.Values(NOTIFY_TYPE_STREAM_STATUS).size() == 2; }));
     EXPECT_THAT(reports.Values(NOTIFY_TYPE_WRITE_FILE_ERROR), ElementsAre(0xA018));
-    EXPECT_EQ(Progress().back()[1], 39u);
+    EXPECT_EQ(Progress().back()[1], 99u);
+    EXPECT_EQ(FramesIn(Files().at(0)).size(), 2499 * 1000u);
 }
 
 }  // namespace
