@@ -5,7 +5,8 @@
 #include <QWidget>
 #include <limits>
 
-#include "bench/report.h"
+#include "bench/support/measure.h"
+#include "bench/support/report.h"
 #include "controls/device_tree/model/shared_store.h"
 #include "platform/text/text.h"
 #include "tests/controls/device_tree/model/device_lists.h"
@@ -17,7 +18,6 @@ constexpr int SMALL = 1500;
 constexpr int LARGE = CSharedStore::MAX_RECORDS;
 constexpr int STATUS_CHANGES = 1000;
 constexpr int ROUNDS = 7;
-constexpr double LOAD_BUDGET_MS = 200;
 
 struct Shape {
     const char* name;
@@ -60,12 +60,12 @@ void Measure(int nodes, const Shape& shape, Times& best) {
     paint();
 
     const std::string list = DeviceList(nodes, shape.groupSize);
-    best.load = std::min(best.load, Milliseconds([&] {
+    best.load = std::min(best.load, MillisecondsOf([&] {
                              expect(tree.Call("SetTreeData", 0, list));
                              expect(tree.Call("SetItemSelected", 0, Id(2)));  // opens the first group
                              paint();
                          }));
-    best.status = std::min(best.status, Milliseconds([&] {
+    best.status = std::min(best.status, MillisecondsOf([&] {
                                for (int change = 0; change < STATUS_CHANGES; ++change) {
                                    expect(tree.Call("ChangeDeviceStatus", 0, Id(change * nodes / STATUS_CHANGES), 2));
                                    if (change % 100 == 99) paint();
@@ -73,10 +73,7 @@ void Measure(int nodes, const Shape& shape, Times& best) {
                            }));
 }
 
-}  // namespace
-
-int main() {
-    CReport report;
+void MeasureAll(const CReport& report) {
     for (const Shape& shape :
          {Shape{"groups of 30", 30}, Shape{"online only", 30, 33}, Shape{"one open group", LARGE}}) {
         Times small, large;
@@ -85,9 +82,15 @@ int main() {
             Measure(LARGE, shape, large);
         }
         const std::string name = shape.name;
-        report.Row(name + ": load 14,999 nodes / 1,500", large.load, small.load, "ms", AtMost(15));
-        report.Row(name + ": load 14,999 nodes / budget", large.load, LOAD_BUDGET_MS, "ms", AtMost(1));
-        report.Row(name + ": 1,000 status changes, 14,999 nodes / 1,500", large.status, small.status, "ms",
-                   AtMost(1.5));
+        report.Compare(name + ": load 14,999 nodes / 1,500", large.load, small.load, "ms", AtMost(15));
+        report.State(name + ": load 14,999 nodes", large.load, "ms", AtMost(200));
+        report.Compare(name + ": 1,000 status changes, 14,999 nodes / 1,500", large.status, small.status, "ms",
+                       AtMost(1.5));
     }
+}
+
+}  // namespace
+
+int main() {
+    return CReport::Run("tree", MeasureAll);
 }
