@@ -1,6 +1,8 @@
 #include "controls/panes/split_wnd.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWindow>
 #include <utility>
 
 #include "controls/panes/display_text.h"
@@ -47,9 +49,14 @@ CSplitWnd::CSplitWnd(CControl& owner, QWidget& parent, int panes)
         if (m_fullScreen) m_fullScreen->SetDesktopLock(true);
     };
     connect(&m_menu, &QMenu::aboutToHide, this, lockAgain, Qt::QueuedConnection);
+    // The widgets of an embedded window get no focus events.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](const QWindow* focused) {
+        if (focused != window()->windowHandle()) AbandonKeys();
+    });
 }
 
 CSplitWnd::~CSplitWnd() {
+    disconnect(qGuiApp, nullptr, this, nullptr);
     m_fullScreen.reset();
 }
 
@@ -92,11 +99,22 @@ void CSplitWnd::resizeEvent(QResizeEvent*) {
 
 void CSplitWnd::hideEvent(QHideEvent*) {
     m_windows.HideAll();
-    // The release of a press will not arrive. Events cannot be raised in the middle of hiding a window.
+    AbandonPress();
+}
+
+void CSplitWnd::AbandonPress() {
+    // Events cannot be raised while Qt is in the middle of changing a window's state.
     if (IsPressed()) QTimer::singleShot(0, this, [this] { EndPress(); });
 }
 
+void CSplitWnd::AbandonKeys() {
+    for (const int key : std::exchange(m_heldKeys, {})) {
+        m_owner.Post([this, key] { m_owner.Fire("KeyMessage", false, key); });
+    }
+}
+
 bool CSplitWnd::event(QEvent* event) {
+    if (event->type() == QEvent::WindowBlocked || event->type() == QEvent::EnabledChange) AbandonPress();
     // Straight to the handler: Qt would take Tab to move the focus.
     if (event->type() != QEvent::KeyPress) return QWidget::event(event);
     keyPressEvent(static_cast<QKeyEvent*>(event));
@@ -104,17 +122,21 @@ bool CSplitWnd::event(QEvent* event) {
 }
 
 void CSplitWnd::keyPressEvent(QKeyEvent* event) {
+    const auto key = ReportedKey(*event);
+    if (key) m_heldKeys.insert(*key);
     m_owner.Fire("ScreenShieldEvent");
     if (event->key() == Qt::Key_F1) m_owner.Fire("GetF1Event");
     if (IsFullScreen() && LeavesFullScreen(event->key())) SetFullScreen();
     if (IsFullScreen() && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) KeyTab();
-    if (const auto key = ReportedKey(*event)) m_owner.Fire("KeyMessage", true, *key);
+    if (key) m_owner.Fire("KeyMessage", true, *key);
 }
 
 void CSplitWnd::keyReleaseEvent(QKeyEvent* event) {
     // X11 repeats a held key as releases and presses; the page would stop and restart the camera each time.
-    if (event->isAutoRepeat()) return;
-    if (const auto key = ReportedKey(*event)) m_owner.Fire("KeyMessage", false, *key);
+    const auto key = ReportedKey(*event);
+    if (!key || event->isAutoRepeat()) return;
+    m_heldKeys.erase(*key);
+    m_owner.Fire("KeyMessage", false, *key);
 }
 
 void CSplitWnd::wheelEvent(QWheelEvent*) {
@@ -178,8 +200,9 @@ bool CSplitWnd::LeavePtzMode() {
 }
 
 QMenu& CSplitWnd::NewMenu() {
-    // The menu will take the release of a left button that is still down.
+    // The menu will take the release of a left button or a key that is still down.
     EndPress();
+    AbandonKeys();
     m_menu.clear();
     return m_menu;
 }

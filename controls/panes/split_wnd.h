@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <array>
 #include <map>
+#include <set>
 
 #include "controls/panes/artwork.h"
 #include "controls/panes/full_screen.h"
@@ -168,6 +169,10 @@ private:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
+    /// Ends a press whose release will not arrive: the window is hidden, disabled or behind a modal box.
+    void AbandonPress();
+    /// Reports the held keys as released, since another window will get that and the camera would keep turning.
+    void AbandonKeys();
     void OnHoldTimer();
     void Steer(const QPoint& point);
     void Blink();
@@ -190,4 +195,5 @@ private:
     bool m_bPtzMode = false;
     bool m_bPtzArmed = true;  ///< false once the cursor has left the pane and the camera was stopped for that
     std::optional<int> m_ptzDirection;
+    std::set<int> m_heldKeys;  ///< of those that `KeyMessage` reports
 };

@@ -53,6 +53,23 @@ TEST_F(InHostTest, ASwapSurvivesFullScreenWhichKeysLeave) {
     EXPECT_THAT(host.TakeEvents(2), ElementsAre("KeyMessage(true,189)", "KeyMessage(false,189)"));
 }
 
+TEST_F(InHostTest, TheCameraStopsWhenTheReleaseGoesToAnotherWindow) {
+    host.Record("panes", {"KeyMessage", "CloudData"});
+    host.Click(200, 150);
+    host.Xdotool("keydown Left mousemove 900 700 click 1");
+    EXPECT_TRUE(Eventually([&] { return std::ranges::count(host.TakeEvents(), "KeyMessage(false,37)") > 0; }));
+    host.Xdotool("keyup Left");
+
+    host.Eval("panes.StartVideoReal(1, true)");
+    host.Xdotool("mousemove 201 100 mousedown 1");
+    EXPECT_THAT(host.TakeEvents(1), ElementsAre("CloudData(true,7)"));
+    const int box = host.Begin("panes.AboutBox()");
+    host.WaitForFocus("About Korvane Control");
+    host.Xdotool("mouseup 1 key Return");
+    host.Finish(box);
+    EXPECT_THAT(host.TakeEvents(1), ElementsAre("CloudData(false,0)"));
+}
+
 TEST_F(InHostTest, TheHandlerOfTheRightPressChoosesTheMenu) {
     host.Record("panes", {"StopPlay"});
     // The full menu would not offer to stop during a patrol.
