@@ -111,7 +111,7 @@ void CPlatformPage::OnItemExpanded(TreeItemData& item) {
     PlaceBelow(item);
 }
 
-bool CPlatformPage::RebuildFromStore() {
+bool CPlatformPage::RebuildFromStore(std::unordered_set<std::string> loadedParents) {
     m_tree.DeleteAllItems();
     m_records.Clear();
     Nodes delivered;
@@ -119,24 +119,32 @@ bool CPlatformPage::RebuildFromStore() {
         const CSharedStore::CLock lock(Store());
         const std::vector<TreeNodeRecord> roots = Store().FindChildren(m_platID, "");
         if (roots.empty()) return false;
-        for (const TreeNodeRecord& root : roots) {
-            const NodePtr node = Take(root);
-            const std::vector<TreeNodeRecord> children = Store().FindChildren(m_platID, root.Id());
-            for (const TreeNodeRecord& child : children) Take(child);
-            if (!children.empty()) MarkDelivered(root.Id());
-            if (node->childrenMark == MARK_DELIVERED) delivered.push_back(node);
+        Nodes parents;
+        for (const TreeNodeRecord& root : roots) parents.push_back(Take(root));
+        for (size_t next = 0; next < parents.size(); ++next) {
+            const NodePtr parent = parents[next];
+            const std::vector<TreeNodeRecord> children = Store().FindChildren(m_platID, parent->Id());
+            for (const TreeNodeRecord& child : children) {
+                NodePtr node = Take(child);
+                if (loadedParents.erase(child.id)) parents.push_back(std::move(node));  // once, even in a circle
+            }
+            if (!children.empty()) MarkDelivered(parent->Id());
+            if (next < roots.size() && parent->childrenMark == MARK_DELIVERED) delivered.push_back(parent);
         }
     }
     m_firstLoad = false;
     PlaceBelow(m_tree.Top());
     for (const NodePtr& node : delivered) SetExpanded(node, true);
+    OnRebuilt();
     return true;
 }
 
 void CPlatformPage::Redisplay() {
     m_displayPending = true;
     ResumeClicks();
-    RebuildFromStore();
+    std::unordered_set<std::string> loadedParents;
+    for (const NodePtr& node : m_records.All()) loadedParents.insert(node->parentid);
+    RebuildFromStore(std::move(loadedParents));
 }
 
 int16_t CPlatformPage::RefreshOtherTree() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <unordered_set>
 
 #include "controls/device_tree/model/tree_page.h"
 #include "controls/device_tree/model/tree_text.h"
@@ -20,9 +21,11 @@ public:
     /// Tells the script that a delivery is over, whatever became of it.
     void EndDelivery();
 
-    /// Shows the store's top-level nodes and their children; the rest returns as items are expanded.
-    /// False when the store has none.
-    virtual bool RebuildFromStore();
+    /// Shows the store's top-level nodes, their children, and the children of the nodes in `loadedParents`; the
+    /// rest returns as items are expanded. False when the store has no top-level node.
+    bool RebuildFromStore(std::unordered_set<std::string> loadedParents = {});
+
+    /// Keeps all that was loaded, so that another order changes neither the counts nor what a search finds.
     void Redisplay() override;
     int16_t RefreshOtherTree();
     void DeleteTree();
@@ -54,6 +57,8 @@ protected:
 
     /// The item is about to get its children, from a delivery or from the store.
     virtual void OnChildrenComing(TreeItemData& /*item*/, bool /*delivered*/) {}
+
+    virtual void OnRebuilt() {}
 
     /// Undoes Free, as every rebuilding of the tree does.
     virtual void ResumeClicks() { m_fireClickAll = true; }

@@ -159,10 +159,8 @@ void CPlatformPage2::OnChildrenComing(TreeItemData& item, bool delivered) {
     }
 }
 
-bool CPlatformPage2::RebuildFromStore() {
-    const bool rebuilt = CPlatformPage::RebuildFromStore();
+void CPlatformPage2::OnRebuilt() {
     for (TreeItemData* root : m_tree.Top().children) m_tree.UpdateCheckMarks(*root);
-    return rebuilt;
 }
 
 std::string CPlatformPage2::GetMutiSelDeviceInfo() {

@@ -44,7 +44,6 @@ class CPlatformPage2 : public CPlatformPage {
 public:
     CPlatformPage2(PageOwner& owner, int platID) : CPlatformPage(owner, platID) { m_recordExpand = false; }
 
-    bool RebuildFromStore() override;
     void ReSetTree() override { SetAllItemhasCheck(); }
     std::string GetMutiSelDeviceInfo() override;
     void SetItemCheckState(std::string_view id, CheckState state) override;
@@ -54,6 +53,7 @@ private:
     bool MatchesShowMode(const TreeNode& node) const override;
     void OnItemPlaced(TreeItemData& item) override;
     void OnChildrenComing(TreeItemData& item, bool delivered) override;
+    void OnRebuilt() override;
 };
 
 /// A tree for configuring devices: a camera opens to its sub-devices, and selections are reported.

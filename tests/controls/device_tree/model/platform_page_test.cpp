@@ -41,6 +41,8 @@ TEST(PlatformPage, ShowsTheRestOfAListWithOrphansAndCircles) {
     tree.Feed({Group("A"), Camera("orphan", "P"), Group("P", "absent"), Group("S", "S"), Group("X", "Y"),
                Group("Y", "X"), Camera("x", "X"), Camera("c", "B"), Group("B", "A"), Group("A", "B")});
     EXPECT_EQ(tree.Outline(), "A(1/1)[B(1/1){c}]");
+    tree.SetShowModeType(1, 0);
+    EXPECT_EQ(tree.Outline(), "A(1/1)[B(1/1){c}]");
 
     tree.SetMyGroupInfo(List({Saved("g", "", "g")}));
     tree.Choose("加入 g", "A");
@@ -180,8 +182,9 @@ TEST(PlatformPage, EveryPageTakesTheSortRuleAlike) {
     }
 }
 
-TEST(PlatformPage, SortingKeepsWhatTheOperatorOpened) {
-    for (const auto& [npage, outline] : {std::pair(1, "R[B+ Z[Y[y]]] S{s}"), std::pair(3, "R[B+ Z+] S[s+]")}) {
+TEST(PlatformPage, SortingKeepsWhatWasLoadedAndWhatTheOperatorOpened) {
+    for (const auto& [npage, outline] :
+         {std::pair(0, "R(2/2)[B(1/1){b} Z(1/1)[Y(1/1)[y]]] S(1/1){s}"), std::pair(3, "R[B{b+} Z{Y{y+}}] S[s+]")}) {
         CTestTree tree(npage);
         tree.Feed({Group("R"), Group("Z", "R"), Group("Y", "Z"), Camera("y", "Y"), Group("B", "R"), Camera("b", "B"),
                    Group("S"), Camera("s", "S")});
