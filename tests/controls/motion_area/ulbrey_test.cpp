@@ -116,7 +116,9 @@ TEST(UlbreyInHost, TakesRealInput) {
     EXPECT_EQ(host.Eval("editor.GetOcxDirectoryPath()"), host.Root() / "controls/");
     host.Eval("editor.SetPic('', editor.GetArea()); editor.attachEvent('Click', () => count = editor.GetNumOfOne())");
     host.Click(RECTANGLE.x(), RECTANGLE.y());
-    host.Xdotool("mousemove 20 20 mousedown 1 mousemove 99 59 mousemove 700 500 mouseup 1 mousemove 300 200");
+    host.Xdotool("mousemove 20 20 mousedown 1 mousemove 99 59");
+    ASSERT_TRUE(host.Becomes("editor.GetNumOfOne() == 11 * 6"));  // Else the next move could be merged with this one.
+    host.Xdotool("mousemove 700 500 mouseup 1 mousemove 300 200");
     EXPECT_TRUE(host.Becomes("window.count == 11 * 6"));
 }
 
