@@ -133,9 +133,10 @@
     }
 
     function create(element) {
-        const control = {element, members: {}, handlers: new Map(), promises: new Map()};
+        const classid = element.getAttribute("classid");
+        const control = {element, classid, members: {}, handlers: new Map(), promises: new Map()};
         controls.set(element, control);  // Also if it fails, so that it is reported once.
-        const {id, hasWindow, methods, events} = request("create", {progId: element.getAttribute("classid").slice(7)});
+        const {id, hasWindow, methods, events} = request("create", {progId: classid.slice("progid:".length)});
         Object.assign(control, {id, hasWindow});
 
         const handlersOf = (event, handler) => {
@@ -148,7 +149,7 @@
         control.members.attachEvent = (event, handler) => Boolean(handlersOf(event, handler).add(handler));
         control.members.detachEvent = (event, handler) => void handlersOf(event, handler).delete(handler);
         if (hasWindow) resizes.observe(element);
-        else takeNoRoom(element.getAttribute("classid"));
+        else takeNoRoom(classid);
         follow(control);
     }
 
@@ -160,7 +161,8 @@
 
     function matchDocument() {
         for (const control of [...controls.values()]) {
-            if (!document.contains(control.element) || !control.element.matches(SELECTOR)) destroy(control);
+            const {element, classid} = control;
+            if (!document.contains(element) || element.getAttribute("classid") != classid) destroy(control);
         }
         for (const element of [...objects]) {
             try {
@@ -201,6 +203,16 @@
         if (controls.size) request("focus", {id: controls.get(this)?.id});
     };
 
+    // The engine drops an empty message; host_window.cpp takes the mark off again.
+    console.log = console.log.bind(console, "\u200B");
+
+    // The engine asks the host about every other destination.
+    window.navigation?.addEventListener("navigate", event => {
+        if (!event.destination.url.startsWith("about:")) return;
+        event.preventDefault();
+        console.error(`refused to go to ${event.destination.url}`);
+    });
+
     Object.defineProperty(window, "wendrelPump", {value: pump});
     window.wendrel = Object.freeze({
         exit: (status = 0) => void request("exit", {status: status | 0}),
@@ -210,6 +222,6 @@
         },
     });
 
-    // Any request tells the host that the previous document is gone; this one is for a page without controls.
-    addEventListener("DOMContentLoaded", () => request("hello"));
+    // Tells the host that the page runs, and that the previous document is gone.
+    request("hello");
 })

@@ -32,6 +32,12 @@ void CControlFrame::Place(std::optional<QRect> box, QRect visible) {
     if (!shown) hide();
 }
 
+void CControlFrame::Enable(bool enabled) {
+    if (isEnabled()) m_lastFocus = focusWidget();
+    setEnabled(enabled);
+    if (enabled && m_lastFocus) m_lastFocus->setFocus();
+}
+
 bool CControlFrame::Shows(QPoint screenPoint) const {
     return isVisible() && QRect(m_clip.mapToGlobal(QPoint()), m_clip.size()).contains(screenPoint);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 #include <optional>
@@ -18,9 +19,13 @@ public:
     /// In the host's coordinates. Without a box the size stays; with nothing visible the frame is hidden.
     void Place(std::optional<QRect> box, QRect visible);
 
+    /// As setEnabled, but the widget that had the keyboard gets it back.
+    void Enable(bool enabled);
+
     bool Shows(QPoint screenPoint) const;
 
 private:
     QWindow m_clip;
     QWidget& m_content;
+    QPointer<QWidget> m_lastFocus;
 };

@@ -4,13 +4,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 namespace {
 
-constexpr int LOAD_ABORTED = -3;  // The engine's code for a load that another has replaced.
+constexpr int LOAD_ABORTED = -3;   // The engine's code for a load that another has replaced.
+constexpr QChar LOG_MARK(0x200B);  // With a blank, what bridge.js puts before the text of console.log.
 
 bool SameOrigin(const QUrl& start, const QUrl& url) {
     if (start.isLocalFile()) {
@@ -39,6 +41,13 @@ public:
         connect(this, &QWebEnginePage::windowCloseRequested, this, [] { Quit(EXIT_SUCCESS); });
         connect(this, &QWebEnginePage::renderProcessTerminated, this,
                 [] { Quit(EXIT_FAILURE, "the page's process has ended unexpectedly"); });
+        // A frame can send the page to about:blank, for which nobody's leave is asked.
+        connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+            if (m_hasRun && !SameOrigin(m_start, url)) Quit(EXIT_FAILURE, "the page has left for " + url.toString());
+        });
+        connect(profile(), &QWebEngineProfile::downloadRequested, this, [this] {
+            if (!m_hasRun) Quit(EXIT_FAILURE, "cannot load the page " + m_start.toDisplayString() + ": not a web page");
+        });
     }
 
 private:
@@ -52,7 +61,8 @@ private:
     }
 
     bool acceptNavigationRequest(const QUrl& target, NavigationType, bool isMainFrame) override {
-        if (!isMainFrame || SameOrigin(m_start, target)) return true;
+        // To the engine all files are one origin: a file in a frame can reach the controls through its parent.
+        if (SameOrigin(m_start, target) || (!isMainFrame && !target.isLocalFile())) return true;
         const QString complaint = "refused to go to " + target.toDisplayString();
         if (m_hasRun) {
             std::fprintf(stderr, "wendrel: %s\n", qUtf8Printable(complaint));
@@ -88,7 +98,7 @@ private:
                                   const QString& source) override {
         const bool isEngineAdvice = message.startsWith("[DOM] ") || message.startsWith("[Violation] ");
         if (level == InfoMessageLevel && !isEngineAdvice) {
-            const QByteArray text = message.toUtf8() + '\n';
+            const QByteArray text = message.mid(message.startsWith(LOG_MARK) ? 2 : 0).toUtf8() + '\n';
             std::fwrite(text.data(), 1, text.size(), stdout);
             std::fflush(stdout);
         } else {

@@ -25,7 +25,7 @@ CInputRouter::CInputRouter(QWidget& host, std::function<void(std::function<void(
 void CInputRouter::Add(CControlFrame& frame) {
     std::erase(m_frames, nullptr);
     m_frames.emplace_back(&frame);
-    frame.setEnabled(m_host.isEnabled());
+    frame.Enable(m_host.isEnabled());
 }
 
 void CInputRouter::Focus(CControlFrame* frame) {
@@ -50,7 +50,7 @@ bool CInputRouter::eventFilter(QObject* target, QEvent* event) {
         OnWindowEvent(*static_cast<QWindow*>(target), *event);
     } else if (target == &m_host && event->type() == QEvent::EnabledChange) {
         for (CControlFrame* frame : m_frames) {
-            if (frame) frame->setEnabled(m_host.isEnabled());
+            if (frame) frame->Enable(m_host.isEnabled());
         }
     }
     return false;

@@ -78,6 +78,7 @@ QJsonObject CScriptBridge::Handle(const QJsonObject& request) {
         while (!m_sites.empty()) Remove(m_sites.begin()->first);
         m_events.Abandon();
     }
+    DestroyRemoved();  // A successor may need the ports and files that they hold.
 
     const QString verb = request["verb"].toString();
     const auto found = m_sites.find(request["id"].toInt());

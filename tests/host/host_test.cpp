@@ -46,8 +46,8 @@ protected:
 };
 
 TEST_F(Host, ConvertsArgumentsAndResults) {
-    Open(Probe("a", 0) + WAITER + "<script>console.log(a.Size(), innerWidth, '中文')</script>");
-    EXPECT_THAT(Console(), ElementsAre("200,100 1024 中文"));
+    Open(Probe("a", 0) + WAITER + "<script>console.log(a.Size(), innerWidth, '中文'); console.log('')</script>");
+    EXPECT_THAT(Console(), ElementsAre("200,100 1024 中文", ""));
 
     const std::pair<const char*, const char*> cases[] = {
         {"[a.Echo(null), a.Echo(undefined), a.Echo(''), a.Echo(12), a.Echo(' \"\\r\\n')]",
@@ -143,6 +143,7 @@ TEST_F(Host, ControlLivesAsLongAsItsElementAndPage) {
     EXPECT_THAT(Errors(), HasSubstr("no control has the ProgID No.SuchCtrl"));
     EXPECT_EQ(Eval("var c = b.cloneNode(); c.id = ''; document.body.append(c); c.Alive()"), "3");
     EXPECT_EQ(Eval("var size = c.Size; c.remove(); a.Alive()"), "2");
+    EXPECT_EQ(Eval("document.body.append(c); c.Size(); c.setAttribute('classid', 'progid:No.Ctrl'); a.Alive()"), "2");
     EXPECT_EQ(Eval("size()"), "threw Error: Size: the control is gone");
 
     Record("b", {"Noted"});
@@ -218,11 +219,11 @@ TEST_F(Host, KeepsControlsFromOtherFramesAndPages) {
         parent.postMessage([typeof inner.Alive, typeof wendrel, reach], "*");
     </script>)");
     Open(Probe("a", 0) + "<script>onmessage = event => window.report = event.data</script>" +
-         "<iframe sandbox=allow-scripts src=frame.html></iframe>");
+         "<iframe sandbox=allow-scripts src=frame.html></iframe><iframe src=../elsewhere.html></iframe>");
     ASSERT_TRUE(Becomes("window.report"));
     EXPECT_EQ(Eval("report"), R"(["undefined","undefined","refused"])");
 
-    for (const std::string target : {"../elsewhere.html", "http://127.0.0.1:1/away"}) {
+    for (const std::string target : {"../away.html", "http://127.0.0.1:1/away", "about:blank"}) {
         Eval("location = '" + target + "'");
         EXPECT_TRUE(Eventually([&] { return Errors().find(target.substr(2)) != std::string::npos; })) << Errors();
         EXPECT_EQ(Eval("a.Alive()"), "1");
@@ -232,11 +233,13 @@ TEST_F(Host, KeepsControlsFromOtherFramesAndPages) {
 
 TEST_F(Host, EndsWithAMessageWhenItCannotRun) {
     PutFile(Root() / "controls/libyarrin.so", "damaged");
+    PutFile(Root() / "data.bin", std::string(100, '\0'));
     PutFile(Root() / "box.html", "<object classid='progid:YARRIN.YarrinCtrl.1'></object>");
     const std::tuple<std::vector<std::string>, int, const char*> cases[] = {
         {{"--size", "big"}, 2, "usage: wendrel"},
         {{"--page", "/no/such.html"}, 1, "cannot load the page /no/such.html"},
         {{"--page", "http://127.0.0.1:2/"}, 1, "cannot load the page http://127.0.0.1:2/"},
+        {{"--page", Root() / "data.bin"}, 1, "not a web page"},
         {{"--page", Root() / "box.html"}, 1, "libyarrin.so"},
     };
     for (const auto& [arguments, status, message] : cases) {

@@ -136,4 +136,18 @@ TEST_F(YarrinInHost, WaitingBoxesShutOutTheOperatorUntilThePageClosesThem) {
     EXPECT_EQ(Eval("outcome"), "true");
 }
 
+TEST_F(YarrinInHost, KeyboardReturnsToTheControlThatHadIt) {
+    Record("editor", {"Click"});
+    Xdotool("mousemove 50 50 click 1 mousemove 300 300");
+    TakeEvents(2);
+    Eval("box.ShowUnModalLoading('Wait', false)");
+    WaitForFocus("Wait");
+    Eval("box.CloseUnModalLoading()");
+    Eval("var active = false; editor.attachEvent('ScreenShieldEvent', () => active = true)");
+    EXPECT_TRUE(Eventually([&] {
+        Key("k");
+        return Eval("active") == "true";
+    }));
+}
+
 }  // namespace
