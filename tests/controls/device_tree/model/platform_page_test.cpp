@@ -128,6 +128,20 @@ TEST(PlatformPage, CountsFollowTheCameras) {
     EXPECT_EQ(tree.Outline(PLAT_ID_SEARCH), "搜索结果[c]");
 }
 
+TEST(PlatformPage, CountersPastNineLeaveTheNameAlone) {
+    CTestTree tree;
+    std::string cameras;
+    for (int i = 0; i < 10; ++i) cameras += Camera("c" + std::to_string(i), "A");
+    tree.Feed({Group("A", "", "Hall(2/3)"), cameras});
+    const auto label = [&] { return tree.Page().Label(tree.Item("A")); };
+    EXPECT_EQ(label(), "Hall(2/3)(10/10)");
+    tree.ChangeDeviceStatus(0, "c4", 0x30);
+    EXPECT_EQ(label(), "Hall(2/3)(9/9)");
+    tree.SetSortRule(3);
+    tree.SetSortRule(3);
+    EXPECT_EQ(label(), "Hall(2/3)(9/9)");
+}
+
 TEST(PlatformPage, ANodeThatIsDeliveredAgainIsRenewedInPlace) {
     CTestTree tree;
     tree.Feed({Group("A"), Camera("a", "A"), Camera("b", "A"), Camera("c", "A")});
@@ -200,9 +214,16 @@ TEST(PlatformPage, SortingKeepsWhatWasLoadedAndWhatTheOperatorOpened) {
 
 TEST(PlatformPage, ReportsOnlyTheDropOfAnOnlineCamera) {
     CTestTree tree;
-    tree.Feed({Group("A"), Camera("on", "A"), Camera("off", "A", "", "0x22")});
-    for (const char* id : {"A", "off", "on"}) tree.Page().OnItemDragged(*tree.Item(id).node, 300, -20);
+    tree.Feed({Group("A"), Camera("on", "A"), Camera("off", "A", "", "0x22"), Camera("back", "A", "", "0x12")});
+    for (const char* id : {"A", "off", "back", "on"}) tree.Page().OnItemDragged(*tree.Item(id).node, 300, -20);
     EXPECT_THAT(tree.Events(), ElementsAre("DragDeviceToPlay(0,1,on,300,-20)"));
+
+    // The stored status follows every change, even one that leaves the image as it was.
+    tree.ChangeDeviceStatus(0, "back", 1);
+    tree.ChangeDeviceStatus(0, "back", 0x20);
+    EXPECT_EQ(tree.GetDeviceStatus(0, "back"), 33);
+    tree.Page().OnItemDragged(*tree.Item("back").node, 1, 2);
+    EXPECT_THAT(tree.Events(), ElementsAre("DragDeviceToPlay(0,1,back,1,2)"));
 }
 
 TEST(PlatformPage, TheMenuFollowsGroupsLanguageAndSettings) {
