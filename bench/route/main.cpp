@@ -1,6 +1,7 @@
 // The middleware at its limits: 100 live streams over TCP, each shown in four panes by a plug-in that only counts.
 
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <thread>
@@ -24,6 +25,30 @@ constexpr auto PERIOD = 8s;
 /// Real cameras do not send in step, which would let one wake-up serve many of them.
 constexpr auto STAGGER = 1'000'000us / sim::FRAME_RATE / STREAMS;
 constexpr uint32_t FRAMES = (WARM_UP + PERIOD + 2s) / 1s * sim::FRAME_RATE;
+
+/// Counts the times that the threads of this process gave up a core, from its construction. Where a wake-up is dear,
+/// as on a virtual machine, they rather than the bytes decide what the routing costs.
+class CSwitchMeter {
+public:
+    double PerSecond() const {
+        return (Count() - m_start) / std::chrono::duration<double>(Clock::now() - m_begin).count();
+    }
+
+private:
+    static long Count() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_nvcsw + usage.ru_nivcsw;
+    }
+
+    const long m_start = Count();
+    const Clock::time_point m_begin = Clock::now();
+};
+
+struct LOAD {
+    double cpu = 0;
+    double switches = 0;  ///< a second
+};
 
 /// Frames as large as those of the simulator's H.264, which carry their number and the time of their sending.
 sim::Video StampedVideo() {
@@ -50,7 +75,7 @@ void StartStaggered(const std::function<void(int stream)>& start) {
 }
 
 /// The CPU of one thread that reads all the sockets and throws the bytes away.
-double BareLoop(const CPlatformProcess& platform) {
+LOAD BareLoop(const CPlatformProcess& platform) {
     const CFileDescriptor poller(epoll_create1(0));
     std::vector<CFileDescriptor> sockets;
     StartStaggered([&](int stream) {
@@ -69,12 +94,13 @@ double BareLoop(const CPlatformProcess& platform) {
     };
     readFor(WARM_UP);
     const CCpuMeter meter;
+    const CSwitchMeter switches;
     readFor(PERIOD);
-    return meter.PercentOfCore();
+    return {meter.PercentOfCore(), switches.PerSecond()};
 }
 
 struct ROUTED {
-    double cpu = 0;
+    LOAD load;
     std::vector<double> delays;  ///< one for each frame of the period that reached a pane, in milliseconds
     double due = 0;              ///< how many should have
 };
@@ -108,8 +134,9 @@ ROUTED Route(const CPlatformProcess& platform) {
 
         std::this_thread::sleep_until(begin + WARM_UP + 1s);
         const CCpuMeter meter;
+        const CSwitchMeter switches;
         std::this_thread::sleep_for(PERIOD);
-        routed.cpu = meter.PercentOfCore();
+        routed.load = {meter.PercentOfCore(), switches.PerSecond()};
         std::this_thread::sleep_until(lastFrame + 1s);
     }
     for (const auto& pane : delays) routed.delays.insert(routed.delays.end(), pane.begin(), pane.end());
@@ -122,9 +149,12 @@ int main() {
     return CReport::Run("route", [](const CReport& report) {
         const CPlatformProcess platform({.cameras = STREAMS, .video = StampedVideo(), .keepHistory = false}, STREAMS,
                                         [](sim::CPlatform& simulator, int i) { return simulator.OpenLive(i + 1); });
-        const double bare = BareLoop(platform);
+        const LOAD bare = BareLoop(platform);
         const ROUTED routed = Route(platform);
-        report.Compare("100 streams into 400 panes / only reading the sockets", routed.cpu, bare, OF_A_CORE, AtMost(3));
+        report.Compare("100 streams into 400 panes / only reading the sockets", routed.load.cpu, bare.cpu, OF_A_CORE,
+                       AtMost(3));
+        report.Compare("thread switches a second: routing / only reading the sockets", routed.load.switches,
+                       bare.switches, "");
         report.State("from sending to InsertBuffer, 99th percentile", Percentile(routed.delays, 0.99), "ms", AtMost(5));
         report.State(Format("frames lost, of %.0f", routed.due), routed.due - routed.delays.size(), "", AtMost(0));
     });

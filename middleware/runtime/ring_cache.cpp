@@ -1,6 +1,7 @@
 #include "middleware/runtime/ring_cache.h"
 
 #include <algorithm>
+#include <cstring>
 
 uint32_t CRingCache::Init(uint32_t capacity) {
     const std::lock_guard lock(m_mutex);
@@ -22,8 +23,9 @@ uint32_t CRingCache::Write(std::span<const uint8_t> bytes) {
     if (bytes.empty() || bytes.size() > GetEmptySize()) return 0;
     const size_t position = (m_readPosition + m_used) % m_capacity;
     const size_t beforeWrap = std::min(bytes.size(), m_capacity - position);
-    std::ranges::copy(bytes.first(beforeWrap), &m_storage[position]);
-    std::ranges::copy(bytes.subspan(beforeWrap), &m_storage[0]);
+    // Not std::ranges::copy, which compiles to a loop of single bytes here and made this the hub's hot spot.
+    std::memcpy(&m_storage[position], bytes.data(), beforeWrap);
+    std::memcpy(&m_storage[0], bytes.data() + beforeWrap, bytes.size() - beforeWrap);
     m_used += bytes.size();
     return bytes.size();
 }
