@@ -108,6 +108,13 @@ void DivideWnd2::SetOnWallColour(int cell, const QColor& colour) {
     UpdatePane(pane);
 }
 
+bool DivideWnd2::IsAlarmed(int pane) const {
+    for (int cell = 0; cell < m_layout.Count(); ++cell) {
+        if (m_panes[cell].bAlarm && m_layout.PaneOfCell(cell) == pane) return true;
+    }
+    return false;
+}
+
 void DivideWnd2::PaintFrames(QPainter& painter) {
     for (const int pane : m_layout.ShownPanes()) {
         PaintBorder(painter, m_layout.PaneRect(pane), LINE_COLOUR);

@@ -63,6 +63,8 @@ private:
     void ReportFullScreen() override;
     void PaintFrames(QPainter& painter) override;
     CStripGeometry Strip(int pane) const override { return GridStrip(m_layout.PaneRect(pane), FieldWidth(pane)); }
+    /// An alarm belongs to a cell, and shows on whichever pane covers it.
+    bool IsAlarmed(int pane) const override;
 
     CGridLayout m_layout;
     CGridMenuTexts m_gridMenuTexts;

@@ -144,8 +144,7 @@ void CSplitWnd::wheelEvent(QWheelEvent*) {
 }
 
 void CSplitWnd::StartVideoReal(int pane, bool allowed) {
-    const bool inLayout = pane < Layout().Count() || !Layout().PaneRect(pane).IsEmpty();
-    if (!inLayout) return;
+    if (pane >= Layout().Count() && !Layout().HasPlaceFor(pane)) return;
     m_panes[pane].bPtzAllowed = allowed;
     if (!allowed) LeavePtzMode();
 }

@@ -80,8 +80,8 @@ public:
     bool SetMidString(int pane, const QString& text);
     void UpdatePane(int pane);
 
-    /// The first call also starts the blinking.
-    virtual void Alarm(int pane, int value);
+    /// The first call also starts the blinking. The index is the page's: in the grid, that of a cell.
+    virtual void Alarm(int index, int value);
     void SetBlinking(bool blinking);
 
 protected:
@@ -91,7 +91,7 @@ protected:
         QString midString;
         QColor midColour = Qt::black;
         bool bBackground = true;
-        bool bAlarm = false;
+        bool bAlarm = false;  ///< by the page's index, which in the grid names a cell
         bool bPtzAllowed = false;
     };
 
@@ -121,6 +121,8 @@ protected:
     /// Paints all but the video, which goes on top.
     virtual void PaintFrames(QPainter& painter) = 0;
     virtual bool ShowsBackground(int pane) const { return m_panes[pane].bBackground; }
+    /// Whether the pane shows the alarm word, given the alarm flags that Alarm stored by index.
+    virtual bool IsAlarmed(int pane) const { return m_panes[pane].bAlarm; }
     virtual bool HasStrips() const { return true; }
     virtual CRect VideoRect(int pane) const;
     virtual CStripGeometry Strip(int pane) const = 0;

@@ -159,10 +159,10 @@ void CSplitWnd::PaintStripText(QPainter& painter, int pane, const CRect& field, 
                      text);
 }
 
-void CSplitWnd::Alarm(int pane, int value) {
-    m_panes[pane].bAlarm = value == 1;
+void CSplitWnd::Alarm(int index, int value) {
+    m_panes[index].bAlarm = value == 1;
     if (!std::exchange(m_bAlarmSeen, true)) m_bBlinking = true;
-    UpdateStrip(pane);
+    UpdateStrip(PaneOfIndex(index));
     Blink();
 }
 
@@ -172,15 +172,17 @@ void CSplitWnd::SetBlinking(bool blinking) {
 }
 
 void CSplitWnd::Blink() {
-    for (int pane = 0; pane < MaxPanes(); ++pane) {
-        if (!m_panes[pane].bAlarm) continue;
-        UpdateStrip(pane);
-        if (m_bBlinking) m_blinkTimer.start(BLINK_INTERVAL - BlinkClock() % BLINK_INTERVAL);
+    for (const int pane : Layout().ShownPanes()) {
+        if (IsAlarmed(pane)) UpdateStrip(pane);
+    }
+    // An alarm out of sight blinks as soon as its pane is shown again.
+    if (m_bBlinking && std::ranges::any_of(m_panes, &CPane::bAlarm)) {
+        m_blinkTimer.start(BLINK_INTERVAL - BlinkClock() % BLINK_INTERVAL);
     }
 }
 
 bool CSplitWnd::PaintAlarm(QPainter& painter, int pane) const {
-    if (!m_bBlinking || !m_panes[pane].bAlarm) return false;
+    if (!m_bBlinking || !IsAlarmed(pane)) return false;
     const CRect field = Strip(pane).fields[0];
     QFont font = Font("Times New Roman", std::min(2 * (field.Width() / 6) + 1, STRIP_HEIGHT - 2));
     font.setBold(true);

@@ -22,6 +22,9 @@ public:
     /// The panes that can be seen, each once, the first on top.
     std::vector<int> ShownPanes() const { return m_bMaximised ? std::vector{SelectedPane()} : LayoutPanes(); }
 
+    /// Whether the layout has a place for the pane, also while another one is maximised.
+    bool HasPlaceFor(int pane) const { return std::ranges::count(LayoutPanes(), pane) != 0; }
+
     /// Empty for a pane that is not shown.
     CRect PaneRect(int pane) const {
         if (!m_bMaximised) return LayoutRect(pane);

@@ -190,9 +190,12 @@ TEST_P(PtzTest, EveryEndOfAPressStopsTheCameraOnce) {
     CSplitWnd::s_ptzHoldTime = std::chrono::milliseconds(1);
     const QPoint above = PANE1 - QPoint(0, 50);
     const std::function<void()> endings[] = {
-        [&] { Move(above, Qt::NoButton); },        [&] { Call("EnableWin", false); },
-        [&] { Call("StartVideoReal", 1, false); }, [&] { Move(OUTSIDE); },
+        [&] { Move(above, Qt::NoButton); },
+        [&] { Call("EnableWin", false); },
+        [&] { Call("StartVideoReal", 1, false); },
+        [&] { Move(OUTSIDE); },
         [&] { Call("SetDialog", !GetParam()); },
+        [&] { Mouse(QEvent::MouseButtonDblClick, above, Qt::LeftButton, Qt::LeftButton); },
     };
     for (const auto& ending : endings) {
         Call("SetDialog", GetParam());

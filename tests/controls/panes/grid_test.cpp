@@ -75,6 +75,29 @@ TEST_F(GridTest, TheMenuFollowsTheFunction) {
     EXPECT_EQ(Events(), Texts{"StartStopPreview(2,1," + Handle(1) + ')'});
 }
 
+TEST_F(GridTest, AnAlarmBlinksBesideTheClassicOnesOnThePaneThatCoversItsCell) {
+    const auto blinks = [&](const QRect& strip) {
+        for (const uint32_t colour : {0xFF0000, 0xC0C0C0, 0xFF0000}) {
+            if (!panes.RunUntil([&] { return !Extent(colour, strip).isEmpty(); })) return false;
+        }
+        return true;
+    };
+    Call("SetDialog", false);
+    Call("Alarm", 1, 1);
+    Call("SetDialog", true);
+    Call("SingleToMulti");
+    Call("Alarm", 2, 1);
+    Call("SingleToMulti");
+    const QRect second(402, 280, 394, 18);
+    EXPECT_TRUE(blinks(second));
+    Call("Alarm", 2, 0);
+    EXPECT_TRUE(Extent(0xFF0000, second).isEmpty() && Extent(0xC0C0C0, second).isEmpty());
+
+    Call("InitLayOut", 2, "1|1|3|4|");
+    Call("Alarm", 2, 1);
+    EXPECT_TRUE(blinks({4, 280, 394, 18}));
+}
+
 TEST_F(GridTest, AMidStringSetWhileMaximisedShowsInItsColourAfterwards) {
     Call("SingleToMulti");
     Call("SetOnWallWndColor", 0x1FF, 0, 0xFF, 4);
