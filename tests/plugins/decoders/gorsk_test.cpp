@@ -98,6 +98,18 @@ TEST(Gorsk, DecodesNoPFrameWhoseBaseIsMissing) {
     }
 }
 
+TEST(Gorsk, DropsFramesThatHoldLessThanTheySay) {
+    const auto stream = Payloads(1, {.width = 176, .height = 144, .sound = false}, 1);
+    CPlugin gorsk("gorsk");
+    gorsk.Listen();
+    ASSERT_EQ(CALL(gorsk, Start, 101), 0);
+    const auto whole = Frame(1, GORSK_I_FRAME, ByteView(stream[0]).subspan(32));
+    EXPECT_EQ(gorsk.Insert(ByteView(whole).first(31)), 0);
+    EXPECT_EQ(gorsk.Insert(ByteView(whole).first(whole.size() - 1)), 0);
+    EXPECT_EQ(gorsk.Insert(Frame(2, GORSK_I_FRAME, ByteView(stream[0]).subspan(32))), 0);
+    EXPECT_EQ(gorsk.Await(1).at(0).info.nStamp, 2) << "the cut frame came first";
+}
+
 TEST(Gorsk, AFrameRefusedForAFullQueueBreaksTheSequence) {
     CSequenceCheck check;
     EXPECT_TRUE(check.Admits({.sequence = 1, .type = GORSK_I_FRAME}));
