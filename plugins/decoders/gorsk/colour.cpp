@@ -1,12 +1,18 @@
 #include "plugins/decoders/gorsk/colour.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 
 namespace {
 
 // In units of 1/8192.
 constexpr int16_t LUMA = 9576, U_TO_BLUE = 16591, U_TO_GREEN = -3218, V_TO_GREEN = -6686, V_TO_RED = 13123;
+
+/// The bytes B, G, R and 255 of a pixel, written as one word so that the loop vectorises. It may lie anywhere.
+using Pixel [[gnu::aligned(1), gnu::may_alias]] = uint32_t;
+constexpr uint32_t OPAQUE = 0xFF000000;
+static_assert(std::endian::native == std::endian::little);
 
 /// Pixels converted at a time, so that their chroma terms stay in the cache.
 constexpr int RUN = 512;
@@ -15,7 +21,7 @@ int16_t Times(int16_t value, int16_t factor) {
     return static_cast<int16_t>(static_cast<int16_t>(value * 8) * factor >> 16);
 }
 
-uint8_t Saturated(int16_t value) {
+uint32_t Saturated(int16_t value) {
     return static_cast<uint8_t>(std::min<int16_t>(std::max<int16_t>(value, 0), 255));
 }
 
@@ -33,12 +39,10 @@ struct CChromaTerms {
     }
 
     void AddLuma(const uint8_t* __restrict luma, uint8_t* __restrict out, int pixels) const {
+        auto* const words = reinterpret_cast<Pixel*>(out);
         for (int i = 0; i < pixels; ++i) {
             const int16_t y = Times(std::max<uint8_t>(luma[i], 16) - 16, LUMA);
-            out[4 * i] = Saturated(y + blue[i]);
-            out[4 * i + 1] = Saturated(y + green[i]);
-            out[4 * i + 2] = Saturated(y + red[i]);
-            out[4 * i + 3] = 255;
+            words[i] = Saturated(y + blue[i]) | Saturated(y + green[i]) << 8 | Saturated(y + red[i]) << 16 | OPAQUE;
         }
     }
 };

@@ -85,6 +85,18 @@ TEST(Amr, ChecksItsArgumentsInOrderAndMasksTheCallersSamples) {
     EXPECT_EQ(AMR_Encode_Frame(codec.encoder, speech.data(), packed, 7, 1), 34u);
     EXPECT_THAT(std::vector(packed, packed + 3), testing::ElementsAre(0x7F, 0xE0, 0));
     EXPECT_EQ(speech[0], 0x1230);
+
+    const struct {
+        int32_t format;
+        uint8_t first;
+        uint32_t length;
+    } lengths[] = {{0, 0x3C, 31},
+                   {1, 0x70, 33},
+                   {2, 0x07, 30},
+                   {0, 0x7C, 0},
+                   {0, 0x48, AMR_ERR_FORMAT},
+                   {3, 0x3C, AMR_ERR_FORMAT}};
+    for (const auto [format, first, length] : lengths) EXPECT_EQ(AMR_Get_Length(format, first), length) << +first;
 }
 
 TEST(Amr, HomingResetsOnlyItsOwnState) {

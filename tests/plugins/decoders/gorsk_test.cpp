@@ -3,6 +3,9 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <thread>
+
+#include "platform/codecs/frame_queue.h"
 #include "plugins/decoders/gorsk/colour.h"
 #include "plugins/decoders/gorsk/deinterlacer.h"
 #include "plugins/decoders/gorsk/voice.h"
@@ -95,6 +98,18 @@ TEST(Gorsk, DecodesNoPFrameWhoseBaseIsMissing) {
     }
 }
 
+TEST(Gorsk, DropsFramesThatHoldLessThanTheySay) {
+    const auto stream = Payloads(1, {.width = 176, .height = 144, .sound = false}, 1);
+    CPlugin gorsk("gorsk");
+    gorsk.Listen();
+    ASSERT_EQ(CALL(gorsk, Start, 101), 0);
+    const auto whole = Frame(1, GORSK_I_FRAME, ByteView(stream[0]).subspan(32));
+    EXPECT_EQ(gorsk.Insert(ByteView(whole).first(31)), 0);
+    EXPECT_EQ(gorsk.Insert(ByteView(whole).first(whole.size() - 1)), 0);
+    EXPECT_EQ(gorsk.Insert(Frame(2, GORSK_I_FRAME, ByteView(stream[0]).subspan(32))), 0);
+    EXPECT_EQ(gorsk.Await(1).at(0).info.nStamp, 2) << "the cut frame came first";
+}
+
 TEST(Gorsk, AFrameRefusedForAFullQueueBreaksTheSequence) {
     CSequenceCheck check;
     EXPECT_TRUE(check.Admits({.sequence = 1, .type = GORSK_I_FRAME}));
@@ -108,6 +123,19 @@ TEST(Gorsk, AFrameRefusedForAFullQueueBreaksTheSequence) {
 TEST(Gorsk, PacesByTheQueuesFill) {
     const int cases[][3] = {{25, 50, 60}, {25, 51, 40}, {25, 100, 30}, {25, 150, 0}, {0, 1, 0}, {31, 1, 0}};
     for (const auto [rate, queued, ms] : cases) EXPECT_EQ(PictureInterval(rate, queued).count(), ms) << queued;
+}
+
+TEST(Gorsk, StopEndsTheWaitForAPicturesTurn) {
+    // At one frame a second a picture waits 1.5 s for its turn; 36 panes would hold up the page for a minute.
+    CFrameQueue<int> queue;
+    queue.Open();
+    std::atomic<bool> isWaiting = false;
+    std::jthread pacing([&] {
+        isWaiting = true;
+        EXPECT_FALSE(queue.Pause(std::chrono::steady_clock::now() + std::chrono::hours(1), UNPACED_QUEUE_SIZE));
+    });
+    ASSERT_TRUE(Eventually([&] { return isWaiting.load(); }));
+    queue.Close();
 }
 
 TEST(Gorsk, KeepsItsLastError) {

@@ -59,6 +59,8 @@ TEST_P(Plugins, ShowsSnapshotsRestartsAndLeavesThePaneBlankWithoutASoundDevice) 
     EXPECT_EQ(CALL(m_plugin, GetTotalFrames, nullptr), -1);
 
     EXPECT_EQ(CALL(m_plugin, Stop), 0);
+    // Sabrel's library has no way to stop, so its picture stays.
+    EXPECT_EQ(CALL(m_plugin, CaptureBmpFile, file.c_str()), GetParam() == "sabrel" ? 0 : -1) << "a stopped stream";
     ASSERT_EQ(CALL(m_plugin, Start, m_plugin.pane.Handle()), 0);
     Play(2);
     EXPECT_TRUE(Shows(1));
@@ -149,4 +151,27 @@ TEST(Sabrel, RunsTheLibraryFromTheFirstInstanceToTheLast) {
         EXPECT_EQ(second.Await(1).at(0).data.size(), 176u * 144 * 3 / 2);
         EXPECT_EQ(CALL(second, ReleaseInstance), 0);
     }
+}
+
+TEST(Ketrel, MeasuresFromTheFirstVideoFrameOn) {
+    constexpr int PICTURES = 25;
+    CPlugin ketrel("ketrel");
+    ASSERT_EQ(CALL(ketrel, Start, 101), 0);
+    uint32_t rate = 1, bits = 1, count = 0;
+    EXPECT_EQ(CALL(ketrel, GetFrameRate, &rate), 0);
+    EXPECT_EQ(CALL(ketrel, GetBitRate, &bits), 0);
+    EXPECT_EQ(rate + bits, 0u);
+
+    const auto stream =
+        Payloads(1, {.encoder = sim::Encoder::Ketrel, .width = 176, .height = 144, .sound = false}, PICTURES);
+    for (const auto& payload : stream) ASSERT_EQ(ketrel.Insert(payload), 0);
+    // Asked within the first second, which nothing can divide by.
+    ASSERT_EQ(CALL(ketrel, GetFrameRate, &rate), 0);
+    EXPECT_LE(rate, uint32_t(PICTURES));
+    ASSERT_EQ(CALL(ketrel, GetBitRate, &bits), 0);
+    EXPECT_GT(bits, 8 * (stream.back().size() - 16)) << "all the bytes count, not the last frame's";
+    ASSERT_EQ(CALL(ketrel, GetTotalFrames, &count), 0);
+    EXPECT_EQ(count, uint32_t(PICTURES));
+    EXPECT_EQ(CALL(ketrel, GetBitRate, nullptr), -1);
+    EXPECT_EQ(CALL(ketrel, GetDecoderError), -5);
 }
