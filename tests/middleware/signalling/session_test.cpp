@@ -1,6 +1,7 @@
 #include "middleware/runtime/log.h"
 #include "tests/middleware/signalling/fixture.h"
 #include "tests/support/files.h"
+#include "tests/support/ticks.h"
 
 namespace {
 
@@ -247,7 +248,7 @@ TEST_F(Session, ConsoleIsRenewedUntilWithdrawnAndNotInTheNextSession) {
     const auto staysQuiet = [&] {
         Ping();
         const size_t count = m_platform.Count(sim::REGISTER_CONSOLE);
-        std::this_thread::sleep_for(100ms);  // ten periods
+        EXPECT_TRUE(PassTicks(m_timer, 10));  // ten periods
         Ping();
         return m_platform.Count(sim::REGISTER_CONSOLE) == count;
     };
