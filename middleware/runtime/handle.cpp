@@ -53,9 +53,9 @@ int PendingError(const CSocket& socket) {
     return errno;
 }
 
-/// One receive, in the handles' terms: a count, 0 when the time ran out, or -1.
+/// One receive, in the handles' terms: a count, 0 when the time ran out, or -1; `pEnded` tells the peer's end apart.
 int32_t Receive(const CHandle& handle, const char* className, std::span<uint8_t> buffer, uint32_t timeoutMs,
-                CNetworkAddr* pFrom) {
+                CNetworkAddr* pFrom, bool* pEnded = nullptr) {
     const auto socket = handle.GetSocket();
     if (!socket) return CONN_FAIL("%s::recv: socket is invalid, recv fail", className);
     const ssize_t count = socket->Receive(buffer, timeoutMs, pFrom);
@@ -63,6 +63,7 @@ int32_t Receive(const CHandle& handle, const char* className, std::span<uint8_t>
     // A dead peer also shows as ETIMEDOUT, once; the next receive finds the stream's end.
     if (count < 0 && errno == ETIMEDOUT && timeoutMs != ULX_INFINITE) return 0;
     count == 0 ? CONN_INFO("recv EOF!") : CONN_INFO("recv error. Error(%d): %s", errno, strerror(errno));
+    if (pEnded) *pEnded = count == 0;
     return -1;
 }
 
@@ -211,22 +212,31 @@ int32_t CTcpConnHandle::send(ByteView bytes, bool block, uint32_t timeoutMs) {
                      errno, strerror(errno));
 }
 
-int32_t CTcpConnHandle::Received(std::span<uint8_t> buffer, uint32_t timeoutMs) {
-    return Receive(*this, "CTcpConnHandle", buffer, timeoutMs, nullptr);
+int32_t CTcpConnHandle::Received(std::span<uint8_t> buffer, uint32_t timeoutMs, bool* pEnded) {
+    return Receive(*this, "CTcpConnHandle", buffer, timeoutMs, nullptr, pEnded);
 }
 
 int32_t CTcpConnHandle::recvWithTimeout(std::span<uint8_t> buffer, uint32_t timeoutMs) {
     for (size_t total = 0; total < buffer.size();) {
-        const int32_t count = Received(buffer.subspan(total), timeoutMs ? timeoutMs : ULX_INFINITE);
-        if (count <= 0) {
-            const CNetworkAddr peer = GetPeerAddr();
-            CONN_INFO(
-                "CTcpConnHandle::recvWithTimeout: socket closed when receive. m_lSockFD = %d, peer_ip(0x%x), "
-                "peer_port(%d) errno = %d, error: %s",
-                GetSockFD(), peer.HostIp(), peer.HostPort(), errno, strerror(errno));
-            return count == 0 ? RECV_TIMED_OUT : RECV_FAILED;
+        bool bEnded = false;
+        const int32_t count = Received(buffer.subspan(total), timeoutMs ? timeoutMs : ULX_INFINITE, &bEnded);
+        if (count > 0) {
+            total += count;
+            continue;
         }
-        total += count;
+        const CNetworkAddr peer = GetPeerAddr();
+        if (bEnded) {
+            CONN_INFO(
+                "CTcpConnHandle::recvWithTimeout: recv time out. m_lSockFD = %d, peer_ip(0x%x), peer_port(%d) "
+                "recv_msg_len(%zu)ulDataSize(%zu) errno = %d, error: %s",
+                GetSockFD(), peer.HostIp(), peer.HostPort(), total, buffer.size(), errno, strerror(errno));
+            return RECV_PEER_CLOSED;
+        }
+        CONN_INFO(
+            "CTcpConnHandle::recvWithTimeout: socket closed when receive. m_lSockFD = %d, peer_ip(0x%x), "
+            "peer_port(%d) errno = %d, error: %s",
+            GetSockFD(), peer.HostIp(), peer.HostPort(), errno, strerror(errno));
+        return count == 0 ? RECV_TIMED_OUT : RECV_FAILED;
     }
     return buffer.size();
 }

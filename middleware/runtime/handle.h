@@ -13,6 +13,7 @@ class CHandleManager;
 
 constexpr int32_t RECV_FAILED = -1;
 constexpr int32_t RECV_TIMED_OUT = -2;
+constexpr int32_t RECV_PEER_CLOSED = -4;
 
 class CHandle {
 public:
@@ -86,8 +87,8 @@ public:
     /// What has arrived; 0 if nothing has and `block` is false; -1 at the stream's end or on an error.
     int32_t recv(std::span<uint8_t> buffer, bool block) { return Received(buffer, block ? ULX_INFINITE : 0); }
 
-    /// Fills the buffer and answers its size; RECV_TIMED_OUT after `timeoutMs` without a byte, or RECV_FAILED.
-    /// After either, the bytes read so far are lost.
+    /// Fills the buffer and answers its size. Otherwise RECV_TIMED_OUT after `timeoutMs` (0: no limit) without a
+    /// byte, RECV_PEER_CLOSED when the peer has ended the stream, or RECV_FAILED; the bytes read so far are lost.
     int32_t recvWithTimeout(std::span<uint8_t> buffer, uint32_t timeoutMs);
 
     CONN_STATUS getConnStatus() const { return m_lConnStatus; }
@@ -100,7 +101,7 @@ private:
     void SetPeerAddr(const CNetworkAddr& peer);
     int32_t Connect(CSocket& socket, bool sync, uint32_t timeoutSeconds);
     void SettleConnect();
-    int32_t Received(std::span<uint8_t> buffer, uint32_t timeoutMs);
+    int32_t Received(std::span<uint8_t> buffer, uint32_t timeoutMs, bool* pEnded = nullptr);
 
     std::atomic<CONN_STATUS> m_lConnStatus = enIdle;
     CNetworkAddr m_PeerAddr;

@@ -84,6 +84,10 @@ ssize_t CSocket::Receive(std::span<uint8_t> buffer, uint32_t timeoutMs, CNetwork
         socklen_t size = sizeof from;
         const ssize_t count = recvfrom(Descriptor(), buffer.data(), buffer.size(), m_isStream ? 0 : MSG_TRUNC,
                                        reinterpret_cast<sockaddr*>(&from), &size);
+        if (count == 0 && m_isStream && m_isShutDown) {
+            errno = EPIPE;  // our own end, not the peer's
+            return -1;
+        }
         if (count >= 0) {
             if (pFrom && !m_isStream) *pFrom = CNetworkAddr::From(from);
             return count;

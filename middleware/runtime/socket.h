@@ -47,8 +47,8 @@ public:
     /// for room exceeds the time-out: then the count is short (0 too). A datagram goes to `pTo`.
     ssize_t Send(ByteView bytes, uint32_t timeoutMs, const CNetworkAddr* pTo = nullptr);
 
-    /// Whatever has arrived. 0 is the end of a stream, or an empty datagram. For a datagram that did not fit,
-    /// the result is its real size, above that of the buffer.
+    /// Whatever has arrived. 0 is the end of a stream that the peer ended, or an empty datagram. For a datagram that
+    /// did not fit, the result is its real size, above that of the buffer.
     ssize_t Receive(std::span<uint8_t> buffer, uint32_t timeoutMs, CNetworkAddr* pFrom = nullptr);
 
     /// Waits for poll's `events`; false, with errno set, after the time-out or Shutdown.

@@ -16,9 +16,11 @@ constexpr size_t DEVICE_LIST_TAIL_SIZE = 2;
 
 void CKroAccessStack::HandleReportPacket(const CKroPacket& report) {
     switch (report.GetMsgType()) {
-    case MSG_HEART_BEAT:
-        ++m_lRecvHeartCount;
+    case MSG_HEART_BEAT: {
+        const uint32_t ulReceived = ++m_lRecvHeartCount;
+        LOG_INFO("CKroAccessStack::HandleHeartBeat(),Current RecvHeartCount:%u.", ulReceived);
         return UnifyCallBack(NOTIFY_TYPE_SERVER_TIME, Codec::ParseHeartBeatPacket(report));
+    }
     case MSG_DEVICE_STATUS: return UnifyCallBack(NOTIFY_TYPE_DEVICE_STATUS, Codec::ParseDeviceStatusPacket(report));
     case MSG_STATUS_NOTIFY: return HandleStatusNotifyPacket(report);
     case MSG_MANUAL_RECORD_STATUS:

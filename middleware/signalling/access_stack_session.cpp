@@ -99,7 +99,10 @@ void CKroAccessStack::CancelTriggers() {
 
 void CKroAccessStack::SendHeartBeat() {
     if (!m_messageMgr.GetLoginFlag()) return m_heartBeat.Stop();
-    if (m_lSendHeartCount >= HEART_BEATS_PER_CHECK && !CheckHeartBeat()) return m_messageMgr.AbortConnection();
+    if (const uint32_t ulSent = m_lSendHeartCount; ulSent >= HEART_BEATS_PER_CHECK) {
+        LOG_INFO("CKroAccessStack::SendHeartBeat()Start checkHeartBeat,The SendHeartCount:%u", ulSent);
+        if (!CheckHeartBeat()) return m_messageMgr.AbortConnection();
+    }
     ++m_lSendHeartCount;
     SendReqMsgWithNoResp({__func__, KRO_ERROR_NOT_LOGIN, 0}, Codec::CreateHeartBeatPacket);
 }

@@ -92,9 +92,10 @@ TEST_F(Sockets, AShortAnswerTimesOutAndClosingEndsALongWait) {
     EXPECT_EQ(Connect(m_client), 0);
 }
 
-TEST_F(Sockets, SendingToARefusingPeerFailsWithoutASignal) {
+TEST_F(Sockets, ARefusingPeerIsSeenToEndTheStreamAndSendingToItRaisesNoSignal) {
     m_server.refuses = true;
     ASSERT_EQ(Connect(m_client), 0);
+    EXPECT_EQ(m_client.recvWithTimeout(m_buffer, 600'000), RECV_PEER_CLOSED);
     EXPECT_TRUE(Eventually([&] { return m_client.send(AsBytes("x"), true) == -1; }));
     EXPECT_EQ(m_client.send(AsBytes("x"), true), -1);
 }

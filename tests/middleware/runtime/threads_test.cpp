@@ -6,6 +6,7 @@
 #include "middleware/runtime/sync_queue.h"
 #include "middleware/runtime/timer.h"
 #include "tests/support/hex.h"
+#include "tests/support/ticks.h"
 #include "tests/support/wait.h"
 
 TEST(Os, AnEventReleasesOneWait) {
@@ -88,13 +89,7 @@ protected:
         m_timer.run();
     }
 
-    /// Returns once everything that was due within `ticks` has had its turn.
-    void Pass(uint32_t ticks) {
-        CTrigger marker;
-        m_timer.registerTimer(&marker, nullptr, ticks, TIMER_ONE_SHOT);
-        EXPECT_TRUE(Eventually([&] { return marker.firings == 1; }));
-        m_timer.cancelTimer(&marker);
-    }
+    void Pass(uint32_t ticks) { EXPECT_TRUE(PassTicks(m_timer, ticks)); }
 
     CTrigger m_once, m_periodic;
     CQivTimer m_timer;

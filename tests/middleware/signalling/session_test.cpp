@@ -1,6 +1,10 @@
+#include <netdb.h>
+#include <unistd.h>
+
 #include "middleware/runtime/log.h"
 #include "tests/middleware/signalling/fixture.h"
 #include "tests/support/files.h"
+#include "tests/support/ticks.h"
 
 namespace {
 
@@ -13,6 +17,22 @@ using Session = CStackTest;
 const Bytes LINK_LOST = Hex("0E 60 00 00 00 00 00 00");
 /// A wait that only a lost link or an answer can end before the test's own limit does.
 constexpr SIGNALLING_INTERVALS PATIENT{.answerWait = 1h};
+
+/// What a login over loopback tells the server about us: the first address of this computer's name, unless that
+/// is a loopback address too, as it often is; then the link's own, 127.0.0.1.
+Bytes AnnouncedAddress() {
+    char name[256] = {};
+    const addrinfo wanted{.ai_family = AF_INET, .ai_socktype = SOCK_STREAM};
+    addrinfo* pFound = nullptr;
+    Bytes address = Hex("7F 00 00 01");
+    if (gethostname(name, sizeof name - 1) == 0 && getaddrinfo(name, nullptr, &wanted, &pFound) == 0) {
+        const auto* bytes =
+            reinterpret_cast<const uint8_t*>(&reinterpret_cast<sockaddr_in*>(pFound->ai_addr)->sin_addr);
+        if (bytes[0] != 127) address.assign(bytes, bytes + 4);
+        freeaddrinfo(pFound);
+    }
+    return address;
+}
 
 TEST_F(Session, LoginSendsTheDigestThenAHeartbeatAndLogsNoSecret) {
     const CTempDir folder;
@@ -30,6 +50,7 @@ TEST_F(Session, LoginSendsTheDigestThenAHeartbeatAndLogsNoSecret) {
     EXPECT_EQ(Slice(login, 0, 8), Hex("00 01 00 11 01 00 8D 00"));
     EXPECT_EQ(Slice(login, 38, 64), CWriter().Text(digest, 64).Take());
     EXPECT_EQ(Slice(login, 132, 5), Hex("01 00 01 00 04"));
+    EXPECT_EQ(Slice(login, 137), AnnouncedAddress());
     EXPECT_EQ(Sent(sim::HEARTBEAT), Hex("00 01 02 00 00 00 0D 00 00 11 00 01 01"));
     EXPECT_EQ(Take(NOTIFY_TYPE_SERVER_TIME), Hex("04 03 02 01"));
     EXPECT_THAT(m_platform.Sessions(), testing::ElementsAre(m_login.szSessionID));
@@ -247,7 +268,7 @@ TEST_F(Session, ConsoleIsRenewedUntilWithdrawnAndNotInTheNextSession) {
     const auto staysQuiet = [&] {
         Ping();
         const size_t count = m_platform.Count(sim::REGISTER_CONSOLE);
-        std::this_thread::sleep_for(100ms);  // ten periods
+        EXPECT_TRUE(PassTicks(m_timer, 10));  // ten periods
         Ping();
         return m_platform.Count(sim::REGISTER_CONSOLE) == count;
     };
