@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "middleware/media/g722/frame_coder.h"
 #include "middleware/media/g722/g722_encoder.h"
 #include "tests/middleware/media/g722/black_box.h"
 
@@ -52,15 +53,15 @@ double Voice(int n) {
     return 4000 * sum * std::sin(n * 0.0007);
 }
 
-}  // namespace
+struct CASE {
+    const char* name;
+    std::vector<double> signal;
+    double correlation;
+};
 
-TEST(G722, AStandardDecoderHearsWhatWasCoded) {
+std::vector<CASE> Cases() {
     std::minstd_rand random;
-    const struct {
-        const char* name;
-        std::vector<double> signal;
-        double correlation;
-    } cases[] = {
+    return {
         {"tones", Signal([](int n) {
              return 6000 * std::sin(440 * RADIANS_PER_HERTZ * n) + 3000 * std::sin(2130 * RADIANS_PER_HERTZ * n);
          }),
@@ -69,8 +70,13 @@ TEST(G722, AStandardDecoderHearsWhatWasCoded) {
         {"full scale", Signal([](int n) { return n / 13 % 2 ? 32767 : -32768; }), 0.9},
         {"noise", Signal([&](int) { return int16_t(random() >> 8); }), 0.6},
     };
+}
+
+}  // namespace
+
+TEST(G722, AStandardDecoderHearsWhatWasCoded) {
     // The decoder knows only this rate.
-    for (const auto& [name, input, wanted] : cases) {
+    for (const auto& [name, input, wanted] : Cases()) {
         SCOPED_TRACE(name);
         const std::vector<double> output = DecodeFrames(CEncoder(16000).Encode(input));
         ASSERT_EQ(output.size(), input.size());
@@ -87,6 +93,23 @@ TEST(G722, AStandardDecoderHearsWhatWasCoded) {
         }
         EXPECT_GT(inOut / std::sqrt(inIn * outOut), wanted);
         EXPECT_NEAR(inOut / inIn, 0.54, wanted > 0.9 ? 0.03 : 0.2);
+    }
+}
+
+TEST(G722, EveryFrameFitsItsWordsAtEveryRate) {
+    std::vector<CASE> cases = Cases();
+    cases.push_back({"silence", Signal([](int) { return 0; })});
+    for (const auto& [name, input, unused] : cases) {
+        const std::vector<int16_t> pcm(input.begin(), input.end());
+        for (const int words : {20, 30, 40}) {
+            SCOPED_TRACE(testing::Message() << name << " at " << words * 800 << " bit/s");
+            std::vector<uint16_t> frame(words);
+            for (size_t first = MLT_SIZE; first < pcm.size(); first += MLT_SIZE) {
+                const auto spectrum = Transform(std::span(pcm).subspan(first - MLT_SIZE).first<MLT_SIZE>(),
+                                                std::span(pcm).subspan(first).first<MLT_SIZE>());
+                ASSERT_LE(CodeFrame(spectrum, frame), words * 16) << "frame " << first / MLT_SIZE;
+            }
+        }
     }
 }
 
