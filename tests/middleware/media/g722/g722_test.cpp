@@ -67,6 +67,13 @@ std::vector<CASE> Cases() {
          }),
          0.99},
         {"voice", Signal(Voice), 0.95},
+        // Its syllables, with a fricative some 16 dB quieter between them: noise without its low tones.
+        {"speech", Signal([&, last = 0.0](int n) mutable {
+             const double white = int16_t(random() >> 8) / 64.0, hiss = white - std::exchange(last, white);
+             const double syllable = std::sin(n * 0.0007);
+             return syllable > 0 ? Voice(n) : -syllable * hiss;
+         }),
+         0.95},
         {"full scale", Signal([](int n) { return n / 13 % 2 ? 32767 : -32768; }), 0.9},
         {"noise", Signal([&](int) { return int16_t(random() >> 8); }), 0.6},
     };
