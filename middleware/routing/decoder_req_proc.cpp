@@ -87,7 +87,7 @@ bool CRemoteDecoderReqProc::ProcRegisterMsg(const DecoderConn& pConn, ByteView p
         m_registry.ReleaseRemoteDecoder(pConn);  // never announced, so not to be reported as gone
         return false;
     }
-    pConn->CancelTimeOut();
+    pConn->SetRegistered();
     LOG_INFO("CRemoteDecoderReqProc::ProcRegisterMsg, proc register msg success, pszDecoderIP %s.", info.pszDecoderIP);
     m_callback.Raise(NOTIFY_TYPE_DECODER_STATUS, info);
     return true;
