@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <random>
 
+#include "middleware/media/g722/code_tables.h"
 #include "middleware/media/g722/frame_coder.h"
 #include "middleware/media/g722/g722_encoder.h"
 #include "tests/middleware/media/g722/black_box.h"
@@ -79,6 +81,21 @@ std::vector<CASE> Cases() {
     };
 }
 
+/// Of the coefficients of the input and of what the decoder made of it: how alike they are, and the gain.
+std::pair<double, double> Compare(const std::vector<double>& input, const std::vector<double>& output) {
+    double inIn = 0, inOut = 0, outOut = 0;
+    for (int first = 0; first < (FRAMES - 2) * MLT_SIZE; first += MLT_SIZE) {
+        for (int m = 0; m < REGION_COUNT * REGION_SIZE; ++m) {
+            const double in = Coefficient(&input[first], m, false);
+            const double out = Coefficient(&output[first + MLT_SIZE], m, true);
+            inIn += in * in;
+            inOut += in * out;
+            outOut += out * out;
+        }
+    }
+    return {inOut / std::sqrt(inIn * outOut), inOut / inIn};
+}
+
 }  // namespace
 
 TEST(G722, AStandardDecoderHearsWhatWasCoded) {
@@ -87,20 +104,32 @@ TEST(G722, AStandardDecoderHearsWhatWasCoded) {
         SCOPED_TRACE(name);
         const std::vector<double> output = DecodeFrames(CEncoder(16000).Encode(input));
         ASSERT_EQ(output.size(), input.size());
-
-        double inIn = 0, inOut = 0, outOut = 0;
-        for (int first = 0; first < (FRAMES - 2) * MLT_SIZE; first += MLT_SIZE) {
-            for (int m = 0; m < REGION_COUNT * REGION_SIZE; ++m) {
-                const double in = Coefficient(&input[first], m, false);
-                const double out = Coefficient(&output[first + MLT_SIZE], m, true);
-                inIn += in * in;
-                inOut += in * out;
-                outOut += out * out;
-            }
-        }
-        EXPECT_GT(inOut / std::sqrt(inIn * outOut), wanted);
-        EXPECT_NEAR(inOut / inIn, 0.54, wanted > 0.9 ? 0.03 : 0.2);
+        const auto [correlation, gain] = Compare(input, output);
+        EXPECT_GT(correlation, wanted);
+        EXPECT_NEAR(gain, 0.54, wanted > 0.9 ? 0.03 : 0.2);
     }
+}
+
+TEST(G722, EveryRegionCarriesALoneTone) {
+    // Alone, a tone makes the steps of the envelope as large as they can be.
+    for (int region = 0; region < REGION_COUNT; ++region) {
+        const double hertz = (region + 0.5) * REGION_SIZE * 25;
+        SCOPED_TRACE(testing::Message() << hertz << " Hz");
+        const auto input = Signal([&](int n) { return 6000 * std::sin(hertz * RADIANS_PER_HERTZ * n); });
+        const std::vector<double> output = DecodeFrames(CEncoder(16000).Encode(input));
+        ASSERT_EQ(output.size(), input.size());
+        EXPECT_GT(Compare(input, output).first, 0.99);
+    }
+}
+
+TEST(G722, TheWordsOfEveryCodeLeaveNoGap) {
+    const auto sum = [](std::span<const uint32_t> entries) {
+        double sum = 0;
+        for (const uint32_t entry : entries) sum += entry ? std::ldexp(1.0, 1 - std::bit_width(entry)) : 0;
+        return sum;
+    };
+    for (const auto& steps : LEVEL_STEP_CODES) EXPECT_EQ(sum(steps), 1);
+    for (const auto& vectors : VECTOR_CODES) EXPECT_EQ(sum(vectors), 1);
 }
 
 TEST(G722, EveryFrameFitsItsWordsAtEveryRate) {
