@@ -29,8 +29,12 @@ bool CheckPTZParam(uint32_t command, uint32_t value) {
     for (const PTZ_VALUE_RANGE& range : VALUE_RANGES) {
         if (command < range.firstCommand || command > range.lastCommand) continue;
         if (value >= range.minimum && value <= range.maximum) return true;
-        LOG_ERROR("%s Value(%u) Must Be Between %u and %u On PTZControl.", range.name, value, range.minimum,
-                  range.maximum);
+        if (range.minimum == 0) {
+            LOG_ERROR("%s Value(%u) Must Be Smaller Than %u On PTZControl.", range.name, value, range.maximum);
+        } else {
+            LOG_ERROR("%s Value(%u) Must Be Between %u and %u On PTZControl.", range.name, value, range.minimum,
+                      range.maximum);
+        }
         return false;
     }
     return true;

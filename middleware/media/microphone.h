@@ -34,7 +34,7 @@ public:
     uint32_t Close();
     bool IsOpened() const { return m_bOpened; }
 
-    /// Both directions round down, so a value can read back one lower.
+    /// Both directions round to the nearest step, so a value reads back as it was set.
     uint32_t GetValue(int32_t& lValue) const;
     uint32_t SetValue(int32_t lValue);
 

@@ -29,11 +29,12 @@ void CDecoderConnHandle::CCheckConnTimeOTrigger::onTrigger(void* pArg, uint64_t,
 }
 
 void CDecoderConnHandle::SetTimeOut() {
-    CancelTimeOut();
+    m_timer.cancelTimer(&m_registerTrigger);
     m_timer.registerTimer(&m_registerTrigger, this, m_limits.ulRegisterScales, TIMER_ONE_SHOT);
 }
 
-void CDecoderConnHandle::CancelTimeOut() {
+void CDecoderConnHandle::SetRegistered() {
+    m_bRegistered = true;
     m_timer.cancelTimer(&m_registerTrigger);
 }
 
@@ -83,11 +84,25 @@ CDecoderConnHandleMgr::~CDecoderConnHandleMgr() {
 
 DecoderConn CDecoderConnHandleMgr::GetConnHandle() {
     const std::lock_guard lock(m_mutex);
-    if (m_connections.size() >= MAX_REMOTE_DECODERS) return nullptr;
+    const auto taken =
+        std::ranges::count(m_connections, false, [](const DecoderConn& pConn) { return pConn->m_bEvicted; });
+    if (static_cast<size_t>(taken) >= MAX_REMOTE_DECODERS && !EvictUnregistered()) return nullptr;
     auto pConn = std::make_shared<CDecoderConnHandle>(m_events, m_timer, m_limits);
     // The event thread arms the time-out: the timer's lock may not be taken under the connection manager's.
     if (!pConn->Post(DECODER_MGR_EVENT_ACCEPTED)) return nullptr;
     return m_connections.emplace_back(std::move(pConn));
+}
+
+bool CDecoderConnHandleMgr::EvictUnregistered() {
+    const auto victim = std::ranges::find_if(
+        m_connections, [](const DecoderConn& pConn) { return !pConn->m_bRegistered && !pConn->m_bEvicted; });
+    // The event thread drops it. The socket is shut down now, so that the peer has nothing more from it.
+    if (victim == m_connections.end() || !(*victim)->Post(DECODER_MGR_EVENT_CONN_TIMEOUT)) return false;
+    (*victim)->m_bEvicted = true;
+    if (const auto pSocket = (*victim)->GetSocket()) pSocket->Shutdown();
+    LOG_WARNING("CDecoderMgrServerHandle::handle_accept, a new connection takes the place of unregistered %s",
+                (*victim)->GetPeerAddr().IpText().c_str());
+    return true;
 }
 
 void CDecoderConnHandleMgr::ReleaseConnHandle(const DecoderConn& pConn) {

@@ -50,9 +50,10 @@ public:
     /// Queues an event about this connection.
     bool Post(DECODER_MGR_EVENT_TYPE type, std::weak_ptr<CRDAPacket> pPacket = {});
 
-    /// Arms and disarms the time within which the peer must register.
+    /// Arms the time within which the peer must register.
     void SetTimeOut();
-    void CancelTimeOut();
+    /// Disarms it for good: the peer has registered, and its place is its own.
+    void SetRegistered();
 
     /// Reads what has arrived, but no further than the end of one message, so that a flood starves nobody.
     /// `message` is that message once it is whole, and empty until then. False when the peer is gone or
@@ -80,9 +81,14 @@ private:
     CCheckConnTimeOTrigger m_registerTrigger, m_idleTrigger;
     std::vector<uint8_t> m_partial;  ///< the message under way
     bool m_bClosed = false;
+    std::atomic<bool> m_bRegistered = false;
+    bool m_bEvicted = false;  ///< its place has gone to a newcomer; guarded by the pool's mutex
+
+    friend class CDecoderConnHandleMgr;
 };
 
-/// Owns the open connections, at most MAX_REMOTE_DECODERS.
+/// Owns the open connections, at most MAX_REMOTE_DECODERS. When they are all taken, a newcomer takes the place
+/// of the oldest that has not registered, so that peers which merely connect cannot keep the decoders out.
 class CDecoderConnHandleMgr {
 public:
     CDecoderConnHandleMgr(CDecoderMgrEventQ& events, CQivTimer& timer, CConnMgr& connMgr,
@@ -91,18 +97,21 @@ public:
     /// Closes what is still open. The listener must have been removed.
     ~CDecoderConnHandleMgr();
 
-    /// A connection for a socket that is being accepted; null when there is no room.
+    /// A connection for a socket that is being accepted; null when every place belongs to a registered decoder.
     DecoderConn GetConnHandle();
     /// Closes the connection and frees its place; harmless for a closed one.
     void ReleaseConnHandle(const DecoderConn& pConn);
 
 private:
+    /// Has the oldest unregistered connection dropped, and frees its place at once.
+    bool EvictUnregistered();
+
     CDecoderMgrEventQ& m_events;
     CQivTimer& m_timer;
     CConnMgr& m_connMgr;
     const REMOTE_DECODER_LIMITS m_limits;
     std::mutex m_mutex;  ///< taken under the connection manager's locks, so never held while calling it
-    std::vector<DecoderConn> m_connections;
+    std::vector<DecoderConn> m_connections;  ///< in the order of their accept; evicted ones until they are closed
 };
 
 class CDecoderMgrServerHandle final : public CTcpServerHandle {

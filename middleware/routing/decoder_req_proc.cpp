@@ -77,6 +77,8 @@ bool CRemoteDecoderReqProc::ProcRegisterMsg(const DecoderConn& pConn, ByteView p
             PeerText(info.pszDecoderID).c_str());
         return false;
     }
+    // Before the answer, which the peer may take as its cue: from now on no newcomer can take its place.
+    pConn->SetRegistered();
 
     CRDARegisteRsp response;
     response.m_stMsgHead.PackID = pRequest->m_stMsgHead.PackID;
@@ -87,7 +89,6 @@ bool CRemoteDecoderReqProc::ProcRegisterMsg(const DecoderConn& pConn, ByteView p
         m_registry.ReleaseRemoteDecoder(pConn);  // never announced, so not to be reported as gone
         return false;
     }
-    pConn->CancelTimeOut();
     LOG_INFO("CRemoteDecoderReqProc::ProcRegisterMsg, proc register msg success, pszDecoderIP %s.", info.pszDecoderIP);
     m_callback.Raise(NOTIFY_TYPE_DECODER_STATUS, info);
     return true;

@@ -24,7 +24,8 @@ PerRegion CategoriesAt(const PerRegion& levels, int offset) {
 }  // namespace
 
 std::array<PerRegion, CATEGORISATION_COUNT> Categorise(const PerRegion& levels, int availableBits) {
-    // At higher rates the categories take more bits than expected.
+    // At higher rates the categories take more bits than expected. The decoder that the tests can run was made for
+    // 16 kbit/s, where this never applies, and does not do it: frames at 24 and 32 kbit/s are not checked against it.
     if (availableBits > MLT_SIZE) availableBits = MLT_SIZE + (availableBits - MLT_SIZE) * 5 / 8;
 
     int offset = LEVEL_ORIGIN - 32;

@@ -100,7 +100,7 @@ struct CQuantiser {
 
 }  // namespace
 
-void CodeFrame(const Spectrum& spectrum, std::span<uint16_t> words) {
+int CodeFrame(const Spectrum& spectrum, std::span<uint16_t> words) {
     CBitWriter writer(words);
     const PerRegion levels = Envelope(spectrum);
     writer.Put(levels[0], FIRST_LEVEL_BITS);
@@ -122,5 +122,5 @@ void CodeFrame(const Spectrum& spectrum, std::span<uint16_t> words) {
     while (thriftPercent < MAX_THRIFT_PERCENT && putRegions({}) > available) thriftPercent += 4;
 
     writer.Put(choice, CHOICE_BITS);
-    putRegions(writer);
+    return putRegions(writer);
 }

@@ -160,6 +160,34 @@ TEST_F(Devices, ListsCheckTheirGroupAndBuffer) {
     EXPECT_EQ(List(sim::DeviceId(sim::DeviceType::Platform, 0)), 0u) << "the nodes are kept all the same";
 }
 
+TEST_F(Devices, RequestRecordsAreCheckedBeforeTheSessionAndReachNothingWhenRefused) {
+    IPI_CONSOLEREGISTER console{.ulConsoleID = 7, .ulFlag = 1}, noFlag{.ulConsoleID = 7, .ulFlag = 3};
+    IPI_SWITCHVIDEO cut{.ulSize = 12};
+    IPI_DEVICEPARAMETERS allocated{.ulSize = 953};
+    IPI_CAMERAMOTIONDETECT motion{.alarmStartBlocks = 7};
+    IPI_GETSMSINFO sms;
+    const auto codes = [&] {
+        return std::vector{m_bus->PlayAlarm(),
+                           m_bus->ConsoleRegister(&noFlag),
+                           m_bus->SwitchVideo(&cut),
+                           m_bus->GetDeviceParameters(&allocated),
+                           m_bus->GetSMSInfo(nullptr),
+                           m_bus->ConsoleRegister(&console),
+                           m_bus->GetCameraMotionDetectParamters(&motion),
+                           m_bus->GetSMSInfo(&sms)};
+    };
+    EXPECT_THAT(codes(), ElementsAre(0, 0x20, 0x20, 0x20, 0x20, 2, 2, 2));
+    Start();
+    EXPECT_THAT(codes(), ElementsAre(0, 0x20, 0x20, 0x20, 0x20, 0x40, 0x40, 0x40));
+    EXPECT_EQ(motion.alarmStartBlocks, 7);
+
+    ASSERT_EQ(Login(), 0u);
+    EXPECT_EQ(m_bus->ConsoleRegister(&noFlag), 0x20u);
+    EXPECT_EQ(m_bus->ConsoleRegister(&console), 0u);
+    EXPECT_TRUE(Receives(sim::REGISTER_CONSOLE));
+    EXPECT_EQ(m_platform.Count(sim::REGISTER_CONSOLE), 1u);
+}
+
 TEST_F(Devices, TheFirstRecordGetsItsRealParent) {
     Connect();
     ASSERT_EQ(List(sim::DeviceId(sim::DeviceType::Group, 1)), 0u);

@@ -204,6 +204,21 @@ TEST_F(DecoderServer, ASilentDecoderGoesAtTheFourthCheckWhoeverElseUsesItsID) {
     m_pStreamMgr->Exit();
 }
 
+TEST_F(DecoderServer, PeersThatHoldEveryPlaceWithoutRegisteringGiveWayToADecoder) {
+    BootWall();
+    const CRawPeer registered = Decoder(1);
+    std::list<CRawPeer> idle;
+    for (size_t i = 1; i < MAX_REMOTE_DECODERS; ++i) EXPECT_TRUE(idle.emplace_back(m_listenPort).Ping());
+
+    const CRawPeer decoder = Decoder(2);
+    EXPECT_TRUE(idle.front().IsDroppedSilently());
+    EXPECT_TRUE(registered.Ping() && idle.back().Ping());
+    idle.pop_front();
+    EXPECT_TRUE(idle.emplace_back(m_listenPort).Ping());
+    EXPECT_TRUE(idle.front().IsDroppedSilently());
+    EXPECT_THAT(Statuses(2), ElementsAre(Pair(1, 1), Pair(2, 1)));
+}
+
 TEST_F(DecoderServer, HasRoomForSixtyFourHoweverManyHaveBeenDropped) {
     BootWall();
     for (int i = 0; i < 100; ++i) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <random>
 
+#include "middleware/media/g722/code_tables.h"
+#include "middleware/media/g722/frame_coder.h"
 #include "middleware/media/g722/g722_encoder.h"
 #include "tests/middleware/media/g722/black_box.h"
 
@@ -52,41 +55,97 @@ double Voice(int n) {
     return 4000 * sum * std::sin(n * 0.0007);
 }
 
-}  // namespace
+struct CASE {
+    const char* name;
+    std::vector<double> signal;
+    double correlation;
+};
 
-TEST(G722, AStandardDecoderHearsWhatWasCoded) {
+std::vector<CASE> Cases() {
     std::minstd_rand random;
-    const struct {
-        const char* name;
-        std::vector<double> signal;
-        double correlation;
-    } cases[] = {
+    return {
         {"tones", Signal([](int n) {
              return 6000 * std::sin(440 * RADIANS_PER_HERTZ * n) + 3000 * std::sin(2130 * RADIANS_PER_HERTZ * n);
          }),
          0.99},
         {"voice", Signal(Voice), 0.95},
+        // Its syllables, with a fricative some 16 dB quieter between them: noise without its low tones.
+        {"speech", Signal([&, last = 0.0](int n) mutable {
+             const double white = int16_t(random() >> 8) / 64.0, hiss = white - std::exchange(last, white);
+             const double syllable = std::sin(n * 0.0007);
+             return syllable > 0 ? Voice(n) : -syllable * hiss;
+         }),
+         0.95},
         {"full scale", Signal([](int n) { return n / 13 % 2 ? 32767 : -32768; }), 0.9},
         {"noise", Signal([&](int) { return int16_t(random() >> 8); }), 0.6},
     };
+}
+
+/// Of the coefficients of the input and of what the decoder made of it: how alike they are, and the gain.
+std::pair<double, double> Compare(const std::vector<double>& input, const std::vector<double>& output) {
+    double inIn = 0, inOut = 0, outOut = 0;
+    for (int first = 0; first < (FRAMES - 2) * MLT_SIZE; first += MLT_SIZE) {
+        for (int m = 0; m < REGION_COUNT * REGION_SIZE; ++m) {
+            const double in = Coefficient(&input[first], m, false);
+            const double out = Coefficient(&output[first + MLT_SIZE], m, true);
+            inIn += in * in;
+            inOut += in * out;
+            outOut += out * out;
+        }
+    }
+    return {inOut / std::sqrt(inIn * outOut), inOut / inIn};
+}
+
+}  // namespace
+
+TEST(G722, AStandardDecoderHearsWhatWasCoded) {
     // The decoder knows only this rate.
-    for (const auto& [name, input, wanted] : cases) {
+    for (const auto& [name, input, wanted] : Cases()) {
         SCOPED_TRACE(name);
         const std::vector<double> output = DecodeFrames(CEncoder(16000).Encode(input));
         ASSERT_EQ(output.size(), input.size());
+        const auto [correlation, gain] = Compare(input, output);
+        EXPECT_GT(correlation, wanted);
+        EXPECT_NEAR(gain, 0.54, wanted > 0.9 ? 0.03 : 0.2);
+    }
+}
 
-        double inIn = 0, inOut = 0, outOut = 0;
-        for (int first = 0; first < (FRAMES - 2) * MLT_SIZE; first += MLT_SIZE) {
-            for (int m = 0; m < REGION_COUNT * REGION_SIZE; ++m) {
-                const double in = Coefficient(&input[first], m, false);
-                const double out = Coefficient(&output[first + MLT_SIZE], m, true);
-                inIn += in * in;
-                inOut += in * out;
-                outOut += out * out;
+TEST(G722, EveryRegionCarriesALoneTone) {
+    // Alone, a tone makes the steps of the envelope as large as they can be.
+    for (int region = 0; region < REGION_COUNT; ++region) {
+        const double hertz = (region + 0.5) * REGION_SIZE * 25;
+        SCOPED_TRACE(testing::Message() << hertz << " Hz");
+        const auto input = Signal([&](int n) { return 6000 * std::sin(hertz * RADIANS_PER_HERTZ * n); });
+        const std::vector<double> output = DecodeFrames(CEncoder(16000).Encode(input));
+        ASSERT_EQ(output.size(), input.size());
+        EXPECT_GT(Compare(input, output).first, 0.99);
+    }
+}
+
+TEST(G722, TheWordsOfEveryCodeLeaveNoGap) {
+    const auto sum = [](std::span<const uint32_t> entries) {
+        double sum = 0;
+        for (const uint32_t entry : entries) sum += entry ? std::ldexp(1.0, 1 - std::bit_width(entry)) : 0;
+        return sum;
+    };
+    for (const auto& steps : LEVEL_STEP_CODES) EXPECT_EQ(sum(steps), 1);
+    for (const auto& vectors : VECTOR_CODES) EXPECT_EQ(sum(vectors), 1);
+}
+
+TEST(G722, EveryFrameFitsItsWordsAtEveryRate) {
+    std::vector<CASE> cases = Cases();
+    cases.push_back({"silence", Signal([](int) { return 0; })});
+    for (const auto& [name, input, unused] : cases) {
+        const std::vector<int16_t> pcm(input.begin(), input.end());
+        for (const int words : {20, 30, 40}) {
+            SCOPED_TRACE(testing::Message() << name << " at " << words * 800 << " bit/s");
+            std::vector<uint16_t> frame(words);
+            for (size_t first = MLT_SIZE; first < pcm.size(); first += MLT_SIZE) {
+                const auto spectrum = Transform(std::span(pcm).subspan(first - MLT_SIZE).first<MLT_SIZE>(),
+                                                std::span(pcm).subspan(first).first<MLT_SIZE>());
+                ASSERT_LE(CodeFrame(spectrum, frame), words * 16) << "frame " << first / MLT_SIZE;
             }
         }
-        EXPECT_GT(inOut / std::sqrt(inIn * outOut), wanted);
-        EXPECT_NEAR(inOut / inIn, 0.54, wanted > 0.9 ? 0.03 : 0.2);
     }
 }
 

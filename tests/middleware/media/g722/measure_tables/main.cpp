@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -81,14 +82,23 @@ void Walk(const Bits& word, const std::function<std::optional<int>(const Bits&)>
         for (int attempt = 0; attempt < 10000; ++attempt) {
             if (const auto found = probe(bits); found && ++votes[*found] == 2) return *found;
         }
-        return {};  // one tree has a spare word, which the decoder refuses
+        return {};
     };
-    const auto first = value(word + '0');
-    if (first != value(word + '1')) {
+    const auto first = value(word + '0'), second = value(word + '1');
+    // The bit after a whole word belongs to what follows it. That may leave a region unreadable, as when the
+    // categorisation behind the last step of the envelope turns it into noise, but never gives it another value.
+    if (first && second && first != second) {
         for (const char bit : {'0', '1'}) Walk(word + bit, probe, codes);
-    } else if (first && !codes.emplace(*first, word).second) {
+    } else if ((first || second) && !codes.emplace(first ? *first : *second, word).second) {
         throw std::runtime_error("two words for one value: " + word);
     }
+}
+
+/// The decoder takes every sequence of bits, so the words of a tree leave no gap, and overlap nowhere.
+void CheckComplete(const Codes& codes) {
+    double sum = 0;
+    for (const auto& [value, word] : codes) sum += std::ldexp(1.0, -static_cast<int>(word.size()));
+    if (sum != 1) throw std::runtime_error("a tree of " + std::to_string(codes.size()) + " words is not whole");
 }
 
 void Print(const Codes& codes, int count) {
@@ -111,6 +121,7 @@ Bits MeasureLevelSteps() {
                 return reading ? std::optional(reading->level - BASE_LEVEL - MIN_LEVEL_STEP) : std::nullopt;
             },
             codes);
+        CheckComplete(codes);
         Print(codes, MAX_LEVEL_STEP - MIN_LEVEL_STEP + 1);
         printf(",\n");
         envelope += codes.at(-MIN_LEVEL_STEP);
@@ -141,6 +152,7 @@ void MeasureVectors(const Bits& envelope, int category) {
             return index;
         },
         codes);
+    CheckComplete(codes);
     printf("constexpr uint32_t CATEGORY_%d[] = ", category);
     Print(codes, std::lround(std::pow(base, dimension)));
     printf(";\n\n");
