@@ -80,7 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tabs.SearchDevice(std::string(parts[4]));
     tabs.SelRootItem();
     tabs.GetMutiSelDeviceInfo();
-    tabs.SaveMyGroupInfo();
+    // The script keeps the operator's groups as this text between sessions: read again, it gives the same groups.
+    const std::string saved = tabs.SaveMyGroupInfo();
+    if (!saved.empty()) {
+        CTreeTabs next([](std::string_view, const EventArguments&) {}, matrixFile);
+        if (!next.Initialize(1, variant, true, true, flag + "-next") || !next.SetMyGroupInfo(saved) ||
+            next.SaveMyGroupInfo() != saved) {
+            __builtin_trap();
+        }
+        next.Free();
+    }
     tabs.GetMUIDList();
     for (int32_t unit = 0; unit < 3; ++unit) tabs.GetTrunkInfoListByMUID(unit);
     tabs.GetConsoleID();

@@ -47,13 +47,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TQ8_FILE_INIT_PARAM reading{.path = FilePath(), .pINIConfig = &config};
     RECORD_FILE_INFO info{};
     if (file.Open(reading) != 0 || file.ParseFile(info) != 0 || file.Open(reading) != 0) return 0;
+    // A frame that is read is whole, and fits.
     RECORD_FRAME_INFO frame;
-    for (int i = 0; i < 64 && file.ReadOneFrame(buffer, frame) == 0; ++i) {
+    const auto read = [&](uint32_t result) {
+        if (result == 0 && frame.stHeader.Length() > buffer.size()) __builtin_trap();
+        return result == 0;
+    };
+    for (int i = 0; i < 64 && read(file.ReadOneFrame(buffer, frame)); ++i) {
     }
     for (const uint32_t second : {0u, 31u, 95u, 7200u, 1u}) {
-        if (file.MoveInputFileReadPtr(second) == 0) file.ReadOneFrame(buffer, frame);
+        if (file.MoveInputFileReadPtr(second) == 0) read(file.ReadOneFrame(buffer, frame));
     }
-    for (int i = 0; i < 64 && file.BackPlay_ReadLastKeyFrame(buffer, frame) == 0; ++i) {
+    for (int i = 0; i < 64 && read(file.BackPlay_ReadLastKeyFrame(buffer, frame)); ++i) {
     }
     return 0;
 }

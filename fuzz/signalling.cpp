@@ -1,6 +1,7 @@
 // The access server's byte stream as the client cuts and reads it: every message goes through every reader,
 // as any of them may be handed a message of another kind.
 
+#include <cstring>
 #include <memory>
 
 #include "fuzz/fuzz.h"
@@ -12,26 +13,48 @@ namespace {
 
 using Codec = CKroAccessPacket;
 
+/// What the callers rely on: a text field ends within itself, and a count stays within its room.
+void Expect(bool holds) {
+    if (!holds) __builtin_trap();
+}
+
+template <size_t Size>
+void Terminated(const char (&field)[Size]) {
+    Expect(std::memchr(field, 0, Size) != nullptr);
+}
+
 void ReadAnswers(const CKroPacket& answer) {
     static ACCESS_NODE_INFO nodes[MAX_ACCESS_NODES];
     LOGIN_INFO login{.pAccessNodeBuf = nodes};
-    Codec::ParseLoginResp(answer, login);
+    if (Codec::ParseLoginResp(answer, login) == RAVO_OK) {
+        Terminated(login.szSessionID);
+        Expect(login.ulAccessNodeNum <= MAX_ACCESS_NODES);
+    }
     CHECK_VERSION_INFO version{};
-    Codec::ParseCheckVersionResp(answer, version);
+    if (Codec::ParseCheckVersionResp(answer, version) == RAVO_OK) {
+        Terminated(version.szLink);
+        Terminated(version.szMessage);
+    }
     Codec::ParseChangeUserPassWDPacket(answer);
     IPI_GETSMSINFO sms{};
-    Codec::ParseGetSMSInfoResp(answer, sms);
+    if (Codec::ParseGetSMSInfoResp(answer, sms) == RAVO_OK) Terminated(sms.pszSMSURL);
     Codec::ParseErrorResp(answer, "Fuzz", KRO_ERROR_FAILED);
 
     static auto devices = std::make_unique<DEVICE_REQ_INFO>();
     *devices = {};
-    Codec::ParseDeviceListResp(answer, *devices);
+    if (Codec::ParseDeviceListResp(answer, *devices) == RAVO_OK) {
+        Expect(devices->ulDevCount <= MAX_DEVICE_NODES && devices->ulDevInfoLen <= sizeof devices->DevInfo);
+    }
     std::vector<DEVICE_NODE_INFO> nodeList;
     Codec::ParseAsyncDeviceList(answer, nodeList);
 
     static auto parameters = std::make_unique<DEVICE_PARAM_CONFIG>();
     *parameters = {};
-    Codec::ParseGetParamterResp(answer, *parameters);
+    if (Codec::ParseGetParamterResp(answer, *parameters) == RAVO_OK) {
+        Terminated(parameters->szIP);
+        Terminated(parameters->szDeviceName);
+        Terminated(parameters->szDeviceDescription);
+    }
     IPI_CAMERAMOTIONDETECT motion{};
     Codec::ParseGetCameraMotionDetectResp(answer, motion);
 
@@ -45,26 +68,31 @@ void ReadAnswers(const CKroPacket& answer) {
                        &Codec::ParseQueryEventRecordPacket, &Codec::ParseQueryRecordAsyncPacket,
                        &Codec::ParseQueryFrontRecordAsyncPacket, &Codec::ParseQueryEventRecordAsyncPacket}) {
         RECORD_PAGE page;
-        parse(answer, page);
+        if (parse(answer, page) == RAVO_OK) Expect(page.data.size() < RAVO_ANSWER_BUFFER_SIZE);
     }
     static auto manual = std::make_unique<QUERY_MANUAL_RECORD_REQ_INFO>();
     *manual = {};
-    Codec::ParseQueryManualRecordPacket(answer, *manual);
+    if (Codec::ParseQueryManualRecordPacket(answer, *manual) == RAVO_OK) {
+        Expect(manual->ulRealLen <= sizeof manual->stRecords);
+    }
 
     REAL_VIDEO_CHANNEL_INFO video{};
-    CKroMediaPacket::ParseRealVideoResp(answer, video);
+    if (CKroMediaPacket::ParseRealVideoResp(answer, video) == RAVO_OK) Terminated(video.szCameraID);
     RECORD_CHANNEL_INFO channel{};
     CKroMediaPacket::ParseStartRecordChannelPacket(answer, channel);
 }
 
 void ReadReports(const CKroPacket& report) {
     Codec::ParseHeartBeatPacket(report);
-    Codec::ParseStatusNotifyPacket(report);
-    Codec::ParseDeviceStatusPacket(report);
+    Terminated(Codec::ParseStatusNotifyPacket(report).NotifyID);
+    Terminated(Codec::ParseDeviceStatusPacket(report).pszCameraID);
     Codec::ParseAlarmReportPacket(report);
-    Codec::ParsePTZStatusPacket(report);
-    Codec::ParseACDSwitchVideoPacket(report);
-    Codec::ParseACDPTZControlPacket(report);
+    if (const auto status = Codec::ParsePTZStatusPacket(report)) Terminated(status->szPTZID);
+    if (const auto request = Codec::ParseACDSwitchVideoPacket(report)) {
+        Terminated(request->szDeviceID);
+        Terminated(request->szDecodeID);
+    }
+    if (const auto request = Codec::ParseACDPTZControlPacket(report)) Terminated(request->szDeviceID);
     Codec::ParseManualRecordStatusPacket(report);
     CKroMediaPacket::ParsePlayProgressPacket(report);
     CKroMediaPacket::ParseStreamShutDownPacket(report);
