@@ -20,6 +20,10 @@ if(WENDREL_SANITIZE)
     # Instrumented code makes GCC's flow analysis see faults that the plain build proves absent.
     add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
     add_link_options(-fsanitize=${WENDREL_SANITIZE})
+    if(WENDREL_FUZZ)
+        # Coverage for the fuzzer in every library; only the fuzz targets link its main.
+        add_compile_options(-fsanitize=fuzzer-no-link)
+    endif()
 else()
     set(WENDREL_QT ON)
     add_link_options(LINKER:--no-undefined)

@@ -19,6 +19,9 @@ constexpr size_t STAMP_SIZE = 14;
 constexpr std::time_t STAMP_TOLERANCE_SECONDS = 5;
 constexpr std::string_view LENGTH_MARKER = "##WendrelCfgLength#";
 constexpr std::string_view COUNT_MARKER = "##WendrelCfgCounts#";
+/// What ends a record's key: its closing mark and the value's opening one.
+constexpr char KEY_END_MARKS[] = {KEY_MARK, VALUE_MARK};
+constexpr std::string_view KEY_END(KEY_END_MARKS, sizeof KEY_END_MARKS);
 static_assert(LENGTH_MARKER.size() == 19 && COUNT_MARKER.size() == 19);
 
 std::tm LocalTime(std::time_t time) {
@@ -103,9 +106,12 @@ std::string CLoadedSettings::ParseRecords(std::string_view text) {
     while (SkipPast(text, {&KEY_MARK, 1})) {
         const auto key = TakeThrough(text, {&VALUE_MARK, 1});
         const auto value = TakeThrough(text, {&VALUE_MARK, 1});
-        // The key comes with two marks behind it, the value with one.
-        if (!value || key->size() <= 2 || value->size() <= 1) return DESTROYED;
-        table.emplace(key->substr(0, key->size() - 2), value->substr(0, value->size() - 1));
+        // Neither the key nor the value may hold a mark of its own, or the record could not be written again.
+        if (!value || !key->ends_with(KEY_END)) return DESTROYED;
+        const std::string_view name = key->substr(0, key->size() - KEY_END.size());
+        const std::string_view content = value->substr(0, value->size() - 1);
+        if (!IsStorable(name) || !IsStorable(content)) return DESTROYED;
+        table.emplace(name, content);
     }
     if (table.empty()) return DESTROYED;
     m_table = std::move(table);

@@ -194,6 +194,8 @@ TEST_F(Export, NoticesAlteredFiles) {
         {content(record, 20, 4), 0, "FiledIsDestroy"},
         {content(MarkedRecord("a", ""), 19, 2), 0, "FiledIsDestroy"},
         {content("", 14, 0), 0, "FiledIsDestroy"},
+        // The marks pair up, but the key lacks its own and the value holds one: written again, it would not read.
+        {content("\a2x2\b\a1t\b", 23, 2), 0, "FiledIsDestroy"},
         {"20240630235958" + record, 0, "FiledIsDestroy"},
     };
     for (const auto& [text, delay, result] : cases) {
@@ -207,6 +209,7 @@ TEST_F(Export, LoadsOnlyWholeStoresOfLimitedSize) {
         {MarkedRecord("a", std::string(5242880 - 4, 'x')), "FiledIsDestroy"},
         {MarkedRecord("a", "1") + "\x07unfinished", "FiledIsDestroy"},
         {MarkedRecord("", "1"), "FiledIsDestroy"},
+        {"\aab\b\a1\b", "FiledIsDestroy"},
         {"", "FiledIsDestroy"},
     };
     for (const auto& [content, result] : cases) {
