@@ -99,12 +99,9 @@ ProcessReading ReadProcess(pid_t process) {
     ProcessReading reading{.descriptors = EntriesIn(folder / "fd"), .threads = EntriesIn(folder / "task")};
     std::ifstream rollup(folder / "smaps_rollup");
     for (std::string name; rollup >> name;) {
-        if (name == "Pss:") {
-            double kilobytes = 0;
-            rollup >> kilobytes;
-            reading.pssMegabytes = kilobytes / 1000;
-            break;
-        }
+        double kilobytes = 0;
+        if (name == "Pss:" && rollup >> kilobytes) reading.pssMegabytes = kilobytes / 1000;
+        if (name == "Pss_Anon:" && rollup >> kilobytes) reading.anonymousMegabytes = kilobytes / 1000;
         rollup.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     }
     return reading;

@@ -28,7 +28,9 @@ constexpr uint32_t PANES = 36;
 constexpr size_t MAX_DEVICES = 2000;
 constexpr int32_t WHOLE_TREE = 3;
 constexpr int32_t NO_BUSINESS = -1;
-constexpr auto WARM_UP = 60s;
+/// The share of the day after which memory should stay level. The allocator makes an arena for each new thread
+/// until it has eight for every core, and keeps what they held; that takes minutes of switching.
+constexpr int WARM_UP_SHARE = 4;
 constexpr int SETTINGS_EVERY = 50;
 /// The record limits that the client switches between: by seconds or by MiB.
 constexpr uint32_t LIMIT_SECONDS = RAVO_CONFIG_TYPE_LOCALRECORD_MAX_SECOND,
@@ -95,7 +97,7 @@ public:
         bool warm = !m_options.quietPoints;
         auto next = begin;
         for (uint64_t step = 0; Clock::now() < end; ++step) {
-            if (!warm && Clock::now() - begin >= std::min<Clock::duration>(WARM_UP, (end - begin) / 4)) {
+            if (!warm && Clock::now() - begin >= (end - begin) / WARM_UP_SHARE) {
                 warm = true;
                 QuietPoint();
             }
@@ -221,7 +223,7 @@ private:
         // Freed memory that the allocator keeps for later is no leak: what it gives back tells the two apart.
         malloc_trim(0);
         std::printf("quiet %zu %zu %.1f %.1f\n", reading.descriptors, reading.threads, reading.pssMegabytes,
-                    ReadProcess().pssMegabytes);
+                    ReadProcess().anonymousMegabytes);
         std::fflush(stdout);
     }
 
