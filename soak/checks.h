@@ -26,7 +26,6 @@ struct ProcessReading {
     size_t descriptors = 0;
     size_t threads = 0;
     double pssMegabytes = 0;
-    double anonymousMegabytes = 0;  ///< the share of the heap and the stacks, without mapped files
 };
 
 ProcessReading ReadProcess(pid_t process = 0);

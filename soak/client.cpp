@@ -220,10 +220,10 @@ private:
             last = std::exchange(reading, ReadProcess());
             stable = reading.descriptors == last.descriptors && reading.threads == last.threads ? stable + 1 : 0;
         }
-        // Freed memory that the allocator keeps for later is no leak: what it gives back tells the two apart.
-        malloc_trim(0);
+        // What the allocator keeps of freed memory in its arenas is no leak; what it has handed out may be.
+        const struct mallinfo2 heap = mallinfo2();
         std::printf("quiet %zu %zu %.1f %.1f\n", reading.descriptors, reading.threads, reading.pssMegabytes,
-                    ReadProcess().anonymousMegabytes);
+                    static_cast<double>(heap.uordblks + heap.hblkhd) / 1e6);
         std::fflush(stdout);
     }
 

@@ -289,14 +289,15 @@ private:
         Say(Format("day: %zu recordings checked, %zu of them broken", m_checked, m_broken));
         const auto quiet = client.QuietPoints();
         if (quiet.size() != 2) return Fault("the client gave no readings at its quiet points");
-        Say(Format(
-            "day: descriptors %zu -> %zu, threads %zu -> %zu, memory %.1f -> %.1f MB, heap after trimming %.1f -> "
-            "%.1f MB",
-            quiet[0].descriptors, quiet[1].descriptors, quiet[0].threads, quiet[1].threads, quiet[0].pss, quiet[1].pss,
-            quiet[0].inUse, quiet[1].inUse));
+        Say(
+            Format("day: descriptors %zu -> %zu, threads %zu -> %zu, memory %.1f -> %.1f MB, heap in use %.1f -> "
+                   "%.1f MB",
+                   quiet[0].descriptors, quiet[1].descriptors, quiet[0].threads, quiet[1].threads, quiet[0].pss,
+                   quiet[1].pss, quiet[0].inUse, quiet[1].inUse));
         if (quiet[1].descriptors != quiet[0].descriptors) Fault("descriptors did not return to where they began");
         if (quiet[1].threads != quiet[0].threads) Fault("threads did not return to where they began");
-        if (quiet[1].inUse > quiet[0].inUse * (1 + GROWTH)) Fault("memory grew after the warm-up");
+        if (quiet[1].pss > quiet[0].pss * (1 + GROWTH)) Fault("memory grew after the warm-up");
+        if (quiet[1].inUse > quiet[0].inUse * (1 + GROWTH)) Fault("the heap in use grew after the warm-up");
     }
 
     /// One fault at a time, at random moments, none while the client settles for a reading.
