@@ -26,7 +26,7 @@ const Bits BASE_LEVEL_BITS = "10000";
 /// The Recommendation's reconstruction values for bins 1 and up. Being irregular, they give a region's category and
 /// level away.
 const std::vector<double> CENTROIDS[NOISE_CATEGORY] = {
-    {0.392, 0.761, 1.120, 1.477, 1.832, 2.183, 2.541, 2.893, 3.245, 3.598, 3.942, 4.288, 4.724},
+    {0.392, 0.761, 1.12, 1.477, 1.832, 2.183, 2.541, 2.893, 3.245, 3.598, 3.942, 4.288, 4.724},
     {0.544, 1.060, 1.563, 2.068, 2.571, 3.072, 3.562, 4.070, 4.620},
     {0.746, 1.464, 2.180, 2.882, 3.584, 4.316},
     {1.006, 2.000, 2.993, 3.985},
