@@ -19,16 +19,17 @@ const Bytes LINK_LOST = Hex("0E 60 00 00 00 00 00 00");
 constexpr SIGNALLING_INTERVALS PATIENT{.answerWait = 1h};
 
 /// What a login over loopback tells the server about us: the first address of this computer's name, unless that
-/// is a loopback address too, as it often is; then the link's own, 127.0.0.1.
+/// is a loopback address too, as it often is; then the link's own, 127.0.0.1. A name that does not resolve gives
+/// 0.0.0.0, as in a fresh root whose hosts file does not know the machine.
 Bytes AnnouncedAddress() {
     char name[256] = {};
     const addrinfo wanted{.ai_family = AF_INET, .ai_socktype = SOCK_STREAM};
     addrinfo* pFound = nullptr;
-    Bytes address = Hex("7F 00 00 01");
+    Bytes address = Hex("00 00 00 00");
     if (gethostname(name, sizeof name - 1) == 0 && getaddrinfo(name, nullptr, &wanted, &pFound) == 0) {
         const auto* bytes =
             reinterpret_cast<const uint8_t*>(&reinterpret_cast<sockaddr_in*>(pFound->ai_addr)->sin_addr);
-        if (bytes[0] != 127) address.assign(bytes, bytes + 4);
+        address = bytes[0] == 127 ? Hex("7F 00 00 01") : Bytes(bytes, bytes + 4);
         freeaddrinfo(pFound);
     }
     return address;
