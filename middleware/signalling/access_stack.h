@@ -3,7 +3,7 @@
 #include "middleware/signalling/access_packet.h"
 #include "middleware/signalling/iqiv_stack.h"
 #include "middleware/signalling/stack_base.h"
-#include "middleware/signalling/trigger.h"
+#include "middleware/runtime/trigger.h"
 
 /// The session with the access server, and every request in it but those for media; IQivStack has the contracts.
 ///
@@ -70,6 +70,6 @@ private:
     std::atomic<uint32_t> m_lSendHeartCount = 0;  ///< since the last check, like the next
     std::atomic<uint32_t> m_lRecvHeartCount = 0;
     std::atomic<uint32_t> m_ulConsoleID = 0;
-    CKroTrigger m_heartBeat;
-    CKroTrigger m_consoleRegister;
+    CTimerTrigger m_heartBeat;
+    CTimerTrigger m_consoleRegister;
 };

@@ -5,7 +5,7 @@
 #include "middleware/signalling/alarm_task.h"
 #include "middleware/signalling/iqiv_stack.h"
 #include "middleware/signalling/tcp_conn_task.h"
-#include "middleware/signalling/trigger.h"
+#include "middleware/runtime/trigger.h"
 
 /// The transport under both protocol stacks: the link, the session on it, and the matching of answers to requests.
 /// Any thread may call it. Whatever goes upward leaves on the notification or the alarm thread, with no lock held,
@@ -108,5 +108,5 @@ private:
     ULX_THREAD m_notifyThread;
     CKroAlarmTask m_alarmTask;
     CTcpConnTask m_tcpConnTask;
-    CKroTrigger m_asyncTimeOutCheck;
+    CTimerTrigger m_asyncTimeOutCheck;
 };
