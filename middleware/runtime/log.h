@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
+#include <source_location>
 #include <span>
 #include <string_view>
 
@@ -25,6 +26,7 @@ enum LOG_LEVEL : int32_t {
 class CLogCall {
 public:
     CLogCall(const char* file, uint32_t line) : m_file(file), m_line(line) {}
+    explicit CLogCall(const std::source_location& where) : m_file(where.file_name()), m_line(where.line()) {}
 
     static bool IsWanted(int32_t level) { return level <= s_threshold.load(std::memory_order_relaxed); }
     [[gnu::format(printf, 3, 4)]] void Write(int32_t level, const char* format, ...) const;
@@ -45,6 +47,11 @@ private:
 #define LOG_WARNING(...) LOG_AT(LOG_LEVEL_WARNING, __VA_ARGS__)
 #define LOG_INFO(...) LOG_AT(LOG_LEVEL_INFO, __VA_ARGS__)
 #define LOG_DEBUG(...) LOG_AT(LOG_LEVEL_DEBUG, __VA_ARGS__)
+
+/// For a helper that logs on its caller's behalf: `where` is the caller's place, a `std::source_location`
+/// that the helper takes as a defaulted last parameter, so the line names the caller's file and line.
+#define LOG_FROM(where, level, ...) \
+    (CLogCall::IsWanted(level) ? CLogCall(where).Write(level, __VA_ARGS__) : void())
 
 [[gnu::format(printf, 4, 0)]] void WriteLogLine(const char* file, uint32_t line, int32_t level, const char* format,
                                                 va_list arguments);
