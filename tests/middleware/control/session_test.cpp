@@ -36,7 +36,7 @@ TEST_F(Session, StartsAndStopsInAnyOrder) {
 TEST_F(Session, AFailedStartIsLoggedAndUndone) {
     Configure("[VIDEO_DATA_DISTRIBUTE_PORR_RANGE]\nPortEnd=1\n");
     EXPECT_EQ(m_bus->InitQiv(), 1u);
-    EXPECT_THAT(FileContent(m_base / "logs/libravo.so.log"), HasSubstr("Init StreamMgr Error. ErrorCode is 0x8003."));
+    EXPECT_THAT(LogText(), HasSubstr("Init StreamMgr Error. ErrorCode is 0x8003."));
     Connect();
 }
 
@@ -49,9 +49,8 @@ TEST_F(Session, TheLogSurvivesAnotherBusAndHoldsNoSecret) {
     Live(1);
     ASSERT_TRUE(Shows(PANE));
     m_bus->FreeQiv();
-    EXPECT_THAT(FileContent(m_base / "logs/libravo.so.log"),
-                AllOf(HasSubstr("Login Succeed."), Not(HasSubstr(session)), Not(HasSubstr(sim::PASSWORD)),
-                      Not(HasSubstr(sim::PasswordDigest(sim::PASSWORD)))));
+    EXPECT_THAT(LogText(), AllOf(HasSubstr("Login Succeed."), Not(HasSubstr(session)), Not(HasSubstr(sim::PASSWORD)),
+                                 Not(HasSubstr(sim::PasswordDigest(sim::PASSWORD)))));
 }
 
 TEST_F(Session, StopsWhileNotificationsPourIn) {
