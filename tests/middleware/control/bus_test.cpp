@@ -194,3 +194,7 @@ std::string CBusTest::LogText() const {
     const std::string program = fs::canonical("/proc/self/exe").filename();
     return FileContent(m_base / "logs" / (program + ".log"));
 }
+
+bool CBusTest::Logs(const std::string& line) const {
+    return Eventually([&] { return LogText().find(line) != std::string::npos; });
+}

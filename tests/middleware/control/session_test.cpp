@@ -53,6 +53,25 @@ TEST_F(Session, TheLogSurvivesAnotherBusAndHoldsNoSecret) {
                                  Not(HasSubstr(sim::PasswordDigest(sim::PASSWORD)))));
 }
 
+TEST_F(Session, TheLogSaysWhatTheOperatorMet) {
+    Start();
+    m_platform.SetFault(sim::LOGIN, {.refuse = 0x1203, .times = 1});
+    EXPECT_EQ(Login(), 67u);
+    EXPECT_TRUE(Logs("ErrorCode In QivStack On Login is 0x1203"));
+    ASSERT_EQ(Login(), 0u);
+    ASSERT_EQ(List(), 0u);
+
+    ReportStatus(sim::CameraId(1), 0x02);
+    EXPECT_EQ(TryLive(1), 0x81u);
+    EXPECT_TRUE(Logs("StartRealVideo End. Camera(" + sim::CameraId(1) + ") is OffLine"));
+
+    const int32_t view = Live(2);
+    const uint32_t stream = m_platform.Streams().at(0).id;
+    m_platform.Send(sim::StreamShutdownReport({stream}));
+    ASSERT_TRUE(Hears(NOTIFY_TYPE_STREAM_STATUS, {view, 2}));
+    EXPECT_TRUE(Logs(Format("Stream(%u) Of Business(%d) Shut Down By Platform On ProcShutDownStreams.", stream, view)));
+}
+
 TEST_F(Session, StopsWhileNotificationsPourIn) {
     Connect();
     const std::jthread reports([&](std::stop_token stop) {
