@@ -20,12 +20,13 @@ CInfoBoxDlg::CInfoBoxDlg(CControl& control, const CContent& content)
            content.buttons == 0 ? NO_CLOSE_BUTTON : Qt::WindowFlags()),
       m_control(control),
       m_content(content),
-      m_layout(LayOutBox(content.text, content.buttons, fontMetrics().lineSpacing() + 1, ScreenSize().height())),
+      m_layout(LayOutBox(content.text, content.buttons, ScreenSize().height())),
       m_ok(content.okName, this),
       m_cancel(content.cancelName, this) {
     for (const auto& [button, place] : {std::pair(&m_ok, m_layout.ok), std::pair(&m_cancel, m_layout.cancel)}) {
         button->setGeometry(place);
         button->setHidden(place.isNull());
+        button->setAutoDefault(false);  // Enter is the box's OK command, whichever button has the focus
     }
     connect(&m_ok, &CXPButton::clicked, this, &CInfoBoxDlg::accept);
     connect(&m_cancel, &CXPButton::clicked, this, &CInfoBoxDlg::reject);
@@ -54,7 +55,6 @@ void CInfoBoxDlg::keyPressEvent(QKeyEvent* event) {
     // Such a box is the page's to close. A modal one would hold the page for ever, so its keys do work.
     if (m_content.buttons == 0 && !m_content.modal) return;
     if (event->key() == Qt::Key_Escape) reject();
-    // A button that has the focus takes Enter itself.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) accept();
 }
 
