@@ -110,7 +110,7 @@ void DivideWnd2::SetOnWallColour(int cell, const QColor& colour) {
 
 bool DivideWnd2::IsAlarmed(int pane) const {
     for (int cell = 0; cell < m_layout.Count(); ++cell) {
-        if (m_panes[cell].bAlarm && m_layout.PaneOfCell(cell) == pane) return true;
+        if (m_cells[cell].bAlarm && m_layout.PaneOfCell(cell) == pane) return true;
     }
     return false;
 }

@@ -21,7 +21,6 @@ public:
     /// From 1, in the order in which the panes first appear; 0 for none.
     int Ordinal(int pane) const;
 
-    int SelectedCell() const { return m_iCurSelScreen; }
     int SelectedPane() const override { return m_LOchangedWid[m_iCurSelScreen]; }
     /// False for a cell outside the grid. A maximised pane stays shown while another is selected.
     bool SelectScreen(int cell);
