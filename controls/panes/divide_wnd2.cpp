@@ -220,7 +220,11 @@ void DivideWnd2::OnCombin() {
 }
 
 void DivideWnd2::OfferCommands() {
-    QMenu& menu = NewMenu();
+    SetRMenu(NewMenu());
+    ShowMenu();
+}
+
+void DivideWnd2::SetRMenu(QMenu& menu) {
     AddCommand(m_menuTexts.stopPlay, m_function == STOP_PLAY, [this] { FirePreview(STOP_PLAY_TYPE); });
     AddMaximiseCommands(!m_layout.IsOnePane(), [this] { SingleToMulti(); });
     AddFullScreenCommands();
@@ -229,7 +233,6 @@ void DivideWnd2::OfferCommands() {
         AddCommand(m_function == START_PREVIEW ? m_gridMenuTexts.startPreview : m_gridMenuTexts.stopPreview, true,
                    [this, type = m_function] { FirePreview(type); });
     }
-    ShowMenu();
 }
 
 void DivideWnd2::FirePreview(int type) {
