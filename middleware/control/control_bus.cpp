@@ -210,7 +210,7 @@ uint32_t CControlBus::FreeQiv() {
             }
         }
         StopAllBusiness();  // Local playbacks run without a login.
-        m_bIsInit = false;
+        ResetState();
     }
     if (StopComponents() != RAVO_OK) result = RAVO_ERROR_RELEASE;
     if (const uint32_t failure = ReleaseControlBus()) {
@@ -238,7 +238,6 @@ uint32_t CControlBus::StopComponents() {
 uint32_t CControlBus::ReleaseControlBus() {
     m_pIQivStack.reset();
     m_pIStreamMgr.reset();
-    m_ServerClock.Set(0);
     {
         const std::scoped_lock tables(m_tablesMutex);
         m_HarddecoderMap.clear();
@@ -249,6 +248,15 @@ uint32_t CControlBus::ReleaseControlBus() {
         m_BusinessMap.clear();
     }
     return m_DeviceList.Release();
+}
+
+void CControlBus::ResetState() {
+    m_bIsInit = false;
+    m_bIsLogin = false;
+    m_bIsBroadcasting = false;
+    m_ServerClock.Set(0);
+    m_ulFunctionType = 0;
+    m_bPTZAuth = 0;
 }
 
 void CControlBus::StopLog() {

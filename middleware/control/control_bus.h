@@ -108,6 +108,8 @@ private:
     /// Joins threads that may be waiting for the bus lock, so the caller must not hold it.
     uint32_t StopComponents();
     uint32_t ReleaseControlBus();
+    /// Back to the state of a bus that was never started, but for the page's callback.
+    void ResetState();
     void StopLog();
     /// A number of RAVO.ini, written in the given base.
     std::optional<uint32_t> ReadSetting(const char* section, const char* key, int base, int* error = nullptr) const;

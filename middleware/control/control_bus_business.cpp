@@ -142,8 +142,7 @@ uint32_t CControlBus::StopBusiness(CVideoBusiness& business) {
     // It stays registered for now: closing its channel comes back to us as a stream request.
     m_pIStreamMgr->StopBusiness(business);
     const uint32_t id = business.m_lBusinessID;
-    LOG_INFO("CControlBus::StopBusiness, remove map<BusinessID(%d), Business(0x%x)> ", id,
-             static_cast<unsigned>(reinterpret_cast<uintptr_t>(&business)));
+    LOG_INFO("CControlBus::StopBusiness, remove map<BusinessID(%d), Business(%p)> ", id, static_cast<void*>(&business));
     const std::scoped_lock tables(m_tablesMutex);
     m_BusinessMap.erase(id);
     return RAVO_OK;
