@@ -1,5 +1,6 @@
 #include "middleware/media/egress.h"
 
+#include <chrono>
 #include <utility>
 
 #include "middleware/media/fail.h"
@@ -8,6 +9,8 @@
 namespace {
 
 constexpr uint32_t DATA_CACHE_SIZE = 0x120000;
+/// Then the worker turns to the next egress that has frames, and comes back.
+constexpr uint32_t FRAMES_A_TURN = 16;
 
 }  // namespace
 
@@ -29,59 +32,68 @@ uint32_t CEgress::InputData(ByteView frames) {
     const bool bFull = m_DataCache.Write(frames) == 0;
     const bool bWasFull = std::exchange(m_bOverflowing, bFull);
     lock.unlock();
-    m_wake.notify_one();
+    CEgressWorkers::Instance().Signal(m_lane);
     if (bFull && !bWasFull) LOG_WARNING("CEgress::InputData Cache is full, dropping frames. EgressID=%d", m_ulEgressID);
     return RAVO_OK;
 }
 
 uint32_t CEgress::StartThread(const char* pszName, SEND_POLICY policy) {
-    if (m_hSendThread.IsStarted()) return RAVO_OK;
-    m_pSendBuffer.reset(new (std::nothrow) uint8_t[MAX_FRAME_SIZE]);
-    if (!m_pSendBuffer || m_DataCache.Init(DATA_CACHE_SIZE) != DATA_CACHE_SIZE) {
+    if (m_bStarted) return RAVO_OK;
+    if (m_DataCache.Init(DATA_CACHE_SIZE) != DATA_CACHE_SIZE) {
         return MEDIA_FAIL(RAVO_ERROR_MEMORY_NEW, "CEgress::StartThread No memory. EgressID=%d", m_ulEgressID);
     }
+    m_policy = policy;
+    m_bEntered = false;
+    m_bPacing = policy.ulBacklogPaceMs != 0;
     m_bThreadRun = true;
-    if (ULX_CreateThread(m_hSendThread, pszName, [this, policy] { SendThread(policy); }) != ULX_OK) {
-        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_THREAD_FAILED, "CEgress::StartThread Failed. EgressID=%d", m_ulEgressID);
-    }
+    m_bStarted = true;
+    CEgressWorkers::Instance().Start(m_lane, pszName);
     return RAVO_OK;
 }
 
 void CEgress::StopThread() {
-    {
-        const std::lock_guard lock(m_wakeMutex);
-        m_bThreadRun = false;
-    }
-    m_wake.notify_one();
-    m_hSendThread.Join();
+    m_bThreadRun = false;
+    if (std::exchange(m_bStarted, false)) CEgressWorkers::Instance().Stop(m_lane);
 }
 
-void CEgress::SendThread(SEND_POLICY policy) {
-    LOG_INFO("Enter CEgress::SendThread EgressID=%d", m_ulEgressID);
-    bool bPacing = policy.ulBacklogPaceMs != 0;
-    while (m_bThreadRun || (policy.bFinishQueue && QueuedBytes() != 0)) {
-        if (!Wait(policy.ulIdleMs, true)) {
-            LOG_INFO("WaitForSingleObject time out, need to active udp port.");
-            InsertBuffer({});
-        } else if (const ByteView frame = TakeFrame(); !frame.empty()) {
-            bPacing &= QueuedBytes() != 0;
-            InsertBuffer(frame);
-            if (bPacing) Wait(policy.ulBacklogPaceMs, false);
+CEgressWorkers::TURN CEgress::SendThread(std::span<uint8_t> buffer) {
+    using namespace std::chrono;
+    const auto now = [&] {
+        return m_policy.ulIdleMs == ULX_INFINITE ? CEgressWorkers::Clock::time_point{} : CEgressWorkers::Clock::now();
+    };
+    if (!std::exchange(m_bEntered, true)) {
+        LOG_INFO("Enter CEgress::SendThread EgressID=%d", m_ulEgressID);
+        m_lastSent = now();
+    }
+    for (uint32_t ulFrames = 0; ulFrames < FRAMES_A_TURN; ++ulFrames) {
+        const bool bStopping = !m_bThreadRun;
+        if (bStopping && !(m_policy.bFinishQueue && QueuedBytes() != 0)) {
+            LOG_INFO("Leave CEgress::SendThread EgressID=%d", m_ulEgressID);
+            return {.bDone = true};
+        }
+        const ByteView frame = TakeFrame(buffer);
+        if (frame.empty()) {
+            if (bStopping || QueuedBytes() != 0) continue;
+            if (m_policy.ulIdleMs == ULX_INFINITE) return {};
+            const auto idle = milliseconds(m_policy.ulIdleMs);
+            if (now() - m_lastSent >= idle) {
+                LOG_INFO("WaitForSingleObject time out, need to active udp port.");
+                InsertBuffer({});
+                m_lastSent = now();
+            }
+            return {.at = m_lastSent + idle};
+        }
+        m_bPacing &= QueuedBytes() != 0;
+        InsertBuffer(frame);
+        m_lastSent = now();
+        if (m_bPacing && m_bThreadRun) {
+            return {.at = CEgressWorkers::Clock::now() + milliseconds(m_policy.ulBacklogPaceMs), .bHoldUntil = true};
         }
     }
-    LOG_INFO("Leave CEgress::SendThread EgressID=%d", m_ulEgressID);
+    return {.bAgain = true};
 }
 
-bool CEgress::Wait(uint32_t ulLimitMs, bool bForData) {
-    std::unique_lock lock(m_wakeMutex);
-    const auto isOver = [&] { return !m_bThreadRun || (bForData && QueuedBytes() != 0); };
-    if (ulLimitMs != ULX_INFINITE) return m_wake.wait_for(lock, std::chrono::milliseconds(ulLimitMs), isOver);
-    m_wake.wait(lock, isOver);
-    return true;
-}
-
-ByteView CEgress::TakeFrame() {
-    const std::span buffer(m_pSendBuffer.get(), MAX_FRAME_SIZE);
+ByteView CEgress::TakeFrame(std::span<uint8_t> buffer) {
     const ByteView header = buffer.first(m_DataCache.Peek(buffer.first(FRAME_HEADER_SIZE)));
     if (header.empty()) return {};
 

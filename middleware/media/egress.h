@@ -3,6 +3,7 @@
 #include "middleware/api/callback.h"
 #include "middleware/api/init_param.h"
 #include "middleware/media/business.h"
+#include "middleware/media/egress_workers.h"
 #include "middleware/runtime/os.h"
 #include "middleware/runtime/ring_cache.h"
 #include "platform/text/bytes.h"
@@ -16,7 +17,8 @@ enum : uint32_t {
     enNetEgress = 0x85,
 };
 
-/// A sink of frames, with a ring and a send thread of its own, so that a slow sink delays nobody else.
+/// A sink of frames, with a ring and a send thread of its own, so that a slow sink delays nobody else. The send
+/// thread is the egress's turns on the shared workers (CEgressWorkers): never two at once, always in order.
 /// Its owner calls, one call at a time: SetEgressID, RegisterCallBack, Init, StartEgress, StopEgress, Release.
 /// The last two are harmless after a failure, and the destructor makes up for them. A stopped egress is not
 /// started again.
@@ -67,20 +69,26 @@ protected:
     std::atomic<bool> m_bDropData = false;  ///< frames come by InsertBuffer alone
 
 private:
-    void SendThread(SEND_POLICY policy);
-    /// Until the stop or, with `bForData`, a frame. False when the limit comes first.
-    bool Wait(uint32_t ulLimitMs, bool bForData);
+    friend class CEgressWorkers;
+
+    /// One turn of the send thread: a few frames, or the keep-alive, or the end. Only one worker at a time runs it.
+    CEgressWorkers::TURN SendThread(std::span<uint8_t> buffer);
     /// Empty if there is none; valid until the next call.
-    ByteView TakeFrame();
+    ByteView TakeFrame(std::span<uint8_t> buffer);
 
     const uint32_t m_ulEgressType;
     uint32_t m_ulEgressID = 0;
     CRingCache m_DataCache;
-    std::unique_ptr<uint8_t[]> m_pSendBuffer;
 
-    std::mutex m_wakeMutex;
-    std::condition_variable m_wake;
+    std::mutex m_wakeMutex;       ///< for the overflow flag: any thread may write
     bool m_bOverflowing = false;  ///< keeps a run of dropped frames to one log line
     std::atomic<bool> m_bThreadRun = false;
-    ULX_THREAD m_hSendThread;
+    bool m_bStarted = false;  ///< by StartThread, for StopThread; their caller's alone
+
+    // The send thread's own, between its turns.
+    SEND_POLICY m_policy;
+    bool m_bEntered = false;
+    bool m_bPacing = false;
+    CEgressWorkers::Clock::time_point m_lastSent{};
+    CEgressWorkers::LANE m_lane{*this};
 };

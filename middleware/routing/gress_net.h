@@ -94,6 +94,7 @@ private:
     // gress_net_dispatch.cpp
     uint32_t PushDataBack(GRESS_STAMP ingress, ByteView frame);
     void DispatchStreamData();
+    void DispatchFrame(const DispatchItem& item);
     void InsertDispatchIngressArray(const BusinessItem& item);
     void DeleteDispatchIngressArray(const BusinessItem& item);
 

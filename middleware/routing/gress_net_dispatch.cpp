@@ -1,5 +1,7 @@
 // The way of a frame through the routing hub: copied once on its ingress's thread, handed out on the dispatch thread.
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "middleware/media/frame.h"
@@ -10,6 +12,9 @@ namespace {
 
 /// How long an ingress waits for room in a full queue before its frame is lost.
 constexpr uint32_t PUSH_WAIT_MS = 40;
+/// After a wake-up the dispatch thread lets the frames of other streams gather for so long, so that one wake-up of
+/// it and of a send worker carries several frames rather than one. It adds at most this much to a frame's way.
+constexpr auto GATHER_TIME = std::chrono::milliseconds(2);
 
 void DispatchDataToEgress(const CIngressInfoItem& ingress, CEgressInfoItem& egress, ByteView frame) {
     // A relay begins at the last key frame. The cache ends with the frame in hand.
@@ -39,13 +44,23 @@ uint32_t CGressNet::PushDataBack(GRESS_STAMP ingress, ByteView frame) {
 
 void CGressNet::DispatchStreamData() {
     for (DispatchItem item; m_SynchronizedStreamDataQueue.popFrontEv(item) == ULX_OK;) {
-        const std::lock_guard dispatch(m_DispatchLocker);
-        CIngressInfoItem* const pIngress = m_CIngressInfoItemArray.Find(item.ingress);
-        if (!pIngress) continue;
-        if (m_bTVWall) pIngress->m_TVWallCache.CacheTVWallData(item.frame);
-        for (CEgressInfoItem* pEgress : pIngress->m_DispatchEgressList) {
-            DispatchDataToEgress(*pIngress, *pEgress, item.frame);
+        {
+            const CEgressWorkers::CBatch batch;
+            do {
+                DispatchFrame(item);
+            } while (m_SynchronizedStreamDataQueue.popFrontEv(item, 0, false) == ULX_OK);
         }
+        std::this_thread::sleep_for(GATHER_TIME);
+    }
+}
+
+void CGressNet::DispatchFrame(const DispatchItem& item) {
+    const std::lock_guard dispatch(m_DispatchLocker);
+    CIngressInfoItem* const pIngress = m_CIngressInfoItemArray.Find(item.ingress);
+    if (!pIngress) return;
+    if (m_bTVWall) pIngress->m_TVWallCache.CacheTVWallData(item.frame);
+    for (CEgressInfoItem* pEgress : pIngress->m_DispatchEgressList) {
+        DispatchDataToEgress(*pIngress, *pEgress, item.frame);
     }
 }
 
