@@ -15,7 +15,9 @@ CEgressWorkers::CBatch::~CBatch() {
     if (--t_depth != 0) return;
     CEgressWorkers& workers = Instance();
     std::unique_lock lock(workers.m_mutex);
-    const bool bWake = !workers.m_ready.empty() && workers.EnsureWorker(Clock::now());
+    const Clock::time_point now = Clock::now();
+    workers.Active(now);
+    const bool bWake = !workers.m_ready.empty() && workers.EnsureWorker(now);
     lock.unlock();
     if (bWake) workers.m_work.notify_one();
 }
@@ -31,6 +33,8 @@ CEgressWorkers::~CEgressWorkers() {
         m_bExit = true;
     }
     m_work.notify_all();
+    m_watch.notify_all();
+    m_watcher.Join();
     for (WORKER& worker : m_workers) worker.thread.Join();
 }
 
@@ -39,8 +43,11 @@ void CEgressWorkers::Start(LANE& lane, const char* pszName) {
     if (lane.m_state == LANE::STATE::RUNNING) return;
     lane.m_pszName = pszName;
     lane.m_state = LANE::STATE::RUNNING;
+    if (!m_watcher.IsStarted()) ULX_CreateThread(m_watcher, "egress watch", [this] { Watch(); });
     Queue(lane);
-    const bool bWake = EnsureWorker(Clock::now());
+    const Clock::time_point now = Clock::now();
+    Active(now);
+    const bool bWake = EnsureWorker(now);
     lock.unlock();
     if (bWake) m_work.notify_one();
 }
@@ -55,7 +62,9 @@ void CEgressWorkers::Signal(LANE& lane) {
     if (lane.m_bQueued) return;
     Queue(lane);
     if (t_depth > 0) return;
-    const bool bWake = EnsureWorker(Clock::now());
+    const Clock::time_point now = Clock::now();
+    Active(now);
+    const bool bWake = EnsureWorker(now);
     lock.unlock();
     if (bWake) m_work.notify_one();
 }
@@ -84,15 +93,13 @@ void CEgressWorkers::Work(WORKER& self) {
 
     std::unique_lock lock(m_mutex);
     for (;;) {
-        const Clock::time_point now = Clock::now();
-        FireTimers(now);
         if (!m_ready.empty()) {
             LANE& lane = *m_ready.front();
             m_ready.pop_front();
             lane.m_bQueued = lane.m_bSignalled = false;
             lane.m_bActive = true;
             self.bInTurn = true;
-            self.since = now;
+            self.since = Clock::now();
             lock.unlock();
             // Whoever looks at the threads sees which kind of egress the time goes to.
             if (lane.m_pszName != pszName) pthread_setname_np(pthread_self(), pszName = lane.m_pszName);
@@ -103,22 +110,35 @@ void CEgressWorkers::Work(WORKER& self) {
             continue;
         }
         if (m_bExit) return;
-
-        // One idle worker keeps an eye on the busy ones, so that frames behind a stuck one move on.
-        const bool bWatch = !m_bWatching && AnyoneBusy();
-        m_bWatching |= bWatch;
-        Clock::time_point until = m_timers.empty() ? Clock::time_point::max() : m_timers.begin()->first;
-        if (bWatch) until = std::min(until, now + STALL);
         ++m_idle;
-        if (until == Clock::time_point::max()) {
-            m_work.wait(lock);
-        } else {
-            m_work.wait_until(lock, until);
-        }
+        m_work.wait(lock);
         --m_idle;
         if (m_waking > 0) --m_waking;
-        if (bWatch) m_bWatching = false;
     }
+}
+
+void CEgressWorkers::Watch() {
+    std::unique_lock lock(m_mutex);
+    while (!m_bExit) {
+        const Clock::time_point now = Clock::now();
+        FireTimers(now);
+        if (!m_ready.empty() && EnsureWorker(now)) m_work.notify_one();
+
+        Clock::time_point until = m_timers.empty() ? Clock::time_point::max() : m_timers.begin()->first;
+        // While frames come, the next one finds a stuck worker; this finds it when they stop.
+        m_bWatcherAsleep = now - m_lastActive > QUIET;
+        if (!m_bWatcherAsleep) until = std::min(until, now + WATCH);
+        if (until == Clock::time_point::max()) {
+            m_watch.wait(lock);
+        } else {
+            m_watch.wait_until(lock, until);
+        }
+    }
+}
+
+void CEgressWorkers::Active(Clock::time_point now) {
+    m_lastActive = now;
+    if (std::exchange(m_bWatcherAsleep, false)) m_watch.notify_one();
 }
 
 void CEgressWorkers::AfterTurn(LANE& lane, const TURN& turn) {
@@ -129,7 +149,11 @@ void CEgressWorkers::AfterTurn(LANE& lane, const TURN& turn) {
         m_stopped.notify_all();
         return;
     }
-    if (turn.at != Clock::time_point{}) SetTimer(lane, turn.at, turn.bHoldUntil);
+    if (turn.at != Clock::time_point{}) {
+        const bool bFirst = m_timers.empty() || turn.at < m_timers.begin()->first;
+        SetTimer(lane, turn.at, turn.bHoldUntil);
+        if (bFirst) m_watch.notify_one();
+    }
     if (!lane.m_bHeld && (turn.bAgain || lane.m_bSignalled)) Queue(lane);
 }
 
@@ -181,8 +205,4 @@ bool CEgressWorkers::EnsureWorker(Clock::time_point now) {
         m_workers.pop_back();
     }
     return false;
-}
-
-bool CEgressWorkers::AnyoneBusy() const {
-    return std::ranges::any_of(m_workers, [](const WORKER& worker) { return worker.bInTurn; });
 }

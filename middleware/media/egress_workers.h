@@ -15,8 +15,8 @@ class CEgress;
 /// The send threads of all egresses: a few workers that the egresses share, so that a frame for four panes wakes
 /// one thread instead of four. Each egress keeps its own ring and is served by at most one worker at a time, which
 /// keeps its frames in order; a worker serves egress after egress while they have frames. A worker that has been
-/// inside one egress for longer than a stall's worth holds up no other: the next frame, stop or watching worker
-/// brings in another worker, made if need be, up to a limit.
+/// inside one egress for longer than a stall's worth holds up no other: the next frame or stop, or else the
+/// watcher, brings in another worker, made if need be, up to a limit. The watcher also keeps the egresses' timers.
 class CEgressWorkers {
 public:
     using Clock = std::chrono::steady_clock;
@@ -73,6 +73,9 @@ private:
     /// A worker inside one egress for longer than this is taken as stuck there.
     static constexpr std::chrono::milliseconds STALL{10};
     static constexpr size_t MAX_WORKERS = 32;
+    /// How often the watcher looks while frames come, and how long after the last one it goes on looking.
+    static constexpr std::chrono::milliseconds WATCH{50};
+    static constexpr std::chrono::seconds QUIET{1};
 
     struct WORKER {
         ULX_THREAD thread;
@@ -82,6 +85,9 @@ private:
 
     CEgressWorkers() = default;
     void Work(WORKER& self);
+    void Watch();
+    /// Frames are coming: the watcher looks.
+    void Active(Clock::time_point now);
     void AfterTurn(LANE& lane, const TURN& turn);
     void Queue(LANE& lane);
     void SetTimer(LANE& lane, Clock::time_point at, bool bHold);
@@ -90,18 +96,20 @@ private:
     /// Unless a worker is on its way or has been busy for less than STALL, makes one, or answers that one is to be
     /// woken (after the lock is let go, so that it does not wait for it).
     bool EnsureWorker(Clock::time_point now);
-    bool AnyoneBusy() const;
 
     static thread_local int t_depth;
 
     std::mutex m_mutex;
     std::condition_variable m_work;
     std::condition_variable m_stopped;
+    std::condition_variable m_watch;
     std::deque<LANE*> m_ready;
     std::multimap<Clock::time_point, LANE*> m_timers;
     std::deque<WORKER> m_workers;
     size_t m_idle = 0;
     size_t m_waking = 0;  ///< woken and not yet running
-    bool m_bWatching = false;
+    Clock::time_point m_lastActive{};
+    bool m_bWatcherAsleep = false;
     bool m_bExit = false;
+    ULX_THREAD m_watcher;
 };
