@@ -19,12 +19,13 @@ struct CMembers {
           media(messageMgr, callback) {}
     ~CMembers() { Stop(); }
 
-    bool Start() {
-        return messageMgr.InitKroMessageMgr({.AccessReport = std::bind_front(&Access::HandleReportPacket, &access),
-                                             .MediaReport = std::bind_front(&Media::HandleReportPacket, &media),
-                                             .Alarm = std::bind_front(&Access::HandleAlarmPacket, &access),
-                                             .AsyncAnswer = std::bind_front(&Access::HandleAsyncPacket, &access),
-                                             .LinkLost = [this] { access.ReportError(KRO_ERROR_LINK_LOST); }});
+    bool Start(const INIT_PARAM_INFO& info) {
+        return messageMgr.InitKroMessageMgr(
+                   info, {.AccessReport = std::bind_front(&Access::HandleReportPacket, &access),
+                          .MediaReport = std::bind_front(&Media::HandleReportPacket, &media),
+                          .Alarm = std::bind_front(&Access::HandleAlarmPacket, &access),
+                          .AsyncAnswer = std::bind_front(&Access::HandleAsyncPacket, &access),
+                          .LinkLost = [this] { access.ReportError(KRO_ERROR_LINK_LOST); }}) == RAVO_OK;
     }
 
     /// Afterwards no thread but a caller's runs in any of them.
@@ -125,9 +126,7 @@ public:
     uint32_t PlayRecordCtrl(uint32_t ulStreamID, const RAVO_PLAYBACK_COMMAND& command) override {
         return Forward(__func__, &Media::PlayRecordCtrl, ulStreamID, command);
     }
-    uint32_t NotifySendMediaProgressReportRsp(const MEDIA_PROGRESS_INFO& progress) override {
-        return Forward(__func__, &Media::NotifySendMediaProgressReportRsp, progress);
-    }
+    uint32_t NotifySendMediaProgressReportRsp(const MEDIA_PROGRESS_INFO& progress) override;
 
 private:
     /// A call shares the members, so that one from a media thread can overlap Release.
@@ -141,10 +140,23 @@ private:
                      std::type_identity_t<Parameters>... arguments) {
         const auto members = Members();
         if (!members) {
-            LOG_ERROR("CQivStack::%s End. Has Not Inited.", name);
+            LogMissing<Stack>(name);
             return KRO_ERROR_INIT;
         }
         return (std::get<Stack&>(std::tie(members->access, members->media)).*operation)(arguments...);
+    }
+
+    template <class Stack>
+    static void LogMissing(std::string_view name) {
+        const char* member = std::is_same_v<Stack, Access> ? "m_pSignalAccessStack" : "m_pMediaControlStack";
+        // The operations added last say it in the newer form.
+        static constexpr std::string_view NEWER[] = {"GetSMSInfo", "ConsoleRegister", "SwitchVideo", "DCAPTZControl",
+                                                     "AsyncResp"};
+        if (std::ranges::find(NEWER, name) != std::end(NEWER)) {
+            LOG_ERROR("%.*s End. %s is NULL.", static_cast<int>(name.size()), name.data(), member);
+        } else {
+            LOG_ERROR("CQivStack::%.*s(),ULX_NULL == %s(0x4002)", static_cast<int>(name.size()), name.data(), member);
+        }
     }
 
     const SIGNALLING_INTERVALS m_intervals;
@@ -153,16 +165,24 @@ private:
 };
 
 uint32_t CQivStack::InitQivStack(const INIT_PARAM_INFO& info) {
+    if (!info.pConnMgr || !info.pTimer) {
+        LOG_ERROR("InitSignalAccessStack Failed, ULX_NULL == pInitParamInfo!");
+        return KRO_ERROR_INIT;
+    }
     if (Members()) {
         LOG_ERROR("InitSignalAccessStack Failed, m_pSignalAccessStack Inited!");
         return KRO_ERROR_INIT;
     }
-    auto members =
-        info.pConnMgr && info.pTimer ? ULX_NEW<CMembers>(*info.pConnMgr, *info.pTimer, m_intervals) : nullptr;
-    if (!members || !members->Start()) {
+    auto members = ULX_NEW<CMembers>(*info.pConnMgr, *info.pTimer, m_intervals);
+    if (!members) {
+        LOG_ERROR("InitSignalAccessStack Failed, because init CKroMessageMgr Failed!");
+        return KRO_ERROR_INIT;
+    }
+    if (!members->Start(info)) {
         LOG_ERROR("InitKroMessageMgr Failed!");
         return KRO_ERROR_INIT;
     }
+    members->media.InitMediaControlStack();
     const std::scoped_lock lock(m_mutex);
     m_members = std::move(members);
     return RAVO_OK;
@@ -180,7 +200,20 @@ uint32_t CQivStack::Release() {
     lock.unlock();
     if (!members) return KRO_ERROR_INIT;
     members->Stop();
+    members->media.ReleaseMediaControlStack();
     return RAVO_OK;
+}
+
+uint32_t CQivStack::NotifySendMediaProgressReportRsp(const MEDIA_PROGRESS_INFO& progress) {
+    LOG_INFO("NotifySendMediaProgressReportRsp Start.");
+    const auto members = Members();
+    if (!members) {
+        LOG_ERROR("NotifySendMediaProgressReportRsp End. m_pMediaControlStack is NULL.");
+        return KRO_ERROR_INIT;
+    }
+    const uint32_t result = members->media.NotifySendMediaProgressReportRsp(progress);
+    LOG_INFO("NotifySendMediaProgressReportRsp End. Result is 0x%04X.", result);
+    return result;
 }
 
 }  // namespace
