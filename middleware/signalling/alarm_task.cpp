@@ -46,6 +46,7 @@ void CKroAlarmTask::DisPacthAlarmPacket(ByteView block) {
 }
 
 void CKroAlarmTask::ReportAlarmPacket(const CKroPacket& alarm) {
-    LOG_DEBUG("CKroAlarmTask::ReportAlarmPacket()CallBack Report Data ,UserData:%p", m_pAlarmUserData);
+    LOG_DEBUG("CKroAlarmTask::ReportAlarmPacket()CallBack Report Data ,UserData:0x%zx",
+              reinterpret_cast<uintptr_t>(m_pAlarmUserData));
     m_report(alarm);
 }
