@@ -135,27 +135,37 @@ private:
         return m_members;
     }
 
+    /// An operation's name, and the place of the call that names it.
+    struct CALL_SITE {
+        CALL_SITE(const char* pName, std::source_location where = std::source_location::current())
+            : name(pName), where(where) {}
+        std::string_view name;
+        std::source_location where;
+    };
+
     template <class Stack, class... Parameters>
-    uint32_t Forward(const char* name, uint32_t (Stack::*operation)(Parameters...),
+    uint32_t Forward(CALL_SITE site, uint32_t (Stack::*operation)(Parameters...),
                      std::type_identity_t<Parameters>... arguments) {
         const auto members = Members();
         if (!members) {
-            LogMissing<Stack>(name);
+            LogMissing<Stack>(site);
             return KRO_ERROR_INIT;
         }
         return (std::get<Stack&>(std::tie(members->access, members->media)).*operation)(arguments...);
     }
 
     template <class Stack>
-    static void LogMissing(std::string_view name) {
+    static void LogMissing(const CALL_SITE& site) {
         const char* member = std::is_same_v<Stack, Access> ? "m_pSignalAccessStack" : "m_pMediaControlStack";
         // The operations added last say it in the newer form.
         static constexpr std::string_view NEWER[] = {"GetSMSInfo", "ConsoleRegister", "SwitchVideo", "DCAPTZControl",
                                                      "AsyncResp"};
-        if (std::ranges::find(NEWER, name) != std::end(NEWER)) {
-            LOG_ERROR("%.*s End. %s is NULL.", static_cast<int>(name.size()), name.data(), member);
+        const int length = static_cast<int>(site.name.size());
+        if (std::ranges::find(NEWER, site.name) != std::end(NEWER)) {
+            LOG_FROM(site.where, LOG_LEVEL_ERROR, "%.*s End. %s is NULL.", length, site.name.data(), member);
         } else {
-            LOG_ERROR("CQivStack::%.*s(),ULX_NULL == %s(0x4002)", static_cast<int>(name.size()), name.data(), member);
+            LOG_FROM(site.where, LOG_LEVEL_ERROR, "CQivStack::%.*s(),ULX_NULL == %s(0x4002)", length, site.name.data(),
+                     member);
         }
     }
 

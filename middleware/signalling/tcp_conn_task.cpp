@@ -29,7 +29,7 @@ int32_t CTcpConnTask::Start() {
         return THREAD_ALREADY_STARTED;
     }
     m_EventQueue.open();
-    if (const uint32_t result = ULX_CreateThread(m_pRecvThread, "kro-receive", [this] { RecvTask(); });
+    if (const uint32_t result = ULX_CreateThread(m_recvThread, "kro-receive", [this] { RecvTask(); });
         result != ULX_OK) {
         LOG_ERROR("CTcpConnTask::Start End. Create Thread Failed. ErrCode is 0x%04X.", result);
         m_bThreadStart = false;
@@ -40,14 +40,14 @@ int32_t CTcpConnTask::Start() {
 }
 
 void CTcpConnTask::Stop() {
-    if (!m_pRecvThread.IsStarted()) return;
+    if (!m_recvThread.IsStarted()) return;
     LOG_INFO("CTcpConnTask::Stop Start.");
     ClearEvents();
     if (PutEvent(CKroEvent::THREAD_STOP) != ULX_OK) {
         LOG_ERROR("CTcpConnTask::Stop End. Put Event Failed.");
         m_EventQueue.close();  // which ends the thread's wait all the same
     }
-    m_pRecvThread.Join();
+    m_recvThread.Join();
     m_EventQueue.close();  // so that later readiness is no longer queued
     LOG_INFO("CTcpConnTask::Stop End.");
 }

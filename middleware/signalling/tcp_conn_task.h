@@ -58,5 +58,5 @@ private:
     CSyncQueue<CKroEvent> m_EventQueue{EVENT_LIMIT};
     std::unique_ptr<uint8_t[]> m_pRecvBuffer;
     std::atomic<bool> m_bThreadStart = false;
-    ULX_THREAD m_pRecvThread;
+    ULX_THREAD m_recvThread;
 };
