@@ -9,7 +9,7 @@
 namespace {
 
 using Access = CKroAccessStack;
-using Media = CKroMediaStack;
+using Media = IMediaControlStack;
 
 /// What exists between InitQivStack and Release.
 struct CMembers {
@@ -22,7 +22,7 @@ struct CMembers {
     bool Start(const INIT_PARAM_INFO& info) {
         return messageMgr.InitKroMessageMgr(
                    info, {.AccessReport = std::bind_front(&Access::HandleReportPacket, &access),
-                          .MediaReport = std::bind_front(&Media::HandleReportPacket, &media),
+                          .MediaReport = std::bind_front(&CKroMediaStack::HandleReportPacket, &media),
                           .Alarm = std::bind_front(&Access::HandleAlarmPacket, &access),
                           .AsyncAnswer = std::bind_front(&Access::HandleAsyncPacket, &access),
                           .LinkLost = [this] { access.ReportError(KRO_ERROR_LINK_LOST); }}) == RAVO_OK;
@@ -37,7 +37,7 @@ struct CMembers {
     CUnifyCallback callback;
     CKroMessageMgr messageMgr;
     Access access;
-    Media media;
+    CKroMediaStack media;
 };
 
 class CQivStack final : public IQivStack {
@@ -151,12 +151,24 @@ private:
             LogMissing<Stack>(site);
             return KRO_ERROR_INIT;
         }
-        return (std::get<Stack&>(std::tie(members->access, members->media)).*operation)(arguments...);
+        return (Member<Stack>(*members).*operation)(arguments...);
+    }
+
+    template <class Stack>
+    static constexpr bool IsMedia = std::is_base_of_v<Stack, CKroMediaStack>;
+
+    template <class Stack>
+    static Stack& Member(CMembers& members) {
+        if constexpr (IsMedia<Stack>) {
+            return members.media;
+        } else {
+            return members.access;
+        }
     }
 
     template <class Stack>
     static void LogMissing(const CALL_SITE& site) {
-        const char* member = std::is_same_v<Stack, Access> ? "m_pSignalAccessStack" : "m_pMediaControlStack";
+        const char* member = IsMedia<Stack> ? "m_pMediaControlStack" : "m_pSignalAccessStack";
         // The operations added last say it in the newer form.
         static constexpr std::string_view NEWER[] = {"GetSMSInfo", "ConsoleRegister", "SwitchVideo", "DCAPTZControl",
                                                      "AsyncResp"};
