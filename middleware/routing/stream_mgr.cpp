@@ -144,6 +144,15 @@ uint32_t CStreamMgr::Perform(const char* pszOperation, const CBusiness& business
     return result;
 }
 
+void CStreamMgr::PrintBusiness(const char* pszOperation, const CBusiness& business) {
+    LOG_INFO(
+        "CStreamMgr::%s Start. BusinessID(%u) Type(0x%02X) CameraID(%.20s) EncodeType(0x%X) VideoFormat(0x%X) "
+        "Wnd(0x%X) DecoderID(%.20s) ChannelNo(%u) DispatchPort(%u)",
+        pszOperation, business.m_lBusinessID, business.m_lBusinessType, business.m_pszCameraID, business.m_ulEncodeType,
+        business.m_ulVideoFormat, business.m_lWnd, business.m_pszDecoderID, business.m_ulChannelID,
+        business.m_usRemoteDispatchPort);
+}
+
 uint32_t CStreamMgr::Route(const char* pszOperation, const CBusiness& business, const ROUTING& routing) const {
     // An operation that the wall may serve needs both engines.
     if (routing.tvWall && m_bTVWallRight && !m_pRemoteDecoderMgr) return RAVO_ERROR_NO_REMOTE_DECODER_MGR;
@@ -265,13 +274,16 @@ uint32_t CStreamMgr::GetVolumeForAudioCall(int32_t& lVolume) {
 }
 
 uint32_t CStreamMgr::InitLocalRecord(CBusiness& business) {
+    PrintBusiness(__func__, business);
     return Perform(__func__, business, [&] { return m_pGressNet->InitLocalRecord(business); });
 }
 
 uint32_t CStreamMgr::StartLocalRecord(CBusiness& business) {
+    PrintBusiness(__func__, business);
     return Perform(__func__, business, [&] { return m_pGressNet->StartLocalRecord(business); });
 }
 
 uint32_t CStreamMgr::StopLocalRecord(CBusiness& business) {
+    PrintBusiness(__func__, business);
     return Perform(__func__, business, [&] { return m_pGressNet->StopLocalRecord(business); });
 }

@@ -61,6 +61,7 @@ private:
     uint32_t MakeNewBusinessID() const;
     uint32_t InitTVWallBusiness(CBusiness& business);
 
+    static void PrintBusiness(const char* pszOperation, const CBusiness& business);
     /// Runs the step if there is a hub, and logs the outcome.
     uint32_t Perform(const char* pszOperation, const CBusiness& business, const Step& step) const;
     uint32_t Route(const char* pszOperation, const CBusiness& business, const ROUTING& routing) const;
