@@ -39,7 +39,8 @@ uint32_t CGressNet::Run() {
 
 uint32_t CGressNet::Exit() {
     if (!m_bInitOK) return RAVO_OK;
-    if (m_bRunning) {
+    // A business filed before Run holds gresses all the same.
+    if (m_bRunning || !m_BusinessGressMap.empty()) {
         const CAutoLock bus(*m_InitParam.pBusLock);
         StopAllBusiness();
     }
