@@ -40,6 +40,24 @@ std::optional<size_t> ValueSize(uint16_t code, uint8_t valueType) {
     return std::nullopt;
 }
 
+/// The names of the classes' decoders, by the class's top digit, for their warnings; null for no class.
+constexpr const char* CLASS_DECODERS[] = {nullptr,
+                                          "SetDevParamVideo",
+                                          "SetDevParamAudio",
+                                          "SetDevParamSerialPort",
+                                          "SetDevParamEncoder",
+                                          "SetDevParamAlarm",
+                                          "SetDevParamPTZ",
+                                          "SetDevParamNetwork",
+                                          nullptr,
+                                          "SetDevParamGeneral"};
+constexpr int CLASS_SHIFT = 12;
+
+const char* DecoderOf(uint16_t code) {
+    const size_t index = code >> CLASS_SHIFT;
+    return index < std::size(CLASS_DECODERS) ? CLASS_DECODERS[index] : nullptr;
+}
+
 /// False for a code that we do not know.
 bool SetDevParam(uint16_t code, CByteReader value, DEVICE_PARAM_CONFIG& config) {
     if (InGroup(code, DEVICE_PARAM_FIRST_VIDEO, sizeof config.aulVideo)) {
@@ -64,6 +82,11 @@ bool SetDevParam(uint16_t code, CByteReader value, DEVICE_PARAM_CONFIG& config) 
         return (code & CLASS_MASK) == CLASS_IGNORED || code == PARAM_AUDIO_IGNORED || code == PARAM_GENERAL_IGNORED_1 ||
                code == PARAM_GENERAL_IGNORED_2;
     }
+    if ((code & CLASS_MASK) == CLASS_GENERAL) {
+        LOG_INFO("%s. usParamType is 0x%04X.", DecoderOf(code), code);
+    } else {
+        LOG_INFO("%s. usParamType is 0x%04X. Value is %u.", DecoderOf(code), code, value.At(0).U32());
+    }
     return true;
 }
 
@@ -74,36 +97,63 @@ void ParseDeviceParameter(CByteReader body, DEVICE_PARAM_CONFIG& config) {
         const CByteReader value(body.Bytes(size.value_or(0)));
         if (!body.Ok()) return LOG_WARNING("In ParseDeviceParameter. %zu Attributes are Missing.", count);
         if (size && SetDevParam(code, value, config)) continue;
+        if (const char* decoder = DecoderOf(code); size && decoder) {
+            LOG_WARNING("%s End. usParamType is 0x%04X, Not Support.", decoder, code);
+            continue;
+        }
         LOG_WARNING("In ParseDeviceParameter. AttrCode is 0x%04X, Not Support.", code);
         if (!size) return;
     }
 }
 
-// A code of these two classes that cannot be set leaves an attribute of zeros, which servers have always been sent.
+// A code that cannot be set is left out of the message and of its count, so a peer reads exactly what follows.
 
-void SetKroAttrVideo(CByteWriter& body, uint16_t code, const DEVICE_PARAM_CONFIG& config) {
-    if (InGroup(code, DEVICE_PARAM_FIRST_VIDEO, sizeof config.aulVideo) && code != PARAM_VIDEO_READ_ONLY) {
-        body.U16(code).U8(VALUE_TYPE_NUMBER).U32(config.aulVideo[code - DEVICE_PARAM_FIRST_VIDEO]);
-    } else {
+bool SetKroAttrVideo(CByteWriter& body, uint16_t code, const DEVICE_PARAM_CONFIG& config) {
+    if (!InGroup(code, DEVICE_PARAM_FIRST_VIDEO, sizeof config.aulVideo) || code == PARAM_VIDEO_READ_ONLY) {
         LOG_WARNING("SetKroAttrVideo End. usParamType is 0x%04X, Not Support.", code);
-        body.Zeros(ATTRIBUTE_HEAD_SIZE + sizeof(uint32_t));
+        return false;
     }
+    const uint32_t value = config.aulVideo[code - DEVICE_PARAM_FIRST_VIDEO];
+    LOG_INFO("SetKroAttrVideo. usParamType is 0x%04X. Value is %u.", code, value);
+    body.U16(code).U8(VALUE_TYPE_NUMBER).U32(value);
+    return true;
 }
 
-void SetKroAttrGeneral(CByteWriter& body, uint16_t code, const DEVICE_PARAM_CONFIG& config) {
+bool SetKroAttrGeneral(CByteWriter& body, uint16_t code, const DEVICE_PARAM_CONFIG& config) {
     if (code == DEVICE_PARAM_NAME) {
         body.U16(code).U8(VALUE_TYPE_TEXT).Text(FieldText(config.szDeviceName), RAVO_NAME_LEN);
     } else if (code == DEVICE_PARAM_DESCRIPTION) {
         body.U16(code).U8(VALUE_TYPE_TEXT).Text(FieldText(config.szDeviceDescription), DESCRIPTION_SIZE);
     } else {
         LOG_WARNING("SetKroAttrGeneral End. usParamType is 0x%04X, Not Support.", code);
-        body.Zeros(ATTRIBUTE_HEAD_SIZE);
+        return false;
     }
+    LOG_INFO("SetKroAttrGeneral. usParamType is 0x%04X.", code);
+    return true;
+}
+
+/// Writes the attributes of the codes that can be set, in list order, and gives their number.
+uint8_t EncapsuleSetDeviceParamKroAttr(CByteWriter& body, const IPI_DEVICEPARAMETERS& info) {
+    const DEVICE_PARAM_CONFIG& config = info.stConfig;
+    uint8_t count = 0;
+    for (size_t i = 0; i < info.ucParamCount; ++i) {
+        const uint16_t code = info.usParamType[i];
+        bool bWritten = false;
+        switch (code & CLASS_MASK) {
+        case CLASS_VIDEO: bWritten = SetKroAttrVideo(body, code, config); break;
+        case CLASS_GENERAL: bWritten = SetKroAttrGeneral(body, code, config); break;
+        default: LOG_WARNING("In SetKroAttrGeneral. usParamType is 0x%04X, Not Support.", code);
+        }
+        count += bWritten;
+    }
+    return count;
 }
 
 }  // namespace
 
 void CKroAccessPacket::CreateGetDeviceParamterPacket(CKroPacket& packet, const IPI_DEVICEPARAMETERS& info) {
+    LOG_INFO("ucParamCount is %d. pucParamID's Address is 0x%zx", info.ucParamCount,
+             reinterpret_cast<uintptr_t>(info.usParamType));
     packet.Begin(MSG_GET_DEVICE_PARAM).Text(FieldText(info.szDeviceID), RAVO_ID_LEN).U8(ALL_PARAMETERS);
 }
 
@@ -114,16 +164,11 @@ uint32_t CKroAccessPacket::ParseGetParamterResp(const CKroPacket& answer, DEVICE
 }
 
 void CKroAccessPacket::CreateSetDeviceParamterPacket(CKroPacket& packet, const IPI_DEVICEPARAMETERS& info) {
-    // The count is the caller's, even when some of its codes are left out.
     CByteWriter body = packet.Begin(MSG_SET_DEVICE_PARAM);
-    body.Text(FieldText(info.szDeviceID), RAVO_ID_LEN).U8(info.ucParamCount);
-    for (size_t i = 0; i < info.ucParamCount; ++i) {
-        switch (const uint16_t code = info.usParamType[i]; code & CLASS_MASK) {
-        case CLASS_VIDEO: SetKroAttrVideo(body, code, info.stConfig); break;
-        case CLASS_GENERAL: SetKroAttrGeneral(body, code, info.stConfig); break;
-        default: LOG_WARNING("In SetKroAttrGeneral. usParamType is 0x%04X, Not Support.", code);
-        }
-    }
+    body.Text(FieldText(info.szDeviceID), RAVO_ID_LEN);
+    const size_t countOffset = body.Position();
+    const uint8_t count = EncapsuleSetDeviceParamKroAttr(body.U8(0), info);
+    body.At(countOffset).U8(count);
 }
 
 void CKroAccessPacket::CreateGetCameraMotionDetectPacket(CKroPacket& packet, const IPI_CAMERAMOTIONDETECT& info) {

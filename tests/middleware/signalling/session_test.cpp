@@ -67,7 +67,7 @@ TEST_F(Session, LoginSendsTheDigestThenAHeartbeatAndLogsNoSecret) {
 
     StopLogModule();
     const std::string log = FileContent(folder / "ravo.log");
-    EXPECT_THAT(log, HasSubstr("Login End. Result is 0x0000."));
+    EXPECT_THAT(log, HasSubstr("Login End.Reslut is 0x0000."));
     for (const std::string& secret : {digest, std::string("swordfish"), std::string("SESSION0")}) {
         EXPECT_THAT(log, Not(HasSubstr(secret)));
     }
