@@ -210,6 +210,7 @@ void CKroAccessPacket::CreateSetBookMarkPacket(CKroPacket& packet, const BOOKMAR
 }
 
 std::optional<CKroAccessPacket::List> CKroAccessPacket::ParseManualRecordStatusPacket(const CKroPacket& report) {
+    if (report.StandardResp("ManualRecordStatus")) return std::nullopt;
     CByteReader body = report.Body();
     const RAVO_RECORD_STATUS_LIST head{body.U16()};
     return ReadList(head, body);

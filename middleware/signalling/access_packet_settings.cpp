@@ -8,7 +8,6 @@ namespace {
 constexpr uint8_t ALL_PARAMETERS = 0xFF;
 constexpr uint8_t VALUE_TYPE_TEXT = 4;
 constexpr uint8_t VALUE_TYPE_NUMBER = 5;
-constexpr size_t ATTRIBUTE_HEAD_SIZE = 3;
 
 constexpr uint16_t CLASS_MASK = 0xF000;
 constexpr uint16_t CLASS_VIDEO = 0x1000;

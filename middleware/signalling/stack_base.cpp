@@ -18,7 +18,7 @@ bool CKroStackBase::CheckIsLogined(std::source_location where) const {
 
 uint32_t CKroStackBase::Run(const OPERATION& operation, const Create& create,
                             const std::function<uint32_t(const CKroPacket&)>& send) {
-    const OPERATION_TEXTS& texts = operation.texts;
+    const KRO_OPERATION_TEXTS& texts = operation.texts;
     Say(operation, LOG_LEVEL_INFO, texts.start, "%s Start.");
     if (operation.ulNotLoggedIn != NO_LOGIN_NEEDED &&
         !(operation.ulNotLoggedIn == KRO_ERROR_FAILED ? CheckIsLogined(operation.where)

@@ -10,6 +10,24 @@
 
 class CKroMessageMgr;
 
+/// An operation's own lines, which support staff search for. Each is a format that may take the result
+/// (or the failing step's code) as its one argument. One left out is written in the house form, after the name;
+/// an empty one writes nothing, for an operation that writes that line itself.
+struct KRO_OPERATION_TEXTS {
+    const char* start = nullptr;        ///< "<name> Start."
+    const char* end = nullptr;          ///< "<name> End. Result is 0x%04X."
+    const char* notLoggedIn = nullptr;  ///< "<name> End. Has Not Logined."
+    const char* createFailed = nullptr;
+    const char* sendFailed = nullptr;
+    const char* timeout = nullptr;  ///< "<name> End. WaitRespTimeout"
+};
+
+/// A report handler's own lines: its end, with the receiver's result, and its failure to read the report.
+struct KRO_REPORT_TEXTS {
+    const char* end = nullptr;
+    const char* malformed = nullptr;
+};
+
 /// What the access stack and the media stack share: the course of a request, and the way up.
 class CKroStackBase {
 public:
@@ -17,17 +35,6 @@ public:
         : m_messageMgr(messageMgr), m_callback(callback) {}
 
 protected:
-    /// An operation's own lines, which support staff search for. Each is a format that may take the result
-    /// (or the failing step's code) as its one argument. One left out is written in the house form, after the name;
-    /// an empty one writes nothing, for an operation that writes that line itself.
-    struct OPERATION_TEXTS {
-        const char* start = nullptr;        ///< "<name> Start."
-        const char* end = nullptr;          ///< "<name> End. Result is 0x%04X."
-        const char* notLoggedIn = nullptr;  ///< "<name> End. Has Not Logined."
-        const char* createFailed = nullptr;
-        const char* sendFailed = nullptr;
-        const char* timeout = nullptr;  ///< "<name> End. WaitRespTimeout"
-    };
     struct OPERATION {
         const char* name;
         /// The result while logged out, which pages know to differ by operation; or NO_LOGIN_NEEDED.
@@ -35,7 +42,7 @@ protected:
         uint32_t ulNotLoggedIn;
         /// For the few messages that do not take the next number.
         std::optional<uint16_t> usTransNum = {};
-        OPERATION_TEXTS texts = {};
+        KRO_OPERATION_TEXTS texts = {};
         /// Where the operation's lines say they come from.
         std::source_location where = std::source_location::current();
     };
@@ -64,16 +71,10 @@ protected:
         return UnifyCallBack(ulNotifyType, std::span(reinterpret_cast<uint8_t*>(&body), sizeof body));
     }
 
-    /// A report handler's own lines: its end, with the receiver's result, and its failure to read the report.
-    struct REPORT_TEXTS {
-        const char* end = nullptr;
-        const char* malformed = nullptr;
-    };
-
     /// Raises what a codec made of a report, or logs that it made nothing of it.
     template <class Body>
     void RaiseReport(uint32_t ulNotifyType, const CKroPacket& report, std::optional<Body> body,
-                     const REPORT_TEXTS& texts = {}, std::source_location where = std::source_location::current()) {
+                     const KRO_REPORT_TEXTS& texts = {}, std::source_location where = std::source_location::current()) {
         if (!body) return LogMalformed(report, texts.malformed, where);
         const uint32_t result = UnifyCallBack(ulNotifyType, std::move(*body));
         if (texts.end) LOG_FROM(where, LOG_LEVEL_INFO, texts.end, result);
