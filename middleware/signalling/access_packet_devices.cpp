@@ -73,9 +73,10 @@ uint32_t CKroAccessPacket::ParseAsyncDeviceList(const CKroPacket& answer, std::v
         CByteReader body = answer.Body();
         const uint16_t usRequestType = body.U16();
         const uint32_t ulErrorCode = body.U32();
-        LOG_ERROR("Standard Error Resp In AsyncDeviceList. TransNum is 0x%04X. RequestMsgType is 0x%04X. ErrCode is "
-                  "0x%04X.",
-                  answer.GetTransNum(), usRequestType, ulErrorCode);
+        LOG_ERROR(
+            "Standard Error Resp In AsyncDeviceList. TransNum is 0x%04X. RequestMsgType is 0x%04X. ErrCode is "
+            "0x%04X.",
+            answer.GetTransNum(), usRequestType, ulErrorCode);
         return ulErrorCode;
     }
     return ParseDeviceFrames(answer.Body(), nodes);

@@ -155,15 +155,15 @@ void CKroAccessStack::ReportRecordList(const char* prefix, uint32_t ulNotifyType
         block.resize(RAVO_ANSWER_BUFFER_SIZE);
         std::ranges::copy(page.data, block.begin());
     }
-    const uint32_t result = UnifyCallBack(ulNotifyType, ASYNC_RECORD_LIST_INFO{
-                                                            .ulResult = ulResult,
-                                                            .ulPageIndex = page.ulPageIndex,
-                                                            .ulEntryCount = page.ulEntryCount,
-                                                            .ulPageEntryCount = page.ulPageEntryCount,
-                                                            .pData = block.empty() ? nullptr : block.data(),
-                                                            .ulRealLen = static_cast<uint32_t>(page.data.size()),
-                                                            .ulTotalCount = page.ulTotalCount,
-                                                            .ulTotalPage = page.ulTotalPage});
+    const uint32_t result =
+        UnifyCallBack(ulNotifyType, ASYNC_RECORD_LIST_INFO{.ulResult = ulResult,
+                                                           .ulPageIndex = page.ulPageIndex,
+                                                           .ulEntryCount = page.ulEntryCount,
+                                                           .ulPageEntryCount = page.ulPageEntryCount,
+                                                           .pData = block.empty() ? nullptr : block.data(),
+                                                           .ulRealLen = static_cast<uint32_t>(page.data.size()),
+                                                           .ulTotalCount = page.ulTotalCount,
+                                                           .ulTotalPage = page.ulTotalPage});
     LOG_INFO("%s End. Result is 0x%04X.", prefix, result);
 }
 

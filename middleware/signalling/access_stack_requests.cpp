@@ -43,11 +43,12 @@ uint32_t CKroAccessStack::GetDeviceListByGroupID(DEVICE_REQ_INFO& info) {
     OPERATION operation{
         .name = __func__,
         .ulNotLoggedIn = KRO_ERROR_NOT_LOGIN,
-        .texts = {.start = "CKroAccessStack::GetDeviceListByGroupID() Start!",
-                  .end = "CKroAccessStack::GetDeviceListByGroupID() End,The Result:0x%04x",
-                  .notLoggedIn = "CKroAccessStack::GetDeviceListByGroupID()ULX_FALSE == m_bIsLogin, GetDeviceList failed!",
-                  .sendFailed = "CKroAccessStack::GetDeviceListByGroupID()Send Failed!(0X4004)",
-                  .timeout = "CKroAccessStack::GetDeviceListByGroupID()WaitRespTimeout!"}};
+        .texts = {
+            .start = "CKroAccessStack::GetDeviceListByGroupID() Start!",
+            .end = "CKroAccessStack::GetDeviceListByGroupID() End,The Result:0x%04x",
+            .notLoggedIn = "CKroAccessStack::GetDeviceListByGroupID()ULX_FALSE == m_bIsLogin, GetDeviceList failed!",
+            .sendFailed = "CKroAccessStack::GetDeviceListByGroupID()Send Failed!(0X4004)",
+            .timeout = "CKroAccessStack::GetDeviceListByGroupID()WaitRespTimeout!"}};
     const auto create = [&](auto& request) { Codec::CreateGetDeviceListPacket(request, info); };
     if (!info.bSync) return SendReqMsgWithASyncResp(operation, create);
     operation.texts.sendFailed = "CKroAccessStack::GetDeviceListByGroupID()Sync Send Failed!(0X4004)";
@@ -82,19 +83,17 @@ uint32_t CKroAccessStack::SetCameraMotionDetectParamter(const IPI_CAMERAMOTIONDE
 }
 
 uint32_t CKroAccessStack::RestartDevice(std::string_view deviceID) {
-    return SendReqMsgWithASyncResp(
-        {.name = __func__,
-         .ulNotLoggedIn = KRO_ERROR_FAILED,
-         .texts = {.end = "CKroAccessStack::RestartDevice() EndThe Result is0x%04x"}},
-        [&](auto& request) { Codec::CreateRestartDevicePacket(request, deviceID); });
+    return SendReqMsgWithASyncResp({.name = __func__,
+                                    .ulNotLoggedIn = KRO_ERROR_FAILED,
+                                    .texts = {.end = "CKroAccessStack::RestartDevice() EndThe Result is0x%04x"}},
+                                   [&](auto& request) { Codec::CreateRestartDevicePacket(request, deviceID); });
 }
 
 uint32_t CKroAccessStack::DeviceControl(const DEVICE_CONTROL_INFO& info) {
-    return SendReqMsgWithASyncResp(
-        {.name = __func__,
-         .ulNotLoggedIn = KRO_ERROR_FAILED,
-         .texts = {.end = "CKroAccessStack::DeviceControl() End,The Result:0x%04x"}},
-        [&](auto& request) { Codec::CreateDeviceControlPacket(request, info); });
+    return SendReqMsgWithASyncResp({.name = __func__,
+                                    .ulNotLoggedIn = KRO_ERROR_FAILED,
+                                    .texts = {.end = "CKroAccessStack::DeviceControl() End,The Result:0x%04x"}},
+                                   [&](auto& request) { Codec::CreateDeviceControlPacket(request, info); });
 }
 
 uint32_t CKroAccessStack::QueryUserPTZAuth(uint8_t& ucPtzAuth) {
@@ -172,20 +171,18 @@ uint32_t CKroAccessStack::QueryManualRecord(QUERY_MANUAL_RECORD_REQ_INFO& info) 
 
 uint32_t CKroAccessStack::StartManualRecord(std::string_view cameraID, uint32_t ulRecordTime) {
     const auto create = [&](auto& request) { Codec::CreateStartManualRecordPacket(request, cameraID, ulRecordTime); };
-    return SendReqMsgWithSyncErrorResp(
-        {.name = __func__,
-         .ulNotLoggedIn = KRO_ERROR_FAILED,
-         .texts = {.end = "CKroAccessStack::StartManualRecord() End,The Result:0x%04x"}},
-        create, KRO_ERROR_START_MANUAL_RECORD);
+    return SendReqMsgWithSyncErrorResp({.name = __func__,
+                                        .ulNotLoggedIn = KRO_ERROR_FAILED,
+                                        .texts = {.end = "CKroAccessStack::StartManualRecord() End,The Result:0x%04x"}},
+                                       create, KRO_ERROR_START_MANUAL_RECORD);
 }
 
 uint32_t CKroAccessStack::StopManualRecord(std::string_view cameraID) {
     const auto create = [&](auto& request) { Codec::CreateStopManualRecordPacket(request, cameraID); };
-    return SendReqMsgWithSyncErrorResp(
-        {.name = __func__,
-         .ulNotLoggedIn = KRO_ERROR_FAILED,
-         .texts = {.end = "CKroAccessStack::StopManualRecord() End,The Result:0x%04x"}},
-        create, KRO_ERROR_STOP_MANUAL_RECORD);
+    return SendReqMsgWithSyncErrorResp({.name = __func__,
+                                        .ulNotLoggedIn = KRO_ERROR_FAILED,
+                                        .texts = {.end = "CKroAccessStack::StopManualRecord() End,The Result:0x%04x"}},
+                                       create, KRO_ERROR_STOP_MANUAL_RECORD);
 }
 
 uint32_t CKroAccessStack::SetBookMark(const BOOKMARK_INFO& info) {
@@ -200,8 +197,8 @@ uint32_t CKroAccessStack::SwitchVideo(const IPI_SWITCHVIDEO& info) {
         LOG_ERROR("SwitchVideo End. Has Not Logined.");
         return KRO_ERROR_FAILED;
     }
-    LOG_INFO("SwitchVideo Start. MUID is %d. AnalogCameraID is %d. TrunkID is %d.", info.ulMUID,
-             info.ulAnalogCameraID, info.ulTrunkID);
+    LOG_INFO("SwitchVideo Start. MUID is %d. AnalogCameraID is %d. TrunkID is %d.", info.ulMUID, info.ulAnalogCameraID,
+             info.ulTrunkID);
     const auto create = [&](auto& request) { Codec::CreateSwitchVideoPacket(request, m_ulConsoleID, info); };
     return SendReqMsgWithSyncErrorResp(
         {.name = __func__,

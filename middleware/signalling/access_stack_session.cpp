@@ -169,14 +169,15 @@ uint32_t CKroAccessStack::CheckNewVersion(CHECK_VERSION_INFO& info) {
         LOG_ERROR("CKroAccessStack::CheckNewVersion(),ConnectToServer failed,Result:0x%04x!", KRO_ERROR_CONNECT);
         return KRO_ERROR_CONNECT;
     }
-    return Request({.name = __func__,
-                    .ulNotLoggedIn = NO_LOGIN_NEEDED,
-                    .texts = {.start = "",
-                              .end = "CKroAccessStack::CheckNewVersion() End,The Result:0x%04x",
-                              .sendFailed = "CKroAccessStack::CheckNewVersion(),Send Failed!",
-                              .timeout = "CKroAccessStack::CheckNewVersion(),WaitRespTimeout!(0x4006)"}},
-                   [&](auto& request) { Codec::CreateCheckVersionPacket(request, info); },
-                   [&](auto& answer) { return Codec::ParseCheckVersionResp(answer, info); });
+    return Request(
+        {.name = __func__,
+         .ulNotLoggedIn = NO_LOGIN_NEEDED,
+         .texts = {.start = "",
+                   .end = "CKroAccessStack::CheckNewVersion() End,The Result:0x%04x",
+                   .sendFailed = "CKroAccessStack::CheckNewVersion(),Send Failed!",
+                   .timeout = "CKroAccessStack::CheckNewVersion(),WaitRespTimeout!(0x4006)"}},
+        [&](auto& request) { Codec::CreateCheckVersionPacket(request, info); },
+        [&](auto& answer) { return Codec::ParseCheckVersionResp(answer, info); });
 }
 
 uint32_t CKroAccessStack::ConsoleRegister(const IPI_CONSOLEREGISTER& info) {
@@ -205,8 +206,9 @@ uint32_t CKroAccessStack::ConsoleRegisterPrivate(uint32_t ulFlag) {
     const OPERATION operation{
         .name = __func__,
         .ulNotLoggedIn = NO_LOGIN_NEEDED,
-        .texts = {.start = "",
-                  .createFailed = "ConsoleRegisterPrivate End. CreateConsoleRegisterPacket Failed. ErrCode is 0x%04X."}};
+        .texts = {
+            .start = "",
+            .createFailed = "ConsoleRegisterPrivate End. CreateConsoleRegisterPacket Failed. ErrCode is 0x%04X."}};
     const auto create = [&](auto& request) { Codec::CreateConsoleRegisterPacket(request, m_ulConsoleID, ulFlag); };
     return ulFlag == CONSOLE_FLAG_REGISTER ? SendReqMsgWithASyncResp(operation, create)
                                            : SendReqMsgWithNoResp(operation, create);

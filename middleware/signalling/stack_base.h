@@ -66,8 +66,7 @@ protected:
         return UnifyCallBack(ulNotifyType, std::span(list));
     }
     template <class Body>
-    requires std::is_trivially_copyable_v<Body>
-    uint32_t UnifyCallBack(uint32_t ulNotifyType, Body body) {
+    requires std::is_trivially_copyable_v<Body> uint32_t UnifyCallBack(uint32_t ulNotifyType, Body body) {
         return UnifyCallBack(ulNotifyType, std::span(reinterpret_cast<uint8_t*>(&body), sizeof body));
     }
 
