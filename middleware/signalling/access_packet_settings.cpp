@@ -39,54 +39,95 @@ std::optional<size_t> ValueSize(uint16_t code, uint8_t valueType) {
     return std::nullopt;
 }
 
-/// The names of the classes' decoders, by the class's top digit, for their warnings; null for no class.
-constexpr const char* CLASS_DECODERS[] = {nullptr,
-                                          "SetDevParamVideo",
-                                          "SetDevParamAudio",
-                                          "SetDevParamSerialPort",
-                                          "SetDevParamEncoder",
-                                          "SetDevParamAlarm",
-                                          "SetDevParamPTZ",
-                                          "SetDevParamNetwork",
-                                          nullptr,
-                                          "SetDevParamGeneral"};
-constexpr int CLASS_SHIFT = 12;
-
-const char* DecoderOf(uint16_t code) {
-    const size_t index = code >> CLASS_SHIFT;
-    return index < std::size(CLASS_DECODERS) ? CLASS_DECODERS[index] : nullptr;
+/// Where a number of a class whose codes count up from `first` goes in the class's `groupSize` bytes of the block;
+/// logs in the words of the class's decoder.
+std::optional<size_t> PlaceOf(uint16_t code, uint32_t value, uint16_t first, size_t groupSize, const char* decoder,
+                              std::source_location where = std::source_location::current()) {
+    if (!InGroup(code, first, groupSize)) {
+        LOG_FROM(where, LOG_LEVEL_WARNING, "%s End. usParamType is 0x%04X, Not Support.", decoder, code);
+        return std::nullopt;
+    }
+    LOG_FROM(where, LOG_LEVEL_INFO, "%s. usParamType is 0x%04X. Value is %u.", decoder, code, value);
+    return code - first;
 }
 
-/// False for a code that we do not know.
-bool SetDevParam(uint16_t code, CByteReader value, DEVICE_PARAM_CONFIG& config) {
-    if (InGroup(code, DEVICE_PARAM_FIRST_VIDEO, sizeof config.aulVideo)) {
-        config.aulVideo[code - DEVICE_PARAM_FIRST_VIDEO] = value.U32();
-    } else if (InGroup(code, DEVICE_PARAM_FIRST_AUDIO, sizeof config.aulAudio)) {
-        config.aulAudio[code - DEVICE_PARAM_FIRST_AUDIO] = value.U32();
-    } else if (InGroup(code, DEVICE_PARAM_FIRST_SERIAL_PORT, sizeof config.aulSerialPort)) {
-        config.aulSerialPort[code - DEVICE_PARAM_FIRST_SERIAL_PORT] = value.U32();
-    } else if (InGroup(code, DEVICE_PARAM_FIRST_ALARM, sizeof config.aulAlarm)) {
-        config.aulAlarm[code - DEVICE_PARAM_FIRST_ALARM] = value.U32();
-    } else if (code == DEVICE_PARAM_ENCODER) {
-        config.ulEncoder = value.U32();
-    } else if (code == DEVICE_PARAM_PTZ) {
-        config.ulPTZ = value.U32();
-    } else if (code == DEVICE_PARAM_IP) {
-        SetField(config.szIP, CNetworkAddr{htonl(value.U32())}.IpText());
-    } else if (code == DEVICE_PARAM_NAME) {
+// One decoder for each class of attributes; a code it does not know is passed over by its class's size.
+
+bool SetDevParamVideo(uint16_t code, uint32_t value, DEVICE_PARAM_CONFIG& config) {
+    const auto place = PlaceOf(code, value, DEVICE_PARAM_FIRST_VIDEO, sizeof config.aulVideo, "SetDevParamVideo");
+    if (place) config.aulVideo[*place] = value;
+    return place.has_value();
+}
+
+bool SetDevParamAudio(uint16_t code, uint32_t value, DEVICE_PARAM_CONFIG& config) {
+    if (code == PARAM_AUDIO_IGNORED) return true;
+    const auto place = PlaceOf(code, value, DEVICE_PARAM_FIRST_AUDIO, sizeof config.aulAudio, "SetDevParamAudio");
+    if (place) config.aulAudio[*place] = value;
+    return place.has_value();
+}
+
+bool SetDevParamSerialPort(uint16_t code, uint32_t value, DEVICE_PARAM_CONFIG& config) {
+    const auto place =
+        PlaceOf(code, value, DEVICE_PARAM_FIRST_SERIAL_PORT, sizeof config.aulSerialPort, "SetDevParamSerialPort");
+    if (place) config.aulSerialPort[*place] = value;
+    return place.has_value();
+}
+
+bool SetDevParamEncoder(uint16_t code, uint32_t value, DEVICE_PARAM_CONFIG& config) {
+    const auto place = PlaceOf(code, value, DEVICE_PARAM_ENCODER, sizeof config.ulEncoder, "SetDevParamEncoder");
+    if (place) config.ulEncoder = value;
+    return place.has_value();
+}
+
+bool SetDevParamAlarm(uint16_t code, uint32_t value, DEVICE_PARAM_CONFIG& config) {
+    const auto place = PlaceOf(code, value, DEVICE_PARAM_FIRST_ALARM, sizeof config.aulAlarm, "SetDevParamAlarm");
+    if (place) config.aulAlarm[*place] = value;
+    return place.has_value();
+}
+
+bool SetDevParamPTZ(uint16_t code, uint32_t value, DEVICE_PARAM_CONFIG& config) {
+    const auto place = PlaceOf(code, value, DEVICE_PARAM_PTZ, sizeof config.ulPTZ, "SetDevParamPTZ");
+    if (place) config.ulPTZ = value;
+    return place.has_value();
+}
+
+bool SetDevParamNetwork(uint16_t code, uint32_t value, DEVICE_PARAM_CONFIG& config) {
+    if (code != DEVICE_PARAM_IP) {
+        LOG_WARNING("SetDevParamNetwork End. usParamType is 0x%04X, Not Support.", code);
+        return false;
+    }
+    SetField(config.szIP, CNetworkAddr{htonl(value)}.IpText());
+    LOG_INFO("SetDevParamNetwork. usParamType is 0x%04X. Value is %s.", code, config.szIP);
+    return true;
+}
+
+bool SetDevParamGeneral(uint16_t code, CByteReader value, DEVICE_PARAM_CONFIG& config) {
+    if (code == DEVICE_PARAM_NAME) {
         SetField(config.szDeviceName, value.Text(RAVO_NAME_LEN));
     } else if (code == DEVICE_PARAM_DESCRIPTION) {
         FillField(config.szDeviceDescription, value.Text(DESCRIPTION_SIZE));
-    } else {
-        return (code & CLASS_MASK) == CLASS_IGNORED || code == PARAM_AUDIO_IGNORED || code == PARAM_GENERAL_IGNORED_1 ||
-               code == PARAM_GENERAL_IGNORED_2;
+    } else if (code != PARAM_GENERAL_IGNORED_1 && code != PARAM_GENERAL_IGNORED_2) {
+        LOG_WARNING("SetDevParamGeneral End. usParamType is 0x%04X, Not Support.", code);
+        return false;
     }
-    if ((code & CLASS_MASK) == CLASS_GENERAL) {
-        LOG_INFO("%s. usParamType is 0x%04X.", DecoderOf(code), code);
-    } else {
-        LOG_INFO("%s. usParamType is 0x%04X. Value is %u.", DecoderOf(code), code, value.At(0).U32());
-    }
+    LOG_INFO("SetDevParamGeneral. usParamType is 0x%04X.", code);
     return true;
+}
+
+/// False for an attribute of no class, which ends the reading unless it is a number.
+bool SetDevParam(uint16_t code, CByteReader value, DEVICE_PARAM_CONFIG& config) {
+    switch (code & CLASS_MASK) {
+    case DEVICE_PARAM_FIRST_VIDEO& CLASS_MASK: SetDevParamVideo(code, value.U32(), config); return true;
+    case DEVICE_PARAM_FIRST_AUDIO& CLASS_MASK: SetDevParamAudio(code, value.U32(), config); return true;
+    case DEVICE_PARAM_FIRST_SERIAL_PORT& CLASS_MASK: SetDevParamSerialPort(code, value.U32(), config); return true;
+    case DEVICE_PARAM_ENCODER& CLASS_MASK: SetDevParamEncoder(code, value.U32(), config); return true;
+    case DEVICE_PARAM_FIRST_ALARM& CLASS_MASK: SetDevParamAlarm(code, value.U32(), config); return true;
+    case DEVICE_PARAM_PTZ& CLASS_MASK: SetDevParamPTZ(code, value.U32(), config); return true;
+    case DEVICE_PARAM_IP& CLASS_MASK: SetDevParamNetwork(code, value.U32(), config); return true;
+    case CLASS_IGNORED: return true;
+    case CLASS_GENERAL: SetDevParamGeneral(code, value, config); return true;
+    }
+    return false;
 }
 
 void ParseDeviceParameter(CByteReader body, DEVICE_PARAM_CONFIG& config) {
@@ -96,10 +137,6 @@ void ParseDeviceParameter(CByteReader body, DEVICE_PARAM_CONFIG& config) {
         const CByteReader value(body.Bytes(size.value_or(0)));
         if (!body.Ok()) return LOG_WARNING("In ParseDeviceParameter. %zu Attributes are Missing.", count);
         if (size && SetDevParam(code, value, config)) continue;
-        if (const char* decoder = DecoderOf(code); size && decoder) {
-            LOG_WARNING("%s End. usParamType is 0x%04X, Not Support.", decoder, code);
-            continue;
-        }
         LOG_WARNING("In ParseDeviceParameter. AttrCode is 0x%04X, Not Support.", code);
         if (!size) return;
     }
