@@ -51,44 +51,44 @@ std::optional<size_t> PlaceOf(uint16_t code, uint32_t value, uint16_t first, siz
     return code - first;
 }
 
+/// Stores at the place, if the code has one.
+bool Store(std::optional<size_t> place, const std::function<void(size_t)>& store) {
+    if (place) store(*place);
+    return place.has_value();
+}
+
 // One decoder for each class of attributes; a code it does not know is passed over by its class's size.
 
 bool SetDevParamVideo(uint16_t code, uint32_t value, DEVICE_PARAM_CONFIG& config) {
-    const auto place = PlaceOf(code, value, DEVICE_PARAM_FIRST_VIDEO, sizeof config.aulVideo, "SetDevParamVideo");
-    if (place) config.aulVideo[*place] = value;
-    return place.has_value();
+    return Store(PlaceOf(code, value, DEVICE_PARAM_FIRST_VIDEO, sizeof config.aulVideo, "SetDevParamVideo"),
+                 [&](size_t i) { config.aulVideo[i] = value; });
 }
 
 bool SetDevParamAudio(uint16_t code, uint32_t value, DEVICE_PARAM_CONFIG& config) {
     if (code == PARAM_AUDIO_IGNORED) return true;
-    const auto place = PlaceOf(code, value, DEVICE_PARAM_FIRST_AUDIO, sizeof config.aulAudio, "SetDevParamAudio");
-    if (place) config.aulAudio[*place] = value;
-    return place.has_value();
+    return Store(PlaceOf(code, value, DEVICE_PARAM_FIRST_AUDIO, sizeof config.aulAudio, "SetDevParamAudio"),
+                 [&](size_t i) { config.aulAudio[i] = value; });
 }
 
 bool SetDevParamSerialPort(uint16_t code, uint32_t value, DEVICE_PARAM_CONFIG& config) {
-    const auto place =
-        PlaceOf(code, value, DEVICE_PARAM_FIRST_SERIAL_PORT, sizeof config.aulSerialPort, "SetDevParamSerialPort");
-    if (place) config.aulSerialPort[*place] = value;
-    return place.has_value();
+    return Store(
+        PlaceOf(code, value, DEVICE_PARAM_FIRST_SERIAL_PORT, sizeof config.aulSerialPort, "SetDevParamSerialPort"),
+        [&](size_t i) { config.aulSerialPort[i] = value; });
 }
 
 bool SetDevParamEncoder(uint16_t code, uint32_t value, DEVICE_PARAM_CONFIG& config) {
-    const auto place = PlaceOf(code, value, DEVICE_PARAM_ENCODER, sizeof config.ulEncoder, "SetDevParamEncoder");
-    if (place) config.ulEncoder = value;
-    return place.has_value();
+    return Store(PlaceOf(code, value, DEVICE_PARAM_ENCODER, sizeof config.ulEncoder, "SetDevParamEncoder"),
+                 [&](size_t) { config.ulEncoder = value; });
 }
 
 bool SetDevParamAlarm(uint16_t code, uint32_t value, DEVICE_PARAM_CONFIG& config) {
-    const auto place = PlaceOf(code, value, DEVICE_PARAM_FIRST_ALARM, sizeof config.aulAlarm, "SetDevParamAlarm");
-    if (place) config.aulAlarm[*place] = value;
-    return place.has_value();
+    return Store(PlaceOf(code, value, DEVICE_PARAM_FIRST_ALARM, sizeof config.aulAlarm, "SetDevParamAlarm"),
+                 [&](size_t i) { config.aulAlarm[i] = value; });
 }
 
 bool SetDevParamPTZ(uint16_t code, uint32_t value, DEVICE_PARAM_CONFIG& config) {
-    const auto place = PlaceOf(code, value, DEVICE_PARAM_PTZ, sizeof config.ulPTZ, "SetDevParamPTZ");
-    if (place) config.ulPTZ = value;
-    return place.has_value();
+    return Store(PlaceOf(code, value, DEVICE_PARAM_PTZ, sizeof config.ulPTZ, "SetDevParamPTZ"),
+                 [&](size_t) { config.ulPTZ = value; });
 }
 
 bool SetDevParamNetwork(uint16_t code, uint32_t value, DEVICE_PARAM_CONFIG& config) {
