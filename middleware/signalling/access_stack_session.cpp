@@ -132,17 +132,18 @@ void CKroAccessStack::CancelTriggers() {
 }
 
 uint32_t CKroAccessStack::SendHeartBeat() {
+    // A session that has ended is not checked, or its silence would be reported as a second loss.
+    if (!m_messageMgr.GetLoginFlag()) {
+        LOG_ERROR("CKroAccessStack::SendHeartBeat()ULX_TRUE != m_bIsLogin, HeartBeat failed!");
+        m_heartBeat.Stop();
+        return KRO_ERROR_NOT_LOGIN;
+    }
     if (const uint32_t ulSent = m_lSendHeartCount; ulSent >= HEART_BEATS_PER_CHECK) {
         LOG_INFO("CKroAccessStack::SendHeartBeat()Start checkHeartBeat,The SendHeartCount:%u", ulSent);
         if (!CheckHeartBeat()) {
             m_messageMgr.AbortConnection();
             return KRO_ERROR_LINK_LOST;
         }
-    }
-    if (!m_messageMgr.GetLoginFlag()) {
-        LOG_ERROR("CKroAccessStack::SendHeartBeat()ULX_TRUE != m_bIsLogin, HeartBeat failed!");
-        m_heartBeat.Stop();
-        return KRO_ERROR_NOT_LOGIN;
     }
     const uint32_t result = SendReqMsgWithNoResp(
         {.name = __func__,
