@@ -12,11 +12,6 @@ constexpr size_t MAX_CREATED_GROUPS = 10;
 
 std::vector<CMyGroupPage*> g_pages;
 
-std::string_view TrimBlanks(std::string_view text) {
-    text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 }  // namespace
 
 CMyGroupPage::CMyGroupPage(PageOwner& owner) : CDeviceTreePage(owner, PLAT_ID_MY_GROUP) {

@@ -18,13 +18,6 @@ constexpr std::array<std::string_view, ATTRIBUTE_COUNT> KEYS{
     "id=", "parentid=", "name=", "nodetype=", "devicetype=", "status=", "platid="};
 using Values = std::array<std::string, ATTRIBUTE_COUNT>;
 
-/// Moves `rest` past the next `token`, if there is one.
-bool SkipPast(std::string_view& rest, std::string_view token) {
-    const size_t at = rest.find(token);
-    if (at != NOT_FOUND) rest.remove_prefix(at + token.size());
-    return at != NOT_FOUND;
-}
-
 /// Each key is sought after the previous value and before the element's end, so neither a name that looks like
 /// an attribute nor the next element can supply it.
 bool ReadElement(std::string_view& rest, std::span<std::string> values) {
@@ -114,18 +107,6 @@ bool IsValidGroupName(std::string_view name) {
         if (!plain && GbkCharSize(name, at) == 1) return false;
     }
     return true;
-}
-
-std::string FoldCase(std::string_view text) {
-    std::string folded(text);
-    for (size_t at = 0; at < text.size(); ++at) {
-        if (text[at] & 0x80) {
-            at += GbkCharSize(text, at) - 1;
-        } else {
-            folded[at] = Lower(text[at]);
-        }
-    }
-    return folded;
 }
 
 bool MatchesCondition(std::string_view name, std::string_view condition) {
