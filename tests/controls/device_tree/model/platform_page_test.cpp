@@ -95,7 +95,7 @@ TEST(PlatformPage, ControlsShareTheirNodes) {
     first.reset();
     EXPECT_EQ(second.GetDeviceName(0, "B"), "renamed");
     EXPECT_TRUE(second.SetItemSelected(0, "B"));
-    second.Page().OnClick();
+    second.Page().OnTreeClickMsg(CDeviceTreePage::TREE_CLICK);
     EXPECT_THAT(second.Events(), ElementsAre("OnClickAll(0,34,1,8,B)"));
 }
 
@@ -178,21 +178,35 @@ TEST(PlatformPage, ADisplayModeHidesCamerasAndTakesThemBackInOrder) {
 
 // Order
 
-TEST(PlatformPage, EveryPageTakesTheSortRuleAlike) {
-    CTestTree tree(1, 2);
-    for (const int16_t platID : {0, 1}) {
-        tree.Feed({Group("R"), Camera("10", "R", "b"), Camera("02", "R", "c"), Camera("11", "R", "a")}, platID);
-    }
-    for (const auto& [type, outline] :
-         std::initializer_list<std::pair<int16_t, const char*>>{{3, "R[b c a]"},  // the first rule is only stored
-                                                                {3, "R[a b c]"},
-                                                                {4, "R[c b a]"},
-                                                                {2, "R[a b c]"},
-                                                                {0, "R[b c a]"},
-                                                                {1, "R[c b a]"}}) {
-        EXPECT_EQ(tree.SetSortRule(type), 0);
-        EXPECT_EQ(tree.Outline(0), outline) << type;
-        EXPECT_EQ(tree.Outline(1), outline) << type;
+TEST(PlatformPage, EachPageDecidesWhetherToSort) {
+    // The operator's tree rebuilds on every rule but the first; the others on every rule that follows one that
+    // leaves an order of arrival. Each page decides by the order that the page before it left.
+    struct Step {
+        int16_t type;
+        const char *first, *second;
+    };
+    const std::pair<int16_t, std::vector<Step>> cases[] = {
+        {0,
+         {{3, "bca", "abc"}, {3, "abc", "abc"}, {4, "cba", "cba"}, {0, "bca", "bca"}, {0, "bca", "bca"},
+          {1, "cba", "cba"}}},
+        {1,
+         {{3, "bca", "abc"}, {3, "abc", "abc"}, {2, "abc", "abc"}, {0, "bca", "abc"}, {1, "bca", "cba"},
+          {4, "cba", "cba"}}},
+    };
+    const auto names = [](std::string outline) {
+        std::erase_if(outline, [](char c) { return c < 'a' || c > 'c'; });
+        return outline;
+    };
+    for (const auto& [npage, steps] : cases) {
+        CTestTree tree(npage, 2);
+        for (const int16_t platID : {0, 1}) {
+            tree.Feed({Group("R"), Camera("10", "R", "b"), Camera("02", "R", "c"), Camera("11", "R", "a")}, platID);
+        }
+        for (const auto& [type, first, second] : steps) {
+            EXPECT_EQ(tree.SetSortRule(type), 0);
+            EXPECT_EQ(names(tree.Outline(0)), first) << npage << " " << type;
+            EXPECT_EQ(names(tree.Outline(1)), second) << npage << " " << type;
+        }
     }
 }
 

@@ -31,7 +31,8 @@ TEST(TreeTabs, AnswersWithFailureCodesWhileThereIsNoPage) {
                                         tree.GetDeviceStatus(0, "A"), tree.SetSortRule(5)}),
                     ElementsAre(509, 509, 510, 511, 512, 512, 513, 514, 515));
         EXPECT_FALSE(tree.SearchDevice("a") || tree.SetMyGroupInfo(List({})) || tree.ReSetTree(true) ||
-                     tree.ChangeDeviceStatus(0, "A", 1) || tree.InternationTree(ENGLISH));
+                     tree.ChangeDeviceStatus(0, "A", 1));
+        EXPECT_EQ(tree.InternationTree(ENGLISH), round == 1) << "no page refuses it when there is none";
         EXPECT_EQ(tree.SelRootItem() + tree.GetMutiSelDeviceInfo() + tree.SaveMyGroupInfo() + tree.GetMUIDList(), "");
         EXPECT_TRUE(tree.Initialize(0, 0, true, true, TestFlag()));
         tree.SelectTab(1);
