@@ -135,7 +135,8 @@ NodeList ReadDeviceList(std::string_view text, int platID) {
     return ReadList(text, PLAT_ID, [&](const Values& values, TreeNodeRecord& record) {
         record.status = ParseHexNumber(values[STATUS]).value_or(0);
         record.page = platID;
-        if (record.IsCamera()) record.secondMark = MARK_DELIVERED;
+        // Nothing lies below a camera, so it is known whole; a top-level one is marked only when its children are.
+        if (record.IsCamera() && !record.ParentId().empty()) record.secondMark = MARK_DELIVERED;
     });
 }
 

@@ -286,25 +286,26 @@ TEST(PlatformPage, AHandlerMayRebuildTheTreeDuringAnyEvent) {
 
 TEST(CheckBoxPage, CarriesChecksUpAndDown) {
     CTestTree tree(2);
-    tree.Feed(
-        {Group("A"), Group("U", "A"), Camera("1", "U", "東"), Camera("2", "U"), Camera("3", "A"), Group("L", "A")});
+    // A top-level node has a box once its children are known, a camera at the top level therefore never.
+    tree.Feed({Group("A"), Group("U", "A"), Camera("1", "U", "東"), Camera("2", "U"), Camera("3", "A"), Group("L", "A"),
+               Camera("T", "")});
     const auto toggle = [&](const char* id) {
         tree.Page().Tree().ToggleCheck(tree.Item(id));
         return tree.Outline();
     };
-    EXPECT_EQ(toggle("L"), "_A[_U{_東 _2} _3 L+]");
-    EXPECT_EQ(toggle("1"), "~A[~U{x東 _2} _3 L+]");
-    EXPECT_EQ(toggle("2"), "~A[xU{x東 x2} _3 L+]");
+    EXPECT_EQ(toggle("L"), "_A[_U{_東 _2} _3 L+] T");
+    EXPECT_EQ(toggle("1"), "~A[~U{x東 _2} _3 L+] T");
+    EXPECT_EQ(toggle("2"), "~A[xU{x東 x2} _3 L+] T");
     EXPECT_EQ(tree.GetMutiSelDeviceInfo(), "1,東,0|2,2,0|");
-    EXPECT_EQ(toggle("A"), "xA[xU{x東 x2} x3 L+]");
+    EXPECT_EQ(toggle("A"), "xA[xU{x東 x2} x3 L+] T");
 
     tree.Feed({Group("L"), Camera("4", "L")});
-    EXPECT_EQ(tree.Outline(), "~A[xU{x東 x2} x3 _L{_4}]");
+    EXPECT_EQ(tree.Outline(), "~A[xU{x東 x2} x3 _L{_4}] T");
     tree.SetItemCheckState(0, "3", 0);
     tree.SetItemCheckState(0, "4", 3);
     EXPECT_EQ(tree.GetMutiSelDeviceInfo(), "1,東,0|2,2,0|");
     EXPECT_TRUE(tree.ReSetTree(true));
-    EXPECT_EQ(tree.Outline(), "_A[_U{_東 _2} _3 _L{_4}]");
+    EXPECT_EQ(tree.Outline(), "_A[_U{_東 _2} _3 _L{_4}] T");
 }
 
 TEST(SubDevicePage, OpensCamerasAndReportsSelections) {
