@@ -83,6 +83,7 @@ TEST(SharedStore, TakesNoMoreThanFits) {
     EXPECT_FALSE(store.AddRecord(0, Record("one more")));
     EXPECT_TRUE(store.AddRecord(0, Record("7", "renewed")));
     EXPECT_EQ(store.FindArea(0), 14'999u);
+    EXPECT_EQ(store.FindRecord(0, "7")->Name(), "renewed") << "a record of the same ID and parent is replaced";
     EXPECT_FALSE(store.AddRecord(25, Record("x")));
     EXPECT_FALSE(store.AddRecord(-1, Record("x")));
 }
