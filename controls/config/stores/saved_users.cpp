@@ -3,10 +3,6 @@
 #include "controls/config/stores/parsing.h"
 #include "platform/text/text.h"
 
-namespace {
-
-}  // namespace
-
 void CSavedUsers::Read(std::string_view list) {
     m_users.clear();
     if (!Contains(list, "</userList>") || !SkipPast(list, "<userList>")) return;

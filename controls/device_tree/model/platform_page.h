@@ -13,7 +13,6 @@ inline constexpr int16_t TREE_REFRESH_FAILED = 509;
 /// What it leaves empty or virtual is filled in by the four variants.
 class CPlatformPage : public CDeviceTreePage {
 public:
-
     /// The first accepted list builds the tree; each later one brings the children of its first record.
     bool SetTreeData(std::string_view text);
 

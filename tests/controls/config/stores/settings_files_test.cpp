@@ -54,8 +54,9 @@ TEST(IniFile, MatchesWholeNamesAndKeepsOtherLines) {
     file.SetValue(" CAG1 ", "", "k", "4");
     file.SetValue("CAG", "5", "k", "2");
     EXPECT_EQ(file.GetKey("CAG10", "", "long")->value, std::string(400, 'v'));
-    EXPECT_EQ(file.Text(), "before\n[CAG10]\nk=10\n" + longLine + "[[ CAG1 =7] tail\nxk=0\n k = 2=3 \nn=1\nk=4\nab\n\n# note\n[" +
-                               name + "]\nx=a]b\n[CAG=5]\nk=2\n");
+    EXPECT_EQ(file.Text(), "before\n[CAG10]\nk=10\n" + longLine +
+                               "[[ CAG1 =7] tail\nxk=0\n k = 2=3 \nn=1\nk=4\nab\n\n# note\n[" + name +
+                               "]\nx=a]b\n[CAG=5]\nk=2\n");
 }
 
 TEST_F(SettingsFiles, AccessListIsUpdatedAndListed) {

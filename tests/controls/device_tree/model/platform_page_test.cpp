@@ -187,10 +187,18 @@ TEST(PlatformPage, EachPageDecidesWhetherToSort) {
     };
     const std::pair<int16_t, std::vector<Step>> cases[] = {
         {0,
-         {{3, "bca", "abc"}, {3, "abc", "abc"}, {4, "cba", "cba"}, {0, "bca", "bca"}, {0, "bca", "bca"},
+         {{3, "bca", "abc"},
+          {3, "abc", "abc"},
+          {4, "cba", "cba"},
+          {0, "bca", "bca"},
+          {0, "bca", "bca"},
           {1, "cba", "cba"}}},
         {1,
-         {{3, "bca", "abc"}, {3, "abc", "abc"}, {2, "abc", "abc"}, {0, "bca", "abc"}, {1, "bca", "cba"},
+         {{3, "bca", "abc"},
+          {3, "abc", "abc"},
+          {2, "abc", "abc"},
+          {0, "bca", "abc"},
+          {1, "bca", "cba"},
           {4, "cba", "cba"}}},
     };
     const auto names = [](std::string outline) {
