@@ -69,12 +69,17 @@ CPelmoCtrl::CLookup CPelmoCtrl::FindBIDByHwnd(int32_t hWnd) {
 CPelmoCtrl::CLookup CPelmoCtrl::FindBIDByDecoder(Nullable decoderID, int32_t channelNo) {
     if (!decoderID) return {Invalid(__func__)};
     const CChannel wanted = MakeChannel(*decoderID, channelNo);
-    for (const auto& [businessID, channel] : m_mapBusinessToDecoder) {
-        if (channel == wanted) return {RAVO_OK, businessID};
-    }
+    if (const auto businessID = BusinessOnChannel(wanted)) return {RAVO_OK, *businessID};
     m_Ravo.WriteLog(PELMO_LOG_ERROR, "CPelmoCtrl::FindBIDByDecoder: channel %d of decoder %s has no business.",
                     channelNo, wanted.decoderID.c_str());
     return {RAVO_ERROR_BUSINESS_NOT_FOUND};
+}
+
+std::optional<int32_t> CPelmoCtrl::BusinessOnChannel(const CChannel& wanted) const {
+    for (const auto& [businessID, channel] : m_mapBusinessToDecoder) {
+        if (channel == wanted) return businessID;
+    }
+    return {};
 }
 
 std::optional<BUSINESS_INFO> CPelmoCtrl::FindBInfoByDecoder(const CChannel& channel) {

@@ -175,6 +175,8 @@ private:
 
     CLookup FindBIDByHwnd(int32_t hWnd);
     CLookup FindBIDByDecoder(Nullable decoderID, int32_t channelNo);
+    /// The oldest business of the channel, without a word in the log when there is none.
+    std::optional<int32_t> BusinessOnChannel(const CChannel& wanted) const;
     /// What the newest business of the channel shows; none without one.
     std::optional<BUSINESS_INFO> FindBInfoByDecoder(const CChannel& channel);
     std::optional<int32_t> FindHwndByBID(int32_t businessID) const;

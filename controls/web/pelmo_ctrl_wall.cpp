@@ -6,8 +6,8 @@
 
 int32_t CPelmoCtrl::RDPlayVideo(Nullable sCameraID, Nullable sDecoderID, int32_t lChannelNo) {
     if (!sCameraID || !sDecoderID) return Invalid(__func__);
-    if (FindBIDByDecoder(sDecoderID, lChannelNo).result == RAVO_OK) return RAVO_ERROR_CHANNEL_BUSY;
     const CDestination wall{PLAY_TYPE_REMOTE_DECODER, 0, MakeChannel(*sDecoderID, lChannelNo)};
+    if (BusinessOnChannel(wall.channel)) return RAVO_ERROR_CHANNEL_BUSY;
     return Adopt(StartLive(WireID(*sCameraID), wall), wall);
 }
 

@@ -217,7 +217,6 @@ protected:
 private:
     void RememberExpansion(const TreeItemData& item, bool expanded);
     void FireNodeEvent(std::string_view event, const TreeNode& node) const;
-    void ReportSelection(std::string_view event, const bool& wanted);
 
     std::map<std::pair<int, std::string>, bool> m_expandMemory;  ///< by platform and ID
     bool m_dragEnabled = true;
