@@ -1,7 +1,5 @@
 #pragma once
 
-#include <source_location>
-
 #include "middleware/signalling/media_packet.h"
 #include "middleware/signalling/stack_base.h"
 
@@ -24,8 +22,7 @@ public:
 /// stream: stream IDs and addresses live in the caller's records.
 class CKroMediaStack final : public IMediaControlStack, private CKroStackBase {
 public:
-    CKroMediaStack(CKroMessageMgr& messageMgr, const CUnifyCallback& callback)
-        : CKroStackBase(messageMgr, callback), m_callback(callback) {}
+    CKroMediaStack(CKroMessageMgr& messageMgr, const CUnifyCallback& callback) : CKroStackBase(messageMgr, callback) {}
 
     /// The codec has no state, and the message manager takes the report handler when it starts: nothing to make.
     uint32_t InitMediaControlStack() override;
@@ -41,23 +38,6 @@ public:
     void HandleReportPacket(const CKroPacket& report);
 
 private:
-    /// The words in which one request tells of its course.
-    struct MEDIA_TEXTS {
-        const char* name;  ///< for the start line; none when the operation has its own
-        const char* notLoggedIn;
-        const char* sendFailed;
-        const char* waitTimeout = nullptr;  ///< for a request that waits for its answer
-    };
-
-    /// Sends, and with `parse` waits for the answer and reads it. A send failure gives `ulSendFailed`.
-    /// Each operation writes its own end line.
-    uint32_t Send(const MEDIA_TEXTS& texts, const Create& create, const Parse& parse, uint32_t ulSendFailed,
-                  std::optional<uint16_t> usTransNum = {},
-                  std::source_location where = std::source_location::current());
-
     void ReportMediaProgressPacket(const CKroPacket& report);
     void ReportStreamShutdown(const CKroPacket& report);
-    uint32_t UnifyCallBack(uint32_t ulNotifyType, std::span<uint8_t> body);
-
-    const CUnifyCallback& m_callback;
 };
