@@ -28,12 +28,15 @@ struct CMembers {
                           .LinkLost = [this] { access.ReportError(KRO_ERROR_LINK_LOST); }}) == RAVO_OK;
     }
 
-    /// Afterwards no thread but a caller's runs in any of them.
+    /// Afterwards no thread but a caller's runs in any of them. The manager goes first, which ends the session.
     void Stop() {
+        if (std::exchange(m_bStopped, true)) return;
         messageMgr.Release();
-        access.CancelTriggers();
+        access.ReleaseSignalAccessStack();
+        media.ReleaseMediaControlStack();
     }
 
+    bool m_bStopped = false;
     CUnifyCallback callback;
     CKroMessageMgr messageMgr;
     Access access;
@@ -222,7 +225,6 @@ uint32_t CQivStack::Release() {
     lock.unlock();
     if (!members) return KRO_ERROR_INIT;
     members->Stop();
-    members->media.ReleaseMediaControlStack();
     return RAVO_OK;
 }
 
