@@ -48,16 +48,20 @@ uint32_t CEgress::StartThread(const char* pszName, SEND_POLICY policy) {
 }
 
 void CEgress::StopThread() {
+    LOG_INFO("CEgress::StopThread this=%p m_hSendThread=%p", static_cast<void*>(this),
+             static_cast<void*>(&m_hSendThread));
     {
         const std::lock_guard lock(m_wakeMutex);
         m_bThreadRun = false;
     }
     m_wake.notify_one();
     m_hSendThread.Join();
+    LOG_INFO("CEgress::StopThread end");
 }
 
 void CEgress::SendThread(SEND_POLICY policy) {
-    LOG_INFO("Enter CEgress::SendThread EgressID=%d", m_ulEgressID);
+    LOG_INFO("Enter CEgress::SendThread EgressID=%d this=%p m_hSendThread=%p ThreadID=0x%X", m_ulEgressID,
+             static_cast<void*>(this), static_cast<void*>(&m_hSendThread), ULX_GetCurrentThread());
     bool bPacing = policy.ulBacklogPaceMs != 0;
     while (m_bThreadRun || (policy.bFinishQueue && QueuedBytes() != 0)) {
         if (!Wait(policy.ulIdleMs, true)) {
@@ -69,7 +73,8 @@ void CEgress::SendThread(SEND_POLICY policy) {
             if (bPacing) Wait(policy.ulBacklogPaceMs, false);
         }
     }
-    LOG_INFO("Leave CEgress::SendThread EgressID=%d", m_ulEgressID);
+    LOG_INFO("Leave CEgress::SendThread EgressID=%d this=%p m_hSendThread=%p ThreadID=0x%X", m_ulEgressID,
+             static_cast<void*>(this), static_cast<void*>(&m_hSendThread), ULX_GetCurrentThread());
 }
 
 bool CEgress::Wait(uint32_t ulLimitMs, bool bForData) {

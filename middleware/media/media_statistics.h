@@ -4,10 +4,13 @@
 #include <optional>
 
 #include "middleware/api/streams.h"
+#include "middleware/media/tuning.h"
 
 /// Counts what a stream has brought, and says when a report is due.
 class CMediaStatistics {
 public:
+    /// Whose period it keeps; it must outlive this object.
+    void SetTuning(const MEDIA_TUNING& tuning) { m_pTuning = &tuning; }
     void AddBytes(size_t ulBytes);
 
     /// The counters with the amount of data and the rate filled in: once per period, the first time one period
@@ -17,6 +20,7 @@ public:
     MEDIA_BASIC_INFO m_stMediaInfo{};  ///< the owner keeps the counts of frames and packets here
 
 private:
+    const MEDIA_TUNING* m_pTuning = &ShippedTuning();
     uint64_t m_ullBytes = 0;  ///< a float would stop growing within a day
     std::chrono::steady_clock::time_point m_start;
     std::chrono::steady_clock::time_point m_lastReport;

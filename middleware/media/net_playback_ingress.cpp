@@ -5,6 +5,7 @@
 #include "middleware/media/net_video_receiver.h"
 #include "middleware/media/playback_cache.h"
 #include "middleware/media/record_time.h"
+#include "middleware/media/tuning.h"
 #include "platform/text/text.h"
 
 using namespace std::chrono_literals;
@@ -54,7 +55,7 @@ uint32_t CNetPlaybackIngress::Init(const INIT_PARAM_INFO& param) {
                 const std::lock_guard lock(m_reportMutex);
                 if (!std::exchange(m_bIsReceiveVTDURsp, true)) CheckNotifySendMediaProgressReportRsp();
             }};
-    m_pNetVideoReceiver = ULX_NEW<CNetVideoReceiver>(*param.pConnMgr, std::move(events));
+    m_pNetVideoReceiver = ULX_NEW<CNetVideoReceiver>(*param.pConnMgr, std::move(events), TuningOf(param));
     return m_pNetVideoReceiver ? RAVO_OK : RAVO_ERROR_MEMORY_NEW;
 }
 
@@ -88,7 +89,8 @@ uint32_t CNetPlaybackIngress::StartIngress(const CBusiness& business) {
             return MEDIA_FAIL(RAVO_ERROR_MEMORY_NEW, "CNetPlaybackIngress::StartIngress() CreateThread Failed");
         }
     }
-    const uint32_t ulResult = m_pNetVideoReceiver->StartReceiveMediaData(MEDIA_STREAM_PARAM::Of(*pRecord));
+    m_pNetVideoReceiver->SetMediaStreamParam(MEDIA_STREAM_PARAM::Of(*pRecord));
+    const uint32_t ulResult = m_pNetVideoReceiver->StartReceiveMediaData();
     m_bStarted = ulResult == RAVO_OK;
     if (!m_bStarted) StopPlaybackThread();
     LOG_INFO("Leave CNetPlaybackIngress::StartIngress() Err:0x%X", ulResult);

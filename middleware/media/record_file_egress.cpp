@@ -4,6 +4,7 @@
 #include "middleware/media/record_path.h"
 #include "middleware/media/record_time.h"
 #include "middleware/media/tq8_record_file.h"
+#include "middleware/media/tuning.h"
 #include "platform/text/text.h"
 
 namespace fs = std::filesystem;
@@ -89,7 +90,7 @@ uint32_t CRecordFileEgress::Init(const CBusiness& business, const INIT_PARAM_INF
 
     m_bDropData = fileParam.bDownload;
     m_pFileParam = std::make_unique<TQ8_FILE_INIT_PARAM>(std::move(fileParam));
-    if (pVideoBusiness->m_lRecordFileType == RECORD_FILE_TYPE_TQ8) m_pFile = ULX_NEW<CTQ8RecordFile>();
+    if (pVideoBusiness->m_lRecordFileType == RECORD_FILE_TYPE_TQ8) m_pFile = ULX_NEW<CTQ8RecordFile>(TuningOf(param));
     return m_bDropData ? RAVO_OK : StartThread("record write", {.bFinishQueue = true});
 }
 

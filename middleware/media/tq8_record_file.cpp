@@ -8,7 +8,6 @@
 #include "middleware/media/fail.h"
 #include "middleware/media/record_path.h"
 #include "middleware/media/record_time.h"
-#include "middleware/media/tuning.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -92,7 +91,7 @@ uint32_t CTQ8RecordFile::FlushHeader() {
 uint32_t CTQ8RecordFile::WriteAt(uint32_t ulOffset, ByteView bytes) const {
     while (!bytes.empty()) {
         const ssize_t lCount =
-            TEMP_FAILURE_RETRY(g_mediaTuning.pfnWriteFile(m_file.Get(), bytes.data(), bytes.size(), ulOffset));
+            TEMP_FAILURE_RETRY(m_tuning.pfnWriteFile(m_file.Get(), bytes.data(), bytes.size(), ulOffset));
         if (lCount <= 0) {
             const bool bDiskFull = lCount < 0 && ConvertErrorCode(errno) == RAVO_ERROR_IEGRESS_DISK_FULL;
             return bDiskFull ? RAVO_ERROR_IEGRESS_DISK_FULL : RAVO_ERROR_IEGRESS_WRITE_FAILED;
@@ -117,7 +116,7 @@ uint32_t CTQ8RecordFile::WriteOneFrame(ByteView frame) {
     const uint32_t ulElapsed = ElapsedAt(header.nTimeTick);
     const uint64_t ullNewSize = m_ulFileSize + m_batch.size() + frame.size();
     if (const uint32_t ulLimit = CheckFileLimit(ullNewSize, ulElapsed)) return ulLimit;
-    if (ullNewSize > g_mediaTuning.ulMaxFileSize && m_firstTick) {
+    if (ullNewSize > m_tuning.ulMaxFileSize && m_firstTick) {
         const uint32_t ulResult = OpenNewOutFile(ulElapsed);
         return ulResult == RAVO_OK ? WriteOneFrame(frame) : ulResult;
     }
@@ -166,7 +165,7 @@ uint32_t CTQ8RecordFile::CheckFileLimit(uint64_t ullFileSize, uint32_t ulElapsed
                           "CTQ8RecordFile::WriteOneFrame FileTimeLength Reached Limit. m_ulCurrentFileTimeLength=0x%x",
                           ulElapsed);
     }
-    const uint64_t ullTotalSize = uint64_t{m_ulRollOvers} * g_mediaTuning.ulMaxFileSize + ullFileSize;
+    const uint64_t ullTotalSize = uint64_t{m_ulRollOvers} * m_tuning.ulMaxFileSize + ullFileSize;
     if (limit.ulType == RAVO_CONFIG_TYPE_LOCALRECORD_MAX_SIZE && ullTotalSize / MEBIBYTE >= limit.ulMaxSize) {
         return MEDIA_FAIL(limit.ulType, "CTQ8RecordFile::WriteOneFrame FileSize Reached Limit.");
     }

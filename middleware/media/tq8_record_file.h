@@ -6,6 +6,7 @@
 #include "middleware/media/frame.h"
 #include "middleware/media/media_config.h"
 #include "middleware/media/tq8_file_header.h"
+#include "middleware/media/tuning.h"
 #include "platform/files/files.h"
 
 struct TQ8_FILE_INIT_PARAM {
@@ -34,6 +35,8 @@ struct RECORD_FRAME_INFO {
 /// The reader trusts nothing in the file.
 class CTQ8RecordFile {
 public:
+    /// The tuning must outlive it.
+    explicit CTQ8RecordFile(const MEDIA_TUNING& tuning = ShippedTuning()) : m_tuning(tuning) {}
     ~CTQ8RecordFile() { Close(); }
 
     /// Does nothing while a file is open.
@@ -84,6 +87,7 @@ private:
     std::optional<uint64_t> SeekPos(uint32_t ulSecond) const;
     std::optional<uint64_t> SeekMutiSectionPos(uint32_t ulSecond) const;
 
+    const MEDIA_TUNING& m_tuning;
     TQ8_FILE_INIT_PARAM m_param;  ///< of the present file; its path lacks the number that a clash adds
     std::filesystem::path m_szFilePathName;
     CFileDescriptor m_file;

@@ -56,7 +56,7 @@ TEST_F(Live, TheRelayIsAskedWithTheSessionIdAndAShortReplyBreaksTheStream) {
 }
 
 TEST_F(Live, TcpLosesNothingAtFullSpeedAndStartsAgain) {
-    g_mediaTuning.ulStatisticsPeriodMs = 1;
+    tuning.ulStatisticsPeriodMs = 1;
     const sim::Video video{.source = sim::Source::Synthetic,
                            .sizes = {16, 1352, 1353, 7500, 120000},
                            .interval = sim::Milliseconds(0),
@@ -105,7 +105,7 @@ TEST_F(Live, OddDatagramsAndStrangersAreDropped) {
 }
 
 TEST_F(Live, SilenceBreaksAStreamWhateverStrangersSend) {
-    g_mediaTuning.ulReceiveTimeoutMs = 300;
+    tuning.ulReceiveTimeoutMs = 300;
     CRawSocket server(SOCK_DGRAM), stranger(SOCK_DGRAM, "127.0.0.2");
     Aim(business, server.Port(), 1, PROTOCOL_TYPE_UDP);
     ASSERT_EQ(ingress.StartIngress(business), 0u);
@@ -118,7 +118,7 @@ TEST_F(Live, SilenceBreaksAStreamWhateverStrangersSend) {
 }
 
 TEST_F(Live, StoppingASilentStreamNeitherWaitsForItNorReportsABreak) {
-    g_mediaTuning.ulReceiveTimeoutMs = 3600'000;
+    tuning.ulReceiveTimeoutMs = 3600'000;
     for (const uint32_t protocol : {PROTOCOL_TYPE_UDP, PROTOCOL_TYPE_TCP}) {
         Start(protocol);
         ASSERT_TRUE(Connected());

@@ -72,7 +72,6 @@ private:
 class MediaTest : public testing::Test {
 protected:
     MediaTest();
-    ~MediaTest() override { g_mediaTuning = {}; }
 
     void Prepare(CIngress& ingress);
     uint32_t Prepare(CEgress& egress, const CBusiness& business);
@@ -82,6 +81,7 @@ protected:
     CTempDir folder;
     CConnMgr connMgr;
     CINIConfig config;
-    const INIT_PARAM_INFO param{&connMgr, &config};
+    MEDIA_TUNING tuning;  ///< for the gresses initialised after a change
+    const INIT_PARAM_INFO param{.pConnMgr = &connMgr, .pINIConfig = &config, .pMediaTuning = &tuning};
     CReports reports;
 };

@@ -87,7 +87,7 @@ struct LocalPlayback : Playback {
 };
 
 TEST_F(LocalPlayback, PlaysEachFrameOnceAndReportsSecondsStatisticsAndTheEnd) {
-    g_mediaTuning.ulStatisticsPeriodMs = 1;
+    tuning.ulStatisticsPeriodMs = 1;
     Parse(6);
     business.m_lBusinessID = BUSINESS_ID;
     ingress.PlayRecordControl({PAUSE});
