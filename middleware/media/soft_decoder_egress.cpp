@@ -188,9 +188,22 @@ uint32_t CSoftDecoderEgress::StopDecoder() {
     return m_pPlugin->Call(m_pPlugin->Stop);
 }
 
+void CSoftDecoderEgress::GetEncoderTypeByVideoEncodeFormat(uint32_t ulVideoEncodeFormat,
+                                                           uint32_t& ulEncoderType) const {
+    LOG_INFO("CSoftDecoderEgress::GetEncoderTypeByVideoEncodeFormat Start,ulVideoEncodeFormat=0x%x",
+             ulVideoEncodeFormat);
+    if (!m_pINIConfig) return LOG_ERROR("CSoftDecoderEgress::GetEncoderTypeByVideoEncodeFormat m_pINIConfig is NULL");
+    const ENCODER_TYPE_ENTRY entry = ReadEncoderType(*m_pINIConfig, ulVideoEncodeFormat);
+    LOG_INFO("CSoftDecoderEgress::GetEncoderTypeByVideoEncodeFormat Formatted szVideoFormat is :%s", entry.key.c_str());
+    if (!entry.ulEncoderType) return LOG_ERROR("CSoftDecoderEgress::GetEncoderTypeByVideoEncodeFormat Read Failed");
+    LOG_INFO("CSoftDecoderEgress::GetEncoderTypeByVideoEncodeFormat strEncoderType=%s", entry.value.c_str());
+    ulEncoderType = *entry.ulEncoderType;
+    LOG_INFO("CSoftDecoderEgress::GetEncoderTypeByVideoEncodeFormat Finished,ulEncoderType=0x%x", ulEncoderType);
+}
+
 uint32_t CSoftDecoderEgress::UpdateVideoFormat(PICTURE_SIZE size, uint32_t ulVideoEncodeFormat) {
-    const uint32_t ulType =
-        GetEncoderTypeByVideoEncodeFormat(m_pINIConfig, ulVideoEncodeFormat).value_or(m_ulEncoderType.load());
+    uint32_t ulType = m_ulEncoderType;
+    GetEncoderTypeByVideoEncodeFormat(ulVideoEncodeFormat, ulType);
     const bool bSwap = ulType != m_ulEncoderType;
     if (!bSwap && size == m_size) return RAVO_OK;
 

@@ -58,6 +58,8 @@ private:
     uint32_t StartDecoder(PICTURE_SIZE size);
     uint32_t StopDecoder();
     uint32_t UpdateVideoFormat(PICTURE_SIZE size, uint32_t ulVideoEncodeFormat);
+    /// Leaves the type as it is when RAVO.ini does not name one.
+    void GetEncoderTypeByVideoEncodeFormat(uint32_t ulVideoEncodeFormat, uint32_t& ulEncoderType) const;
 
     const CINIConfig* m_pINIConfig = nullptr;
     uint32_t m_hWnd = 0;

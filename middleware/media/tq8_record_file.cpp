@@ -59,10 +59,15 @@ uint32_t CTQ8RecordFile::CreateOutFile(bool bReplace) {
     if (!m_bCreated) return ulOpened;
 
     WriteOpenFileHeader();
-    const uint32_t ulResult = FlushHeader();
-    if (ulResult != RAVO_OK) {
-        Close();
-        DeleteFile();
+    const uint32_t ulResult = WriteAt(0, m_header.ToBytes());
+    if (ulResult == RAVO_OK) return RAVO_OK;
+    m_file = CFileDescriptor();
+    DeleteFile();
+    if (ulResult == RAVO_ERROR_IEGRESS_DISK_FULL) {
+        LOG_ERROR("CTQ8RecordFile::Open Disk Full, DeleteFile %.256s, ErrorCode=0x%04x", m_szFilePathName.c_str(),
+                  ulResult);
+    } else {
+        LOG_ERROR("CTQ8RecordFile::Open WriteFileHeader Failed");
     }
     return ulResult;
 }
@@ -104,21 +109,27 @@ uint32_t CTQ8RecordFile::WriteAt(uint32_t ulOffset, ByteView bytes) const {
 
 uint32_t CTQ8RecordFile::WriteOneFrame(ByteView frame) {
     // The file has no framing of its own: after a frame that misstates its size, nothing could be read.
+    if (frame.size() <= FRAME_HEADER_SIZE) {
+        return MEDIA_FAIL(RAVO_ERROR_PARAM, "CTQ8RecordFile::WriteOneFrame lFrameLen <= %zu", FRAME_HEADER_SIZE);
+    }
     const auto header = KRO_MEDIA_FRAME_HEADER::Read(frame);
-    if (frame.size() <= FRAME_HEADER_SIZE || header.Length() != frame.size()) {
-        LOG_CRITICAL("CTQ8RecordFile::WriteOneFrame fail, FrameLen(%zu), header says %lu", frame.size(),
-                     header.Length());
-        return RAVO_ERROR_PARAM;
+    if (header.Length() != frame.size()) {
+        return MEDIA_FAIL(RAVO_ERROR_PARAM, "CTQ8RecordFile::WriteOneFrame fail, FrameLen(%zu), header says %lu",
+                          frame.size(), header.Length());
     }
     if (!m_file || !m_param.bWrite) {
         return MEDIA_FAIL(RAVO_ERROR_IEGRESS_FILE_NOT_OPEN, "CTQ8RecordFile::WriteOneFrame File Not Open");
     }
     const uint32_t ulElapsed = ElapsedAt(header.nTimeTick);
     const uint64_t ullNewSize = m_ulFileSize + m_batch.size() + frame.size();
-    if (const uint32_t ulLimit = CheckFileLimit(ullNewSize, ulElapsed)) return ulLimit;
+    if (const uint32_t ulLimit = CheckFileLimit(ullNewSize, ulElapsed)) {
+        return MEDIA_FAIL(ulLimit, "CTQ8RecordFile::WriteOneFrame File Limited lResult=0x%x", ulLimit);
+    }
     if (ullNewSize > m_tuning.ulMaxFileSize && m_firstTick) {
-        const uint32_t ulResult = OpenNewOutFile(ulElapsed);
-        return ulResult == RAVO_OK ? WriteOneFrame(frame) : ulResult;
+        uint32_t ulResult = OpenNewOutFile(ulElapsed);
+        if (ulResult == RAVO_OK) ulResult = WriteOneFrame(frame);
+        LOG_INFO("CTQ8RecordFile::WriteOneFrame Open New File,lResult=0x%x", ulResult);
+        return ulResult;
     }
 
     if (!m_param.bDownload || !m_firstTick) return AppendFrames(frame);
