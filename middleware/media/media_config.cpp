@@ -33,8 +33,10 @@ ENCODER_TYPE_ENTRY ReadEncoderType(const CINIConfig& config, uint32_t ulVideoEnc
 
 std::optional<std::filesystem::path> GetDecoderPath(const CINIConfig* pConfig, uint32_t ulEncoderType) {
     if (!pConfig) return MEDIA_FAIL(std::nullopt, "CSoftDecoderEgress::GetDecoderPath NULL == m_pINIConfig");
+    const std::string key = Format("0x%x", ulEncoderType);
+    LOG_INFO("CSoftDecoderEgress::GetDecoderPath Formatted encodertype is :%s", key.c_str());
     std::string name;
-    if (const int32_t lError = pConfig->GetValue("EncoderType_SoftDecoder", Format("0x%x", ulEncoderType), name)) {
+    if (const int32_t lError = pConfig->GetValue("EncoderType_SoftDecoder", key, name)) {
         return MEDIA_FAIL(std::nullopt, "CSoftDecoderEgress::GetDecoderPath Failed to read ini file iniRet=%d", lError);
     }
     const std::filesystem::path path = ModuleFolder() / GbkToUtf8(name);
@@ -44,6 +46,7 @@ std::optional<std::filesystem::path> GetDecoderPath(const CINIConfig* pConfig, u
     if (path.native().size() > MAX_DECODER_PATH) {
         return MEDIA_FAIL(std::nullopt, "CSoftDecoderEgress::GetDecoderPath cModulePath is too short");
     }
+    LOG_INFO("CSoftDecoderEgress::GetDecoderPath Successed. Path is :%s", path.c_str());
     return path;
 }
 

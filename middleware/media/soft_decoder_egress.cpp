@@ -79,12 +79,19 @@ uint32_t CSoftDecoderEgress::StartEgress(const CBusiness& business) {
     if (const uint32_t ulResult = LoadDecoderDll(business.m_ulEncodeType)) {
         return MEDIA_FAIL(ulResult, "CSoftDecoderEgress::StartEgress LoadDecoderDll Error");
     }
-    if (const uint32_t ulResult = StartDecoder(SizeOfVideoFormat(business.m_ulVideoFormat))) {
+    LOG_INFO("CSoftDecoderEgress::StartEgress Execute Successed m_hPlayHandle=%d", m_pPlugin->Handle());
+    if (m_streamCallBackType) {
+        if (const uint32_t ulResult = InitStreamCallBack()) {
+            return MEDIA_FAIL(ulResult, "StartEgress End. InitStreamCallBack Error. ErrCode is 0x%04X", ulResult);
+        }
+    }
+    SetVideoFormat(business.m_ulVideoFormat);
+    if (const uint32_t ulResult = StartDecoder()) {
         return MEDIA_FAIL(ulResult, "CSoftDecoderEgress::StartEgress StartDecoder Error");
     }
     m_bFirstFrameChecked = m_bKeyFrameArrived = false;
     m_bIsRunning = true;
-    LOG_INFO("CSoftDecoderEgress::StartEgress Execute Successed m_hPlayHandle=%d", m_pPlugin->Handle());
+    LOG_INFO("CSoftDecoderEgress::StartEgress Execute Successed");
     return RAVO_OK;
 }
 
@@ -156,7 +163,7 @@ uint32_t CSoftDecoderEgress::LoadDecoderDll(uint32_t ulEncoderType) {
     }
     if (const uint32_t ulResult = m_pPlugin->Load(*path)) return ulResult;
     m_ulEncoderType = ulEncoderType;
-    return m_streamCallBackType ? InitStreamCallBack() : RAVO_OK;
+    return RAVO_OK;
 }
 
 uint32_t CSoftDecoderEgress::InitStreamCallBack() {
@@ -169,10 +176,22 @@ uint32_t CSoftDecoderEgress::InitStreamCallBack() {
     return m_pPlugin->Call(m_pPlugin->SetDecCallBack, HandleStreamCallBack, this);
 }
 
-uint32_t CSoftDecoderEgress::StartDecoder(PICTURE_SIZE size) {
-    CDecoderPlugin& plugin = *m_pPlugin;
+uint32_t CSoftDecoderEgress::SetVideoFormat(uint32_t ulVideoFormat) {
+    if (SetVideoSize(SizeOfVideoFormat(ulVideoFormat)))
+        LOG_WARNING("CSoftDecoderEgress::SetVideoFormat SetVideoSize Error");
+    LOG_INFO("CSoftDecoderEgress::SetVideoFormat Successful");
+    return RAVO_OK;
+}
+
+uint32_t CSoftDecoderEgress::SetVideoSize(PICTURE_SIZE size) {
     m_size = size;
-    if (plugin.SetVideoSize.pfn) plugin.Call(plugin.SetVideoSize, size.ulWidth, size.ulHeight);
+    // None of our plug-ins takes a size: they find it in the stream.
+    if (!m_pPlugin->SetVideoSize.pfn) return RAVO_ERROR_IEGRESS_FUNCTION_MISSING;
+    return m_pPlugin->Call(m_pPlugin->SetVideoSize, size.ulWidth, size.ulHeight);
+}
+
+uint32_t CSoftDecoderEgress::StartDecoder() {
+    CDecoderPlugin& plugin = *m_pPlugin;
     if (const uint32_t ulResult = plugin.Call(plugin.Start, static_cast<int32_t>(m_hWnd))) return ulResult;
     m_bDecoding = true;
 
@@ -207,16 +226,36 @@ uint32_t CSoftDecoderEgress::UpdateVideoFormat(PICTURE_SIZE size, uint32_t ulVid
     const bool bSwap = ulType != m_ulEncoderType;
     if (!bSwap && size == m_size) return RAVO_OK;
 
-    LOG_INFO("CSoftDecoderEgress::UpdateVideoFormat %s UnCorrect", bSwap ? "ulEncoderType" : "VideoSize");
-    if (const uint32_t ulResult = StopDecoder()) return ulResult;
     if (bSwap) {
-        if (const uint32_t ulResult = m_pPlugin->Free()) return ulResult;
-        if (const uint32_t ulResult = LoadDecoderDll(ulType)) return ulResult;
-    } else if (m_streamCallBackType) {
-        // Ketrel forgets its callback when it is stopped.
+        LOG_INFO("CSoftDecoderEgress::UpdateVideoFormat ulEncoderType UnCorrect");
+    } else {
+        LOG_INFO("CSoftDecoderEgress::UpdateVideoFormat VideoSize UnCorrect");
+    }
+    if (const uint32_t ulResult = StopDecoder()) {
+        return MEDIA_FAIL(ulResult, "CSoftDecoderEgress::UpdateVideoFormat StopDecoder Error");
+    }
+    if (bSwap) {
+        if (const uint32_t ulResult = m_pPlugin->Free()) {
+            return MEDIA_FAIL(ulResult, "CSoftDecoderEgress::UpdateVideoFormat FreeDecoderDll Error");
+        }
+        if (const uint32_t ulResult = LoadDecoderDll(ulType)) {
+            return MEDIA_FAIL(ulResult, "CSoftDecoderEgress::UpdateVideoFormat LoadDecoderDll Error");
+        }
+    }
+    // A new plug-in has no callback yet, and Ketrel forgets its own when it is stopped.
+    if (m_streamCallBackType) {
         if (const uint32_t ulResult = InitStreamCallBack()) return ulResult;
     }
-    return StartDecoder(size);
+    if (SetVideoSize(size)) LOG_WARNING("CSoftDecoderEgress::UpdateVideoFormat SetVideoSize Error");
+    if (const uint32_t ulResult = StartDecoder()) {
+        return MEDIA_FAIL(ulResult, "CSoftDecoderEgress::UpdateVideoFormat StartDecoder Error");
+    }
+    if (bSwap) {
+        LOG_INFO("CSoftDecoderEgress::UpdateVideoFormat ReloadDll Successful");
+    } else {
+        LOG_INFO("CSoftDecoderEgress::UpdateVideoFormat UpdateSize Successful");
+    }
+    return RAVO_OK;
 }
 
 template <class Call>
@@ -258,7 +297,14 @@ uint32_t CSoftDecoderEgress::RefreshImage() {
 }
 
 uint32_t CSoftDecoderEgress::CaptureBmpFile(const std::string& path) {
-    return Request([&](CDecoderPlugin& plugin) { return plugin.Call(plugin.CaptureBmpFile, path.c_str()); });
+    return Request([&](CDecoderPlugin& plugin) {
+        const uint32_t ulResult = plugin.Call(plugin.CaptureBmpFile, path.c_str());
+        if (ulResult != RAVO_OK && ulResult != RAVO_ERROR_IEGRESS_FUNCTION_MISSING) {
+            LOG_ERROR("CSoftDecoderEgress::CaptureBmpFile Execute Function Failed:%s. ErrorCode is 0x%04X",
+                      path.c_str(), ulResult);
+        }
+        return ulResult;
+    });
 }
 
 uint32_t CSoftDecoderEgress::GetFrameRate(uint32_t& ulFrameRate) {
