@@ -18,6 +18,7 @@ public:
         bool bRequired = true;
         const char* pszOperation = pszName;  ///< what the log calls it
         const char* pszSucceeded = nullptr;  ///< the end of a success line; none without
+        LOG_LEVEL eSucceededLevel = LOG_LEVEL_INFO;
         Function* pfn = nullptr;
     };
 
@@ -40,7 +41,9 @@ public:
         int32_t lResult = 0;
         const bool bReturned = RunGuarded([&] { lResult = function.pfn(m_hPlayHandle, arguments...); });
         if (!bReturned || lResult != 0) return Failed(function.pszOperation, bReturned, lResult);
-        if (function.pszSucceeded) LOG_INFO("CSoftDecoderEgress::%s %s", function.pszOperation, function.pszSucceeded);
+        if (function.pszSucceeded) {
+            LOG_AT(function.eSucceededLevel, "CSoftDecoderEgress::%s %s", function.pszOperation, function.pszSucceeded);
+        }
         return RAVO_OK;
     }
 
@@ -49,7 +52,8 @@ public:
 
     EXPORT<decltype(::Start)> Start{.pszName = "Start", .pszOperation = "StartDecoder", .pszSucceeded = SUCCESSFUL};
     EXPORT<decltype(::Stop)> Stop{.pszName = "Stop", .pszOperation = "StopDecoder", .pszSucceeded = SUCCESSFUL};
-    EXPORT<decltype(::InsertBuffer)> InsertBuffer{"InsertBuffer"};
+    EXPORT<decltype(::InsertBuffer)> InsertBuffer{
+        .pszName = "InsertBuffer", .pszSucceeded = SUCCEEDED, .eSucceededLevel = LOG_LEVEL_DEBUG};
     EXPORT<decltype(::StartAudio)> StartAudio{.pszName = "StartAudio", .pszSucceeded = SUCCEEDED};
     EXPORT<decltype(::StopAudio)> StopAudio{.pszName = "StopAudio", .pszSucceeded = SUCCEEDED};
     EXPORT<decltype(::SetAudioVolume)> SetAudioVolume{.pszName = "SetAudioVolume", .pszSucceeded = SUCCEEDED};

@@ -9,6 +9,10 @@ namespace {
 
 constexpr uint32_t DATA_CACHE_SIZE = 0x120000;
 
+unsigned long Address(const void* pObject) {
+    return reinterpret_cast<uintptr_t>(pObject);
+}
+
 }  // namespace
 
 CEgress::~CEgress() {
@@ -48,8 +52,7 @@ uint32_t CEgress::StartThread(const char* pszName, SEND_POLICY policy) {
 }
 
 void CEgress::StopThread() {
-    LOG_INFO("CEgress::StopThread this=%p m_hSendThread=%p", static_cast<void*>(this),
-             static_cast<void*>(&m_hSendThread));
+    LOG_INFO("CEgress::StopThread this=0x%lX m_hSendThread=0x%lX", Address(this), Address(&m_hSendThread));
     {
         const std::lock_guard lock(m_wakeMutex);
         m_bThreadRun = false;
@@ -60,8 +63,8 @@ void CEgress::StopThread() {
 }
 
 void CEgress::SendThread(SEND_POLICY policy) {
-    LOG_INFO("Enter CEgress::SendThread EgressID=%d this=%p m_hSendThread=%p ThreadID=0x%X", m_ulEgressID,
-             static_cast<void*>(this), static_cast<void*>(&m_hSendThread), ULX_GetCurrentThread());
+    LOG_INFO("Enter CEgress::SendThread EgressID=%d this=0x%lX m_hSendThread=0x%lX ThreadID=0x%X", m_ulEgressID,
+             Address(this), Address(&m_hSendThread), ULX_GetCurrentThread());
     bool bPacing = policy.ulBacklogPaceMs != 0;
     while (m_bThreadRun || (policy.bFinishQueue && QueuedBytes() != 0)) {
         if (!Wait(policy.ulIdleMs, true)) {
@@ -73,8 +76,8 @@ void CEgress::SendThread(SEND_POLICY policy) {
             if (bPacing) Wait(policy.ulBacklogPaceMs, false);
         }
     }
-    LOG_INFO("Leave CEgress::SendThread EgressID=%d this=%p m_hSendThread=%p ThreadID=0x%X", m_ulEgressID,
-             static_cast<void*>(this), static_cast<void*>(&m_hSendThread), ULX_GetCurrentThread());
+    LOG_INFO("Leave CEgress::SendThread EgressID=%d this=0x%lX m_hSendThread=0x%lX ThreadID=0x%X", m_ulEgressID,
+             Address(this), Address(&m_hSendThread), ULX_GetCurrentThread());
 }
 
 bool CEgress::Wait(uint32_t ulLimitMs, bool bForData) {

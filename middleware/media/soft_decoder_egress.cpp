@@ -122,7 +122,8 @@ uint32_t CSoftDecoderEgress::Release() {
 
 uint32_t CSoftDecoderEgress::InsertBuffer(ByteView frame) {
     if (!HasWindow()) return RAVO_OK;
-    if (!m_bIsRunning) return RAVO_ERROR_IEGRESS_NOT_STARTED;
+    if (!m_bIsRunning)
+        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_NOT_STARTED, "CSoftDecoderEgress::InsertBuffer isn't Start!");
     const auto header = KRO_MEDIA_FRAME_HEADER::Read(frame);
     if (header.Length() != frame.size()) {
         LOG_WARNING("CSoftDecoderEgress::InsertBuffer Length is incorrect");
@@ -168,12 +169,19 @@ uint32_t CSoftDecoderEgress::LoadDecoderDll(uint32_t ulEncoderType) {
 
 uint32_t CSoftDecoderEgress::InitStreamCallBack() {
     const uint32_t ulType = *m_streamCallBackType;
+    LOG_INFO("InitStreamCallBack Start. ulType is %d.", ulType);
     if (ulType < STREAM_VIDEO_ONLY || ulType > STREAM_VIDEO_AND_AUDIO) {
         return MEDIA_FAIL(RAVO_ERROR_PARAM, "InitStreamCallBack End. StreamCallBackType(%d) invalidate.", ulType);
     }
     g_callBackUsers.Add(this);
-    if (const uint32_t ulResult = m_pPlugin->Call(m_pPlugin->SetDecCBStream, ulType)) return ulResult;
-    return m_pPlugin->Call(m_pPlugin->SetDecCallBack, HandleStreamCallBack, this);
+    if (const uint32_t ulResult = m_pPlugin->Call(m_pPlugin->SetDecCBStream, ulType)) {
+        return MEDIA_FAIL(ulResult, "InitStreamCallBack End. SetDecCBStream Error. ErrCode is 0x%04X", ulResult);
+    }
+    if (const uint32_t ulResult = m_pPlugin->Call(m_pPlugin->SetDecCallBack, HandleStreamCallBack, this)) {
+        return MEDIA_FAIL(ulResult, "InitStreamCallBack End. SetDecCallBack Error. ErrCode is 0x%04X", ulResult);
+    }
+    LOG_INFO("InitStreamCallBack End. Result is 0x%04X.", RAVO_OK);
+    return RAVO_OK;
 }
 
 uint32_t CSoftDecoderEgress::SetVideoFormat(uint32_t ulVideoFormat) {
@@ -321,6 +329,10 @@ uint32_t CSoftDecoderEgress::GetTotalFrames(uint32_t& ulTotalFrames) {
 
 void CSoftDecoderEgress::HandleStreamCallBack(int32_t lPort, const uint8_t* pBuf, int32_t lSize,
                                               const FRAME_INFO* pFrameInfo, void* pUser, void* pReserved2) {
+    LOG_INFO(
+        "HandleStreamCallBack Start. lPort is 0x%04X. pBuf is %p. lSize is %d. pFrameInfo us %p. lUser is %p. "
+        "lReserved2 is %p.",
+        lPort, static_cast<const void*>(pBuf), lSize, static_cast<const void*>(pFrameInfo), pUser, pReserved2);
     if (!pBuf || !pFrameInfo || lSize < 0) {
         return LOG_ERROR("HandleStreamCallBack End. pBuf is %p. pFrameInfo is %p.", static_cast<const void*>(pBuf),
                          static_cast<const void*>(pFrameInfo));
@@ -348,5 +360,5 @@ void CSoftDecoderEgress::HandleStreamCallBack(int32_t lPort, const uint8_t* pBuf
                              .Type = bVideo ? STREAM_CALLBACK_FRAME_VIDEO : STREAM_CALLBACK_FRAME_AUDIO,
                              .FrameRate = static_cast<uint32_t>(pFrameInfo->nFrameRate),
                              .FrameNum = pEgress->m_ulFrameNum++});
-    LOG_DEBUG("HandleStreamCallBack End. Result is 0x%04X.", ulResult);
+    LOG_INFO("HandleStreamCallBack End. Result is 0x%04X.", ulResult);
 }
