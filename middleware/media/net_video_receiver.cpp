@@ -234,12 +234,13 @@ uint32_t CNetVideoReceiver::TcpMediaDataReceive(ByteView request) {
             splitter.Commit(lCount);
             NoteSuccessfulRead();
         } else if (!TolerateFailedRead()) {
+            const int error = lCount < 0 ? errno : 0;  // 0: the server has closed the connection
             if (splitter.HoldsPacketHead()) {
-                LOG_INFO("CNetVideoReceiver::TcpMediaDataReceive, recvWithTimeout Receive pack body error:%d", errno);
+                LOG_INFO("CNetVideoReceiver::TcpMediaDataReceive, recvWithTimeout Receive pack body error:%d", error);
             } else {
                 LOG_INFO(
                     "CNetVideoReceiver::TcpMediaDataReceive, recvWithTimeout Receive pack header error:%d Thread End",
-                    errno);
+                    error);
             }
             return RAVO_ERROR_IEGRESS_RECV_FAILED;
         }
@@ -271,7 +272,10 @@ ssize_t CNetVideoReceiver::Receive(std::span<uint8_t> buffer, Clock::time_point 
             m_bIdle = true;
             const bool bReadable = m_pSocket->Wait(POLLIN, static_cast<uint32_t>(std::max(left, 0ms).count()));
             m_bIdle = false;
-            if (!bReadable) return -1;
+            if (!bReadable) {
+                errno = ETIMEDOUT;
+                return -1;
+            }
         }
         const ssize_t lCount = m_pSocket->Receive(buffer, 0, pFrom);
         // A stream that left room in the buffer is empty now; asking it again would waste a system call per frame.

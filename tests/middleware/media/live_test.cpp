@@ -4,6 +4,8 @@
 
 namespace {
 
+using testing::HasSubstr;
+
 struct Live : MediaTest {
     Live() { Prepare(ingress); }
 
@@ -141,6 +143,32 @@ TEST_F(Live, ARefusalOrAClosedConnectionIsReportedOnce) {
     EXPECT_TRUE(Eventually([&] { return Statuses().size() == 3; }));
     ingress.StopIngress();
     EXPECT_THAT(Statuses(), ElementsAre(1, 2, 2));
+}
+
+TEST_F(Live, TheLogTellsAStreamThatBreaksFromOneThatIsStopped) {
+    CRunLog log;
+    Start(PROTOCOL_TYPE_TCP);
+    ASSERT_TRUE(Connected());
+    platform.PushFrame(stream, Frame(1));
+    ASSERT_TRUE(Received(1));
+    platform.CutStream(stream);
+    ASSERT_TRUE(Broke());
+    Start(PROTOCOL_TYPE_UDP);
+    ASSERT_TRUE(Connected());
+    ingress.StopIngress();
+
+    const std::string text = log.Read();
+    EXPECT_THAT(LinesWith(text, "CNetVideoReceiver::FrameDataProc Receive the first frame comes"),
+                ElementsAre(HasSubstr("INFO|")));
+    EXPECT_THAT(LinesWith(text, "TcpMediaDataReceive, recvWithTimeout Receive pack header error:"),
+                ElementsAre(HasSubstr("INFO|")));
+    EXPECT_THAT(LinesWith(text, "CNetVideoReceiver::DataRecvThreadEntry Media Connection Disconnected!!!"),
+                ElementsAre(HasSubstr("ERROR|")))
+        << "the stop is no break";
+    EXPECT_THAT(LinesWith(text, "CNetVideoReceiver::DataRecvThread Send UDP media request result is:40"),
+                testing::SizeIs(3));
+    EXPECT_THAT(LinesWith(text, "CRealTimeIngress::StopIngress Finished waiting medai thread"),
+                ElementsAre(HasSubstr("INFO|")));
 }
 
 TEST_F(Live, StartFailures) {

@@ -49,6 +49,21 @@ private:
     mutable std::map<uint32_t, std::vector<Bytes>> m_bodies;
 };
 
+/// The log of the run, at its most detailed level, from here to Read.
+class CRunLog {
+public:
+    CRunLog();
+    ~CRunLog();
+    /// Ends the log and gives what it wrote.
+    std::string Read();
+
+private:
+    CTempDir m_folder;
+};
+
+/// The lines of a log that hold `text`.
+std::vector<std::string> LinesWith(const std::string& log, std::string_view text);
+
 /// A plain socket on loopback, for what the simulator would never do. Receive gives nothing at a stream's end.
 class CRawSocket {
 public:

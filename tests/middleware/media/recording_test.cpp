@@ -6,6 +6,8 @@
 #include "tests/middleware/media/media_test.h"
 
 namespace fs = std::filesystem;
+using testing::AllOf;
+using testing::HasSubstr;
 using testing::MatchesRegex;
 
 namespace {
@@ -181,6 +183,7 @@ TEST_F(Recording, AnyFailedWriteIsReportedAndLeavesWholeFrames) {
         const CFileSizeLimit limit(HEADER + 200);
         Record(live, frames);
     }
+    CRunLog log;
     tuning.pfnWriteFile = WriteUpTo<HEADER + 200>;
     Record(live, frames);
     EXPECT_THAT(reports.Values(NOTIFY_TYPE_WRITE_FILE_ERROR), ElementsAre(0xA015, 0xA018));
@@ -188,6 +191,16 @@ TEST_F(Recording, AnyFailedWriteIsReportedAndLeavesWholeFrames) {
     EXPECT_EQ(Prepare(egress, live), 0xA018u);
     ASSERT_EQ(Files().size(), 2u);
     for (const std::string& name : Files()) EXPECT_EQ(FramesIn(name), frames[0]);
+
+    // Only the full disk of the second recording, and the one at the opening of the third.
+    const std::string text = log.Read();
+    EXPECT_THAT(LinesWith(text, "CTQ8RecordFile::WriteOneFrame Disk Full"), ElementsAre(HasSubstr("ERROR|")));
+    EXPECT_THAT(LinesWith(text, "CRecordFileEgress::InsertBuffer WriteOneFrame Failed,ErrorCode=0xa018"),
+                ElementsAre(HasSubstr("ERROR|")));
+    EXPECT_THAT(LinesWith(text, "CRecordFileEgress::HandleWriteFrameError UnifyCallBack RAVO_ERROR_IEGRESS_DISK_FULL"),
+                ElementsAre(HasSubstr("ERROR|")));
+    EXPECT_THAT(LinesWith(text, "CTQ8RecordFile::Open Disk Full, DeleteFile"),
+                ElementsAre(AllOf(HasSubstr("ERROR|"), HasSubstr("ErrorCode=0xa018"))));
 }
 
 TEST_F(Recording, ADownloadReportsEveryPercentAndThenItsEndTwice) {
