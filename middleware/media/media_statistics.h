@@ -17,6 +17,12 @@ public:
     /// after the first bytes.
     std::optional<MEDIA_BASIC_INFO> TakeReport();
 
+    /// The millisecond tick of the last report, as ULX_GetTicks counts; 0 before the first bytes.
+    uint32_t LastReportTick() const {
+        return m_ullBytes == 0 ? 0
+                               : static_cast<uint32_t>(m_lastReport.time_since_epoch() / std::chrono::milliseconds(1));
+    }
+
     MEDIA_BASIC_INFO m_stMediaInfo{};  ///< the owner keeps the counts of frames and packets here
 
 private:

@@ -1,6 +1,7 @@
 #include "middleware/media/pack_manager.h"
 
 #include "middleware/media/fail.h"
+#include "middleware/runtime/os.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ CPackManager::FRAME* CPackManager::FindFrame(uint32_t ulFrameID) {
 }
 
 void CPackManager::ReportMediaInfo() {
+    LOG_DEBUG("Now:%u,Last:%u", ULX_GetTicks(), m_statistics.LastReportTick());
     const auto report = m_statistics.TakeReport();
     if (!report) return;
     LOG_DEBUG("CPackManager::ReportMediaInfo(),Report MediaInfo!");
