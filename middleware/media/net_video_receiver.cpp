@@ -281,6 +281,7 @@ ssize_t CNetVideoReceiver::Receive(std::span<uint8_t> buffer, Clock::time_point 
         // A stream that left room in the buffer is empty now; asking it again would waste a system call per frame.
         m_bMoreWaiting = m_pSocket->IsStream() ? lCount == std::ssize(buffer) : lCount >= 0;
         if (lCount >= 0 || errno != ETIMEDOUT) return lCount;
+        errno = 0;  // nothing failed: the log's lines must not show it
     }
 }
 
