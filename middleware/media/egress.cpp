@@ -1,5 +1,6 @@
 #include "middleware/media/egress.h"
 
+#include <future>
 #include <utility>
 
 #include "middleware/media/fail.h"
@@ -45,9 +46,18 @@ uint32_t CEgress::StartThread(const char* pszName, SEND_POLICY policy) {
         return MEDIA_FAIL(RAVO_ERROR_MEMORY_NEW, "CEgress::StartThread No memory. EgressID=%d", m_ulEgressID);
     }
     m_bThreadRun = true;
-    if (ULX_CreateThread(m_hSendThread, pszName, [this, policy] { SendThread(policy); }) != ULX_OK) {
+    // Only the thread knows its number; it hands it over before anything else.
+    const auto pStarted = std::make_shared<std::promise<uint32_t>>();
+    auto threadID = pStarted->get_future();
+    const auto body = [this, policy, pStarted] {
+        pStarted->set_value(ULX_GetCurrentThread());
+        SendThread(policy);
+    };
+    if (ULX_CreateThread(m_hSendThread, pszName, body) != ULX_OK) {
         return MEDIA_FAIL(RAVO_ERROR_IEGRESS_THREAD_FAILED, "CEgress::StartThread Failed. EgressID=%d", m_ulEgressID);
     }
+    LOG_INFO("CEgress::StartThread this=0x%lX m_hSendThread=0x%lX ThreadID=0x%X", Address(this),
+             Address(&m_hSendThread), threadID.get());
     return RAVO_OK;
 }
 
