@@ -60,11 +60,15 @@ public:
     EXPORT<decltype(::GetAudioVolume)> GetAudioVolume{.pszName = "GetAudioVolume", .pszSucceeded = SUCCEEDED};
     EXPORT<decltype(::RefreshImage)> RefreshImage{.pszName = "RefreshImage", .pszSucceeded = SUCCEEDED};
     EXPORT<decltype(::CaptureBmpFile)> CaptureBmpFile{.pszName = "CaptureBmpFile", .pszSucceeded = SUCCEEDED};
-    EXPORT<decltype(::GetFrameRate)> GetFrameRate{.pszName = "GetFrameRate", .bRequired = false};
-    EXPORT<decltype(::GetBitRate)> GetBitRate{.pszName = "GetBitRate", .bRequired = false};
-    EXPORT<decltype(::GetTotalFrames)> GetTotalFrames{.pszName = "GetTotalFrames", .bRequired = false};
-    EXPORT<decltype(::SetDecCBStream)> SetDecCBStream{.pszName = "SetDecCBStream", .bRequired = false};
-    EXPORT<decltype(::SetDecCallBack)> SetDecCallBack{.pszName = "SetDecCallBack", .bRequired = false};
+    EXPORT<decltype(::GetFrameRate)> GetFrameRate{
+        .pszName = "GetFrameRate", .bRequired = false, .pszSucceeded = SUCCEEDED};
+    EXPORT<decltype(::GetBitRate)> GetBitRate{.pszName = "GetBitRate", .bRequired = false, .pszSucceeded = SUCCEEDED};
+    EXPORT<decltype(::GetTotalFrames)> GetTotalFrames{
+        .pszName = "GetTotalFrames", .bRequired = false, .pszSucceeded = SUCCEEDED};
+    EXPORT<decltype(::SetDecCBStream)> SetDecCBStream{
+        .pszName = "SetDecCBStream", .bRequired = false, .pszSucceeded = SUCCEEDED};
+    EXPORT<decltype(::SetDecCallBack)> SetDecCallBack{
+        .pszName = "SetDecCallBack", .bRequired = false, .pszSucceeded = SUCCEEDED};
     EXPORT<decltype(::SetVideoSize)> SetVideoSize{
         .pszName = "SetVideoSize", .bRequired = false, .pszSucceeded = SUCCESSFUL};
 
