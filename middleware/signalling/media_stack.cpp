@@ -47,7 +47,7 @@ uint32_t CKroMediaStack::NotifySendMediaProgressReportRsp(const MEDIA_PROGRESS_I
 
 void CKroMediaStack::HandleReportPacket(const CKroPacket& report) {
     switch (report.GetMsgType()) {
-    case MSG_MEDIA_PROGRESS: return UnifyCallBack(NOTIFY_TYPE_MEDIA_PROGRESS, Codec::ParsePlayProgressPacket(report));
+    case MSG_MEDIA_PROGRESS: UnifyCallBack(NOTIFY_TYPE_MEDIA_PROGRESS, Codec::ParsePlayProgressPacket(report)); return;
     case MSG_STREAM_SHUTDOWN:
         return RaiseReport(NOTIFY_TYPE_SHUTDOWN_STREAMS, report, Codec::ParseStreamShutDownPacket(report));
     }
