@@ -235,8 +235,7 @@ TEST_F(Hub, ARecordingHoldsThePlaybackThatItRecordsAndEndsWithIt) {
 
 TEST_F(Hub, AFailedWriteIsReportedUnderItsOwnRecordingEvenAfterThatHasStopped) {
     static std::atomic<int> s_failedWrites = -1;
-    const MEDIA_TUNING before = g_mediaTuning;
-    g_mediaTuning.pfnWriteFile = [](int fd, const void* pData, size_t size, off_t offset) {
+    m_mediaTuning.pfnWriteFile = [](int fd, const void* pData, size_t size, off_t offset) {
         if (s_failedWrites < 0) return pwrite(fd, pData, size, offset);
         ++s_failedWrites;
         errno = EIO;
@@ -255,14 +254,12 @@ TEST_F(Hub, AFailedWriteIsReportedUnderItsOwnRecordingEvenAfterThatHasStopped) {
     }
     ASSERT_TRUE(Eventually([&] { return !Reports(NOTIFY_TYPE_ERROR).empty(); }));
     m_pStreamMgr->Exit();
-    g_mediaTuning = before;
     EXPECT_THAT(Reports(NOTIFY_TYPE_ERROR),
                 ElementsAre(Words{RAVO_ERROR_IEGRESS_WRITE_FAILED, first.m_lBusinessID | 0x0F000000}));
 }
 
 TEST_F(Hub, StatisticsNeverCrowdOutABrokenStream) {
-    const MEDIA_TUNING before = g_mediaTuning;
-    g_mediaTuning.ulStatisticsPeriodMs = 1;
+    m_mediaTuning.ulStatisticsPeriodMs = 1;
     std::vector<CVideoBusiness*> views;
     {
         const CAutoLock reportsStayQueued(m_bus);
@@ -274,7 +271,6 @@ TEST_F(Hub, StatisticsNeverCrowdOutABrokenStream) {
     EXPECT_TRUE(Hears(NOTIFY_TYPE_STREAM_STATUS, {views[0]->m_lBusinessID, STREAM_STATE_BROKEN}));
     EXPECT_GE(Reports(NOTIFY_TYPE_BASIC_MEDIA_INFO).size(), 200u);
     m_pStreamMgr->Exit();
-    g_mediaTuning = before;
 }
 
 TEST_F(Hub, ThePlatformsProgressReportReachesItsPlaybackAndIsAnswered) {
