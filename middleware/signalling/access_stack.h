@@ -66,6 +66,8 @@ public:
     uint32_t ConsoleRegister(const IPI_CONSOLEREGISTER& info) override;
     /// Stops the heartbeat and the console's renewal.
     void CancelTriggers();
+    /// At the stack's end, after the message manager's release has ended the session.
+    uint32_t ReleaseSignalAccessStack();
 
     uint32_t ChangeUserPassWD(const IPI_CHANGEUSERPASSWD& info) override;
     uint32_t GetSMSInfo(IPI_GETSMSINFO& info) override;

@@ -131,6 +131,13 @@ void CKroAccessStack::CancelTriggers() {
     m_consoleRegister.Stop();
 }
 
+uint32_t CKroAccessStack::ReleaseSignalAccessStack() {
+    LOG_INFO("CKroAccessStack::ReleaseSignalAccessStack() Start!");
+    CancelTriggers();
+    LOG_INFO("CKroAccessStack::ReleaseSignalAccessStack() End!");
+    return RAVO_OK;
+}
+
 uint32_t CKroAccessStack::SendHeartBeat() {
     // A session that has ended is not checked, or its silence would be reported as a second loss.
     if (!m_messageMgr.GetLoginFlag()) {
