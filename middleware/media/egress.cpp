@@ -12,6 +12,10 @@ constexpr uint32_t DATA_CACHE_SIZE = 0x120000;
 /// Then the worker turns to the next egress that has frames, and comes back.
 constexpr uint32_t FRAMES_A_TURN = 16;
 
+unsigned long Address(const void* pObject) {
+    return reinterpret_cast<uintptr_t>(pObject);
+}
+
 }  // namespace
 
 CEgress::~CEgress() {
@@ -47,13 +51,18 @@ uint32_t CEgress::StartThread(const char* pszName, SEND_POLICY policy) {
     m_bPacing = policy.ulBacklogPaceMs != 0;
     m_bThreadRun = true;
     m_bStarted = true;
-    CEgressWorkers::Instance().Start(m_lane, pszName);
+    // The lane is the thread's handle; the worker that takes its first turn tells its number.
+    const uint32_t ulThreadID = CEgressWorkers::Instance().Start(m_lane, pszName);
+    LOG_INFO("CEgress::StartThread this=0x%lX m_hSendThread=0x%lX ThreadID=0x%X", Address(this), Address(&m_lane),
+             ulThreadID);
     return RAVO_OK;
 }
 
 void CEgress::StopThread() {
+    LOG_INFO("CEgress::StopThread this=0x%lX m_hSendThread=0x%lX", Address(this), Address(&m_lane));
     m_bThreadRun = false;
     if (std::exchange(m_bStarted, false)) CEgressWorkers::Instance().Stop(m_lane);
+    LOG_INFO("CEgress::StopThread end");
 }
 
 CEgressWorkers::TURN CEgress::SendThread(std::span<uint8_t> buffer) {
@@ -62,13 +71,15 @@ CEgressWorkers::TURN CEgress::SendThread(std::span<uint8_t> buffer) {
         return m_policy.ulIdleMs == ULX_INFINITE ? CEgressWorkers::Clock::time_point{} : CEgressWorkers::Clock::now();
     };
     if (!std::exchange(m_bEntered, true)) {
-        LOG_INFO("Enter CEgress::SendThread EgressID=%d", m_ulEgressID);
+        LOG_INFO("Enter CEgress::SendThread EgressID=%d this=0x%lX m_hSendThread=0x%lX ThreadID=0x%X", m_ulEgressID,
+                 Address(this), Address(&m_lane), ULX_GetCurrentThread());
         m_lastSent = now();
     }
     for (uint32_t ulFrames = 0; ulFrames < FRAMES_A_TURN; ++ulFrames) {
         const bool bStopping = !m_bThreadRun;
         if (bStopping && !(m_policy.bFinishQueue && QueuedBytes() != 0)) {
-            LOG_INFO("Leave CEgress::SendThread EgressID=%d", m_ulEgressID);
+            LOG_INFO("Leave CEgress::SendThread EgressID=%d this=0x%lX m_hSendThread=0x%lX ThreadID=0x%X", m_ulEgressID,
+                     Address(this), Address(&m_lane), ULX_GetCurrentThread());
             return {.bDone = true};
         }
         const ByteView frame = TakeFrame(buffer);

@@ -38,18 +38,21 @@ CEgressWorkers::~CEgressWorkers() {
     for (WORKER& worker : m_workers) worker.thread.Join();
 }
 
-void CEgressWorkers::Start(LANE& lane, const char* pszName) {
+uint32_t CEgressWorkers::Start(LANE& lane, const char* pszName) {
     std::unique_lock lock(m_mutex);
-    if (lane.m_state == LANE::STATE::RUNNING) return;
+    if (lane.m_state == LANE::STATE::RUNNING) return lane.m_ulFirstThreadID;
     lane.m_pszName = pszName;
     lane.m_state = LANE::STATE::RUNNING;
+    lane.m_ulFirstThreadID = 0;
     if (!m_watcher.IsStarted()) ULX_CreateThread(m_watcher, "egress watch", [this] { Watch(); });
     Queue(lane);
-    const Clock::time_point now = Clock::now();
-    Active(now);
-    const bool bWake = EnsureWorker(now);
-    lock.unlock();
-    if (bWake) m_work.notify_one();
+    Active(Clock::now());
+    // Checked again and again, as in Stop.
+    while (lane.m_ulFirstThreadID == 0) {
+        if (EnsureWorker(Clock::now())) m_work.notify_one();
+        m_turned.wait_for(lock, STALL);
+    }
+    return lane.m_ulFirstThreadID;
 }
 
 void CEgressWorkers::Signal(LANE& lane) {
@@ -82,7 +85,7 @@ void CEgressWorkers::Stop(LANE& lane) {
     // Checked again and again: the worker that would come may get stuck in another egress meanwhile.
     while (lane.m_state != LANE::STATE::DONE) {
         if (EnsureWorker(Clock::now())) m_work.notify_one();
-        m_stopped.wait_for(lock, STALL);
+        m_turned.wait_for(lock, STALL);
     }
 }
 
@@ -98,6 +101,10 @@ void CEgressWorkers::Work(WORKER& self) {
             m_ready.pop_front();
             lane.m_bQueued = lane.m_bSignalled = false;
             lane.m_bActive = true;
+            if (lane.m_ulFirstThreadID == 0) {
+                lane.m_ulFirstThreadID = ULX_GetCurrentThread();
+                m_turned.notify_all();
+            }
             self.bInTurn = true;
             self.since = Clock::now();
             lock.unlock();
@@ -146,7 +153,7 @@ void CEgressWorkers::AfterTurn(LANE& lane, const TURN& turn) {
     if (turn.bDone) {
         ClearTimer(lane);
         lane.m_state = LANE::STATE::DONE;
-        m_stopped.notify_all();
+        m_turned.notify_all();
         return;
     }
     if (turn.at != Clock::time_point{}) {

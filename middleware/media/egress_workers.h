@@ -45,6 +45,7 @@ public:
         bool m_bActive = false;     ///< a worker is in its turn
         bool m_bSignalled = false;  ///< something came during its turn or hold
         bool m_bHeld = false;
+        uint32_t m_ulFirstThreadID = 0;  ///< of the worker that took its first turn
         std::multimap<Clock::time_point, LANE*>::iterator m_timer;
         bool m_bTimed = false;
     };
@@ -62,8 +63,9 @@ public:
     static CEgressWorkers& Instance();
     ~CEgressWorkers();
 
-    /// The egress's first turn comes soon; each later one after Signal, or when a turn asked for it.
-    void Start(LANE& lane, const char* pszName);
+    /// Returns once the egress's first turn has begun, with the number of the thread that took it. Each later turn
+    /// comes after Signal, or when a turn asked for it.
+    uint32_t Start(LANE& lane, const char* pszName);
     /// It has a frame, or is to stop. Cheap when a worker is already on the way.
     void Signal(LANE& lane);
     /// Signals, and returns once the egress's last turn has ended; a lane never started returns at once.
@@ -101,7 +103,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_work;
-    std::condition_variable m_stopped;
+    std::condition_variable m_turned;  ///< a lane has had its first turn, or its last
     std::condition_variable m_watch;
     std::deque<LANE*> m_ready;
     std::multimap<Clock::time_point, LANE*> m_timers;
