@@ -41,6 +41,12 @@ constexpr auto FINISHED = 10s;
 constexpr auto SILENCE = 30s;
 /// Memory may grow by this share after the warm-up.
 constexpr double GROWTH = 0.05;
+/// ThreadSanitizer's shadow memory grows with the run whatever the client does, so there memory says nothing.
+#ifdef __SANITIZE_THREAD__
+constexpr bool JUDGE_MEMORY = false;
+#else
+constexpr bool JUDGE_MEMORY = true;
+#endif
 
 struct Options {
     uint32_t minutes = 30;
@@ -296,6 +302,7 @@ private:
                    quiet[1].pss, quiet[0].inUse, quiet[1].inUse));
         if (quiet[1].descriptors != quiet[0].descriptors) Fault("descriptors did not return to where they began");
         if (quiet[1].threads != quiet[0].threads) Fault("threads did not return to where they began");
+        if (!JUDGE_MEMORY) return Say("day: memory not judged under ThreadSanitizer; races, losses and kills are");
         if (quiet[1].pss > quiet[0].pss * (1 + GROWTH)) Fault("memory grew after the warm-up");
         if (quiet[1].inUse > quiet[0].inUse * (1 + GROWTH)) Fault("the heap in use grew after the warm-up");
     }

@@ -44,7 +44,11 @@ uint32_t CEgressWorkers::Start(LANE& lane, const char* pszName) {
     lane.m_pszName = pszName;
     lane.m_state = LANE::STATE::RUNNING;
     lane.m_ulFirstThreadID = 0;
-    if (!m_watcher.IsStarted()) ULX_CreateThread(m_watcher, "egress watch", [this] { Watch(); });
+    ++m_lanes;
+    if (!m_bWatcherRunning) {
+        m_watcher.Join();
+        m_bWatcherRunning = ULX_CreateThread(m_watcher, "egress watch", [this] { Watch(); }) == ULX_OK;
+    }
     Queue(lane);
     Active(Clock::now());
     // Checked again and again, as in Stop.
@@ -116,17 +120,19 @@ void CEgressWorkers::Work(WORKER& self) {
             AfterTurn(lane, turn);
             continue;
         }
-        if (m_bExit) return;
+        if (m_bExit || m_lanes == 0) break;
         ++m_idle;
         m_work.wait(lock);
         --m_idle;
         if (m_waking > 0) --m_waking;
     }
+    self.bEnded = true;
+    --m_live;
 }
 
 void CEgressWorkers::Watch() {
     std::unique_lock lock(m_mutex);
-    while (!m_bExit) {
+    while (!m_bExit && m_lanes != 0) {
         const Clock::time_point now = Clock::now();
         FireTimers(now);
         if (!m_ready.empty() && EnsureWorker(now)) m_work.notify_one();
@@ -141,6 +147,7 @@ void CEgressWorkers::Watch() {
             m_watch.wait_until(lock, until);
         }
     }
+    m_bWatcherRunning = false;
 }
 
 void CEgressWorkers::Active(Clock::time_point now) {
@@ -154,6 +161,10 @@ void CEgressWorkers::AfterTurn(LANE& lane, const TURN& turn) {
         ClearTimer(lane);
         lane.m_state = LANE::STATE::DONE;
         m_turned.notify_all();
+        if (--m_lanes == 0) {
+            m_work.notify_all();
+            m_watch.notify_all();
+        }
         return;
     }
     if (turn.at != Clock::time_point{}) {
@@ -195,7 +206,7 @@ void CEgressWorkers::FireTimers(Clock::time_point now) {
 
 bool CEgressWorkers::EnsureWorker(Clock::time_point now) {
     if (m_waking > 0) return false;
-    const size_t ulAwake = m_workers.size() - m_idle;
+    const size_t ulAwake = m_live - m_idle;
     const auto inTurn = [](const WORKER& worker) { return worker.bInTurn; };
     const auto ulInTurn = static_cast<size_t>(std::ranges::count_if(m_workers, inTurn));
     if (ulAwake > ulInTurn) return false;  // one is between turns and will look at the ready list
@@ -206,9 +217,13 @@ bool CEgressWorkers::EnsureWorker(Clock::time_point now) {
         ++m_waking;
         return true;
     }
-    if (m_workers.size() == MAX_WORKERS) return false;
+    if (m_live == MAX_WORKERS) return false;
+    // Those that ended let go of the lock for good before they did.
+    std::erase_if(m_workers, [](WORKER& worker) { return worker.bEnded && (worker.thread.Join(), true); });
     WORKER& worker = m_workers.emplace_back();
-    if (ULX_CreateThread(worker.thread, "egress send", [this, &worker] { Work(worker); }) != ULX_OK) {
+    if (ULX_CreateThread(worker.thread, "egress send", [this, &worker] { Work(worker); }) == ULX_OK) {
+        ++m_live;
+    } else {
         m_workers.pop_back();
     }
     return false;

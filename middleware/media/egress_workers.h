@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <list>
 #include <map>
 #include <mutex>
 #include <span>
@@ -17,6 +18,7 @@ class CEgress;
 /// keeps its frames in order; a worker serves egress after egress while they have frames. A worker that has been
 /// inside one egress for longer than a stall's worth holds up no other: the next frame or stop, or else the
 /// watcher, brings in another worker, made if need be, up to a limit. The watcher also keeps the egresses' timers.
+/// The threads end when the last egress has stopped, so that an idle process has as many as before the first.
 class CEgressWorkers {
 public:
     using Clock = std::chrono::steady_clock;
@@ -82,6 +84,7 @@ private:
     struct WORKER {
         ULX_THREAD thread;
         bool bInTurn = false;
+        bool bEnded = false;  ///< its thread is to be joined
         Clock::time_point since{};
     };
 
@@ -107,11 +110,14 @@ private:
     std::condition_variable m_watch;
     std::deque<LANE*> m_ready;
     std::multimap<Clock::time_point, LANE*> m_timers;
-    std::deque<WORKER> m_workers;
+    std::list<WORKER> m_workers;  ///< a worker keeps its place while others come and go
+    size_t m_live = 0;            ///< workers not ended
+    size_t m_lanes = 0;           ///< running; with none, the threads end
     size_t m_idle = 0;
     size_t m_waking = 0;  ///< woken and not yet running
     Clock::time_point m_lastActive{};
     bool m_bWatcherAsleep = false;
+    bool m_bWatcherRunning = false;
     bool m_bExit = false;
     ULX_THREAD m_watcher;
 };
