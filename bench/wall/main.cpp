@@ -136,9 +136,9 @@ void Measure(const CReport& report) {
     const auto decodeAlone = [&](size_t count) { return DecodeAlone(std::span(clips).first(count)); };
 
     const WALL wall = Play(CAMERAS, SIDE);
-    report.Compare("36 panes / decoding alone", wall.cpu, decodeAlone(CAMERAS), OF_A_CORE, AtMost(1.3));
+    report.Compare("36 panes / decoding alone", wall.cpu, decodeAlone(CAMERAS), OF_A_CORE, AtMost(1.2));
     report.Compare("36 panes: pictures shown / sent", wall.shown, wall.sent, "", AtLeast(0.99));
-    report.State("36 panes: memory (PSS)", wall.megabytes, "MB", AtMost(600));
+    report.State("36 panes: memory (PSS)", wall.megabytes, "MB", AtMost(300));
     report.State("36 panes: from PlayVideo to the first picture, slowest", wall.slowestStart, "ms", AtMost(200));
 
     const double nine = Play(9, SIDE).cpu;
@@ -146,7 +146,7 @@ void Measure(const CReport& report) {
     const double one = decodeAlone(1);
     report.Compare("1 pane of that size / decoding alone", Play(1, SIDE).cpu, one, OF_A_CORE);
     report.Compare("cost of a pane, among 36 / among 9", wall.cpu / CAMERAS, nine / 9, OF_A_CORE, AtMost(1.2));
-    report.Compare("1 pane that fills the screen / decoding alone", Play(1, 1).cpu, one, OF_A_CORE);
+    report.Compare("1 pane that fills the screen / decoding alone", Play(1, 1).cpu, one, OF_A_CORE, AtMost(2.5));
     report.State("logged in and idle on the default page", Idle(), OF_A_CORE, AtMost(1));
 }
 

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -13,8 +14,9 @@ namespace {
 /// arenas serve them all. This holds for the whole process that loads the middleware.
 constexpr int MAX_MALLOC_ARENAS = 2;
 
+/// One who sets MALLOC_ARENA_MAX has measured, and is followed.
 [[gnu::constructor]] void BoundMallocArenas() {
-    mallopt(M_ARENA_MAX, MAX_MALLOC_ARENAS);
+    if (!getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, MAX_MALLOC_ARENAS);
 }
 
 }  // namespace
