@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include "middleware/runtime/log.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -109,6 +110,21 @@ Bytes CRawSocket::Receive(size_t size) {
 bool CRawSocket::HasInput() const {
     pollfd watched{m_descriptor.Get(), POLLIN};
     return poll(&watched, 1, 0) > 0;
+}
+
+CRunLog::CRunLog(const std::filesystem::path& file) : m_file(file) {
+    SetLogPath(m_file.native());
+    SetLogLevel(LOG_LEVEL_DEBUG);
+    EXPECT_TRUE(StartLogModule());
+}
+
+CRunLog::~CRunLog() {
+    StopLogModule();
+}
+
+std::string CRunLog::Text() {
+    StopLogModule();
+    return FileContent(m_file);
 }
 
 MediaTest::MediaTest() {

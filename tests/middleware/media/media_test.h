@@ -68,6 +68,18 @@ private:
     CFileDescriptor m_descriptor;
 };
 
+/// The middleware's log of one test, at the most detailed level.
+class CRunLog {
+public:
+    explicit CRunLog(const std::filesystem::path& file);
+    ~CRunLog();
+    /// Ends the log and gives what it holds.
+    std::string Text();
+
+private:
+    std::filesystem::path m_file;
+};
+
 /// The services that a gress needs, and a receiver for its reports.
 class MediaTest : public testing::Test {
 protected:

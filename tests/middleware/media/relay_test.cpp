@@ -91,10 +91,14 @@ TEST_F(Relay, ADecoderThatStopsReadingCannotBlockTheStop) {
     EXPECT_EQ(egress.StopEgress(), 0u);
 }
 
-TEST_F(Relay, EndsWhenTheDecoderHasGone) {
+TEST_F(Relay, EndsWhenTheDecoderHasGoneAndSaysSo) {
+    CRunLog log(folder / "ravo.log");
     Start(SOCK_STREAM);
     ASSERT_EQ(CRawSocket(SOCK_STREAM).Connect(port).Send(REQUEST).Receive(34), REPLY);
     EXPECT_TRUE(Eventually([&] { return egress.InputData(Frame(1)) == 0xA102; }));
+    EXPECT_THAT(log.Text(),
+                testing::AllOf(testing::HasSubstr("CNetEgressTcpConnHandle::handle_recv Send Data"),
+                               testing::HasSubstr("CNetEgress::InsertBuffer, fail to SendPack,EgressID=7")));
 }
 
 }  // namespace
