@@ -17,7 +17,7 @@ constexpr uint32_t PACK_BODY_SIZE = RELAY_PACKET_SIZE - PACKET_HEAD_SIZE;
 CNetEgress::CNetEgress() : CEgress(enNetEgress) {}
 
 CNetEgress::~CNetEgress() {
-    StopEgress();
+    ClosePort();
 }
 
 uint32_t CNetEgress::Init(const CBusiness& business, const INIT_PARAM_INFO& param) {
@@ -37,7 +37,7 @@ uint32_t CNetEgress::Init(const CBusiness& business, const INIT_PARAM_INFO& para
              business.m_lBusinessID, reinterpret_cast<uintptr_t>(&business), ulID, business.m_usRemoteDispatchPort,
              ulProtocol);
 
-    StopEgress();
+    ClosePort();
     const bool bTcp = ulProtocol == PROTOCOL_TYPE_TCP;
     auto pPort = std::make_unique<CRelayPort>(*param.pConnMgr, business.m_ulDecoderIP);
     if (!pPort->Open(bTcp, business.m_usRemoteDispatchPort)) {
@@ -70,18 +70,22 @@ uint32_t CNetEgress::StartEgress(const CBusiness& business) {
     return RAVO_OK;
 }
 
-uint32_t CNetEgress::StopEgress() {
+void CNetEgress::ClosePort() {
     m_bIsRunning = false;
     if (m_pPort) m_pPort->Close();
     StopThread();
     m_pPort.reset();
     m_pszSendBuffer = {};
+}
+
+uint32_t CNetEgress::StopEgress() {
+    ClosePort();
     LOG_INFO("CNetEgress::StopEgress Execute Succeed,EgressID=%d", GetEgressID());
     return RAVO_OK;
 }
 
 uint32_t CNetEgress::Release() {
-    StopEgress();
+    ClosePort();
     LOG_INFO("CNetEgress::Release Execute Succeed,EgressID=%d", GetEgressID());
     return RAVO_OK;
 }

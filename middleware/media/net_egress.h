@@ -20,6 +20,8 @@ public:
     uint32_t InsertBuffer(ByteView frame) override;
 
 private:
+    /// Frees the port and ends the send thread.
+    void ClosePort();
     /// The packets that a frame of `ulLength` bytes takes.
     uint32_t GetPackCount(uint32_t ulLength) const;
     /// Writes packet `ulIndex` of `ulCount` into `packet`, and gives its length.

@@ -76,8 +76,10 @@ void CRelayPort::CNetEgressUdpHandle::handle_recv() {
     uint8_t buffer[MEDIA_REQUEST_SIZE + 1];  // so that a longer datagram is not mistaken for a request
     CNetworkAddr sender;
     const int32_t lCount = recv(buffer, sender, false);
-    // An empty datagram, a stranger's, a bad one: the port listens on.
-    if (lCount < 0) LOG_ERROR("CNetEgressUdpHandle::handle_recv Error: %d", lCount);
+    // An empty datagram, a stranger's, a bad one: the port listens on. Only the decoder's failures are told,
+    // so that nobody else can fill the log.
+    const bool bFromStranger = sender.m_lIpAddr != 0 && sender.m_lIpAddr != m_port.m_ulDecoderIP;
+    if (lCount < 0 && !bFromStranger) LOG_ERROR("CNetEgressUdpHandle::handle_recv Error: %d", lCount);
     if (lCount <= 0 || !m_port.HandleRequest(ByteView(buffer, lCount), sender, GetSocket(), TEXTS)) {
         setHandleRecv(true);
     }

@@ -24,11 +24,12 @@ struct Relay : MediaTest {
 };
 
 TEST_F(Relay, UdpServesOnlyAValidRequestFromTheDecoder) {
+    CRunLog log(folder / "ravo.log");
     Start(SOCK_DGRAM);
     EXPECT_EQ(CNetEgress().Init(business, param), 0xA006u);
     EXPECT_EQ(egress.InsertBuffer(Frame(1)), 0u);
     CRawSocket stranger(SOCK_DGRAM, "127.0.0.2"), stray(SOCK_DGRAM), decoder(SOCK_DGRAM);
-    stranger.Connect(port).Send(REQUEST);
+    stranger.Connect(port).Send(REQUEST).Send({});
     stray.Connect(port).Send({}).Send(ByteView(REQUEST).first(38)).Send(Join({REQUEST, {0}})).Send(Bytes(40));
     ASSERT_EQ(decoder.Connect(port).Send(SWAPPED_REQUEST).Receive(), REPLY);
     stray.Send(REQUEST);
@@ -48,6 +49,13 @@ TEST_F(Relay, UdpServesOnlyAValidRequestFromTheDecoder) {
     }
     EXPECT_FALSE(stranger.HasInput());
     EXPECT_FALSE(stray.HasInput());
+    // What a stranger sends leaves no trace: nobody else can fill the log.
+    const std::string text = log.Text();
+    EXPECT_THAT(text, testing::HasSubstr("CNetEgressUdpHandle::handle_recv Wrong MsgLen=38"));
+    EXPECT_THAT(text, testing::Not(testing::HasSubstr("127.0.0.2")));
+    // One empty datagram came from the decoder's address, one from the stranger's.
+    EXPECT_EQ(text.find("handle_recv Error"), text.rfind("handle_recv Error"));
+    EXPECT_NE(text.find("handle_recv Error"), std::string::npos);
 }
 
 TEST_F(Relay, AnIdleUdpRelayEchoesTheRequest) {
