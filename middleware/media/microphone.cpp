@@ -61,6 +61,7 @@ uint32_t CWaveIn::Open() {
         return MEDIA_FAIL(RAVO_ERROR_WAVEIN_OPEN_FAILED, "waveInOpen Error On Open WaveIn. ErrorCode is 0x%04x.",
                           m_input.LastFault());
     }
+    m_hWaveIn = m_input.DeviceId();
     RavoWaveInProc(*this, MM_WIM_OPEN, 0);
     LOG_INFO("Open WaveIn End.");
     return RAVO_OK;
@@ -73,6 +74,7 @@ uint32_t CWaveIn::Close() {
     m_bClosed = true;
     m_input.Close();
     RavoWaveInProc(*this, MM_WIM_CLOSE, 0);
+    m_hWaveIn = 0;
     LOG_INFO("Close WaveIn Start. RetCode is 0x%04x.", RAVO_OK);
     return RAVO_OK;
 }
@@ -113,7 +115,7 @@ void CWaveIn::OnSamples(std::span<const int16_t> samples) {
 }
 
 void CWaveIn::RavoWaveInProc(CWaveIn& self, uint32_t uMsg, size_t ulBuffer) {
-    LOG_INFO("RavoWaveInProc Start. hwi is 0x%04X. uMsg is %d, dwParam2 is 0x%08X.", self.m_input.DeviceId(), uMsg, 0);
+    LOG_INFO("RavoWaveInProc Start. hwi is 0x%04X. uMsg is %d, dwParam2 is 0x%08X.", self.m_hWaveIn.load(), uMsg, 0);
     if (uMsg != MM_WIM_DATA) return LOG_INFO("RavoWaveInProc End. MSG is Not MM_WIM_DATA.");
     if (self.m_bClosed) return LOG_INFO("RavoWaveInProc End. CWaveIn Has Closed.");
     if (!self.m_callback.IsRegistered()) {

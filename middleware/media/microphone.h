@@ -45,6 +45,7 @@ private:
     CUnifyCallback m_callback;
     std::atomic<bool> m_bClosed = true;
     CSoundInput m_input;
+    std::atomic<uint32_t> m_hWaveIn = 0;  ///< the device's number, for the sound thread's log
     uint32_t m_ulQueueSize = 0;
     std::vector<int16_t> m_buffers;  ///< m_ulQueueSize of BLOCK_BYTES, one after the other
     std::deque<size_t> m_queued;     ///< the buffers that the device may fill: the sound thread's while open

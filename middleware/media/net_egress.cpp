@@ -41,8 +41,9 @@ uint32_t CNetEgress::Init(const CBusiness& business, const INIT_PARAM_INFO& para
     const bool bTcp = ulProtocol == PROTOCOL_TYPE_TCP;
     auto pPort = std::make_unique<CRelayPort>(*param.pConnMgr, business.m_ulDecoderIP);
     if (!pPort->Open(bTcp, business.m_usRemoteDispatchPort)) {
-        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_REG_UDP_FAILED, "CNetEgress::Init %s Failed,EgressID=%d",
-                          bTcp ? "regTcpServer" : "regUdpSocket", ulID);
+        bTcp ? LOG_ERROR("CNetEgress::Init regTcpServer Failed,EgressID=%d", ulID)
+             : LOG_ERROR("CNetEgress::Init regUdpSocket Failed,EgressID=%d", ulID);
+        return RAVO_ERROR_IEGRESS_REG_UDP_FAILED;
     }
     m_pPort = std::move(pPort);
     // A TCP decoder needs no keep-alive.
