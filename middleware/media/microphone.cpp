@@ -47,8 +47,9 @@ uint32_t CWaveIn::Release() {
 
 uint32_t CWaveIn::Open() {
     LOG_INFO("Open WaveIn Start.");
-    if (IsOpened())
+    if (IsOpened()) {
         return MEDIA_FAIL(RAVO_ERROR_WAVEIN_ALREADY_OPEN, "WaveIn Has Already Opened On WaveIn ReuseBuffer.");
+    }
     if (m_buffers.empty()) return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "m_pWhdrIn is NULL On WaveIn ReuseBuffer.");
 
     // Every buffer is the device's before it starts, as the sound thread alone takes them from then on.
