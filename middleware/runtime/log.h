@@ -50,8 +50,7 @@ private:
 
 /// For a helper that logs on its caller's behalf: `where` is the caller's place, a `std::source_location`
 /// that the helper takes as a defaulted last parameter, so the line names the caller's file and line.
-#define LOG_FROM(where, level, ...) \
-    (CLogCall::IsWanted(level) ? CLogCall(where).Write(level, __VA_ARGS__) : void())
+#define LOG_FROM(where, level, ...) (CLogCall::IsWanted(level) ? CLogCall(where).Write(level, __VA_ARGS__) : void())
 
 [[gnu::format(printf, 4, 0)]] void WriteLogLine(const char* file, uint32_t line, int32_t level, const char* format,
                                                 va_list arguments);

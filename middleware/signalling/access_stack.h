@@ -1,9 +1,9 @@
 #pragma once
 
+#include "middleware/runtime/trigger.h"
 #include "middleware/signalling/access_packet.h"
 #include "middleware/signalling/iqiv_stack.h"
 #include "middleware/signalling/stack_base.h"
-#include "middleware/runtime/trigger.h"
 
 /// The session with the access server, and every request in it but those for media; IQivStack has the contracts.
 ///

@@ -2,10 +2,10 @@
 
 #include <map>
 
+#include "middleware/runtime/trigger.h"
 #include "middleware/signalling/alarm_task.h"
 #include "middleware/signalling/iqiv_stack.h"
 #include "middleware/signalling/tcp_conn_task.h"
-#include "middleware/runtime/trigger.h"
 
 /// The transport under both protocol stacks: the link, the session on it, and the matching of answers to requests.
 /// Any thread may call it. Whatever goes upward leaves on the notification or the alarm thread, with no lock held,
