@@ -47,9 +47,9 @@ uint32_t CNetEgress::Init(const CBusiness& business, const INIT_PARAM_INFO& para
     }
     m_pPort = std::move(pPort);
     // A TCP decoder needs no keep-alive.
-    if (const uint32_t ulResult = StartThread(
-            "relay send",
-            {.ulIdleMs = bTcp ? ULX_INFINITE : g_mediaTuning.ulRelayKeepAliveMs, .ulBacklogPaceMs = BACKLOG_PACE_MS})) {
+    if (const uint32_t ulResult =
+            StartThread("relay send", {.ulIdleMs = bTcp ? ULX_INFINITE : TuningOf(param).ulRelayKeepAliveMs,
+                                       .ulBacklogPaceMs = BACKLOG_PACE_MS})) {
         return ulResult;
     }
     const auto [udpHandle, tcpSerHandle, tcpConnHandle] = m_pPort->Handles();

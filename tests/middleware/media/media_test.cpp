@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <sstream>
+
 #include "middleware/runtime/log.h"
 #include "platform/text/text.h"
 
@@ -112,8 +114,8 @@ bool CRawSocket::HasInput() const {
     return poll(&watched, 1, 0) > 0;
 }
 
-CRunLog::CRunLog(const std::filesystem::path& file) : m_file(file) {
-    SetLogPath(m_file.native());
+CRunLog::CRunLog() {
+    SetLogPath((m_folder / "ravo.log").native());
     SetLogLevel(LOG_LEVEL_DEBUG);
     EXPECT_TRUE(StartLogModule());
 }
@@ -122,9 +124,18 @@ CRunLog::~CRunLog() {
     StopLogModule();
 }
 
-std::string CRunLog::Text() {
+std::string CRunLog::Read() {
     StopLogModule();
-    return FileContent(m_file);
+    return FileContent(m_folder / "ravo.log");
+}
+
+std::vector<std::string> LinesWith(const std::string& log, std::string_view text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(log);
+    for (std::string line; std::getline(stream, line);) {
+        if (line.find(text) != line.npos) lines.push_back(line);
+    }
+    return lines;
 }
 
 MediaTest::MediaTest() {

@@ -24,7 +24,7 @@ struct Relay : MediaTest {
 };
 
 TEST_F(Relay, UdpServesOnlyAValidRequestFromTheDecoder) {
-    CRunLog log(folder / "ravo.log");
+    CRunLog log;
     Start(SOCK_DGRAM);
     EXPECT_EQ(CNetEgress().Init(business, param), 0xA006u);
     EXPECT_EQ(egress.InsertBuffer(Frame(1)), 0u);
@@ -50,16 +50,15 @@ TEST_F(Relay, UdpServesOnlyAValidRequestFromTheDecoder) {
     EXPECT_FALSE(stranger.HasInput());
     EXPECT_FALSE(stray.HasInput());
     // What a stranger sends leaves no trace: nobody else can fill the log.
-    const std::string text = log.Text();
+    const std::string text = log.Read();
     EXPECT_THAT(text, testing::HasSubstr("CNetEgressUdpHandle::handle_recv Wrong MsgLen=38"));
     EXPECT_THAT(text, testing::Not(testing::HasSubstr("127.0.0.2")));
     // One empty datagram came from the decoder's address, one from the stranger's.
-    EXPECT_EQ(text.find("handle_recv Error"), text.rfind("handle_recv Error"));
-    EXPECT_NE(text.find("handle_recv Error"), std::string::npos);
+    EXPECT_EQ(LinesWith(text, "handle_recv Error").size(), 1u);
 }
 
 TEST_F(Relay, AnIdleUdpRelayEchoesTheRequest) {
-    g_mediaTuning.ulRelayKeepAliveMs = 10;
+    tuning.ulRelayKeepAliveMs = 10;
     Start(SOCK_DGRAM);
     CRawSocket decoder(SOCK_DGRAM);
     ASSERT_EQ(decoder.Connect(port).Send(REQUEST).Receive(), REPLY);
@@ -100,11 +99,11 @@ TEST_F(Relay, ADecoderThatStopsReadingCannotBlockTheStop) {
 }
 
 TEST_F(Relay, EndsWhenTheDecoderHasGoneAndSaysSo) {
-    CRunLog log(folder / "ravo.log");
+    CRunLog log;
     Start(SOCK_STREAM);
     ASSERT_EQ(CRawSocket(SOCK_STREAM).Connect(port).Send(REQUEST).Receive(34), REPLY);
     EXPECT_TRUE(Eventually([&] { return egress.InputData(Frame(1)) == 0xA102; }));
-    EXPECT_THAT(log.Text(),
+    EXPECT_THAT(log.Read(),
                 testing::AllOf(testing::HasSubstr("CNetEgressTcpConnHandle::handle_recv Send Data"),
                                testing::HasSubstr("CNetEgress::InsertBuffer, fail to SendPack,EgressID=7")));
 }

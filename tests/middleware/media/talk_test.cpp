@@ -146,13 +146,13 @@ TEST_F(Microphone, GivesFramesOf40MsAtTheChosenVolume) {
 
 TEST_F(Microphone, MayBeMissing) {
     setenv("SDL_AUDIODRIVER", "none", 1);
-    CRunLog log(folder / "ravo.log");
+    CRunLog log;
     CReverseAudioIngress ingress;
     EXPECT_EQ(ingress.Init(param), 0xA200u);
     EXPECT_EQ(ingress.GetWaveInState(), 2);
     EXPECT_EQ(ingress.StartIngress(CBusiness()), 0xA100u);
     EXPECT_EQ(ingress.SetVolume(5), 0u);
-    EXPECT_THAT(log.Text(), AllOf(HasSubstr("There's No WaveIn Device On Init WaveIn."),
+    EXPECT_THAT(log.Read(), AllOf(HasSubstr("There's No WaveIn Device On Init WaveIn."),
                                   HasSubstr("Init WaveIn Error On Init ReverseAudioIngress. ErrorCode is 0xA200."),
                                   HasSubstr("ReverseAudioIngress hasn't Inited On Start ReverseAudioIngress.")));
 }
@@ -160,11 +160,11 @@ TEST_F(Microphone, MayBeMissing) {
 TEST_F(Microphone, ThatCannotBeOpenedSaysSoAndMayBeTriedAgain) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILEIN", (folder / "in.raw").c_str(), 1);
-    CRunLog log(folder / "ravo.log");
+    CRunLog log;
     CReverseAudioIngress ingress;
     Prepare(ingress);
     EXPECT_EQ(ingress.StartIngress(CBusiness()), 0xA203u);
-    EXPECT_THAT(log.Text(), AllOf(HasSubstr("waveInOpen Error On Open WaveIn. ErrorCode is 0x0002."),
+    EXPECT_THAT(log.Read(), AllOf(HasSubstr("waveInOpen Error On Open WaveIn. ErrorCode is 0x0002."),
                                   HasSubstr("Open WaveIn Error On Start ReverseAudioIngress. ErrorCode is 0xA203.")));
 
     PutFile(folder / "in.raw", std::string(32000, '\x10'));
