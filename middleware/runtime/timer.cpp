@@ -1,5 +1,7 @@
 #include "middleware/runtime/timer.h"
 
+#include <algorithm>
+
 struct CTimerItem {
     ITrigger* pTrigger;  ///< null once cancelled; the item itself leaves when it is due
     void* pArg;
@@ -62,14 +64,16 @@ int32_t CQivTimer::cancelTimer(ITrigger* pTrigger) {
 void CQivTimer::mainLoop() {
     std::unique_lock lock(m_mutexListOfTrigger);
     while (!m_bExit) {
+        // The passes until the earliest trigger is due; none are made up for a thread that wakes late.
+        uint64_t passes = UINT64_MAX;
         if (m_listTrigger.empty()) {
             m_changed.wait(lock);
         } else {
             const uint64_t due = m_listTrigger.begin()->first;
-            const uint64_t passes = due > m_ullTick ? due - m_ullTick : 1;
+            passes = due > m_ullTick ? due - m_ullTick : 1;
             m_changed.wait_until(lock, m_tickStart + m_interval * static_cast<int64_t>(passes));
         }
-        const uint64_t passed = (Clock::now() - m_tickStart) / m_interval;
+        const uint64_t passed = std::min<uint64_t>((Clock::now() - m_tickStart) / m_interval, passes);
         if (m_bExit || passed == 0) continue;  // a registration woke it within the tick
 
         const uint64_t now = m_ullTick += passed;

@@ -13,7 +13,6 @@ using Bits = decltype(AMR_FRAME::bits);
 
 constexpr size_t BIT_COUNTS[] = {95, 103, 118, 134, 148, 159, 204, 244, 39};  // by frame type
 constexpr size_t HEADER_BITS[] = {8, 24, 4};                                  // by format
-constexpr int SUBFRAME_SAMPLES = AMR_FRAME_SAMPLES / 4;
 
 constexpr AmrSpeech HOMING_SPEECH = [] {
     AmrSpeech speech{};

@@ -79,9 +79,20 @@ TEST(PlatformPage, RefreshTreeMakesWayForANewFirstList) {
     EXPECT_EQ(tree.GetDeviceStatus(1, "old"), 514);
     tree.Events();
 
+    // Clicks on the new list go unreported until it has been shown whole.
+    const auto click = [&] {
+        tree.SetItemSelected(1, "new");
+        tree.Page(1).OnTreeClickMsg(CDeviceTreePage::TREE_CLICK);
+    };
+    tree.handler = [&](std::string_view event, const EventArguments&) {
+        if (event == "GetChildDeviceInfo") click();
+    };
     EXPECT_TRUE(tree.SetTreeData(1, List({Group("A"), Camera("new", "A"), Group("Z")})));
     EXPECT_THAT(tree.Events(), ElementsAre("GetChildDeviceInfo(1,2,Z)", "DisplayFinish(1)", "UnShowLoading()"));
     EXPECT_EQ(tree.Outline(1), "A(1/1)[new] Z(0/0)");
+    tree.handler = nullptr;
+    click();
+    EXPECT_THAT(tree.Events(), ElementsAre(testing::StartsWith("OnClickAll(1,")));
 }
 
 TEST(PlatformPage, ControlsShareTheirNodes) {
