@@ -36,7 +36,27 @@ HARD_DECODE_INFO MakeDecodeInfo(const CRDARegisteReq& request, const CNetworkAdd
 
 bool CRemoteDecoderReqProc::ProcMsg(const DecoderConn& pConn) {
     std::vector<uint8_t> packet;
-    if (!pConn->ReceiveMsg(packet)) return false;
+    switch (pConn->ReceiveMsg(packet)) {
+    case CDecoderConnHandle::RECV_OK: break;
+    case CDecoderConnHandle::RECV_HEAD_CLOSED:
+        LOG_LIMITED(LOG_LEVEL_ERROR,
+                    "CRemoteDecoderReqProc::ProcMsg, socket closed when receive message head. release "
+                    "DecoderConnHandle(0x%x).",
+                    pConn->ConnNo());
+        return false;
+    case CDecoderConnHandle::RECV_BAD_LENGTH:
+        LOG_LIMITED(LOG_LEVEL_CRITICAL,
+                    "CRemoteDecoderReqProc::ProcMsg, packet length(%u) is invalid. The length should range from %zu "
+                    "to %zu, release DecoderConnHandle(0x%x)",
+                    pConn->GetRecvLen(), LEN_RDA_MSG_HEAD, MAX_RDA_MSG_LENGTH, pConn->ConnNo());
+        return false;
+    case CDecoderConnHandle::RECV_BODY_CLOSED:
+        LOG_LIMITED(LOG_LEVEL_ERROR,
+                    "CRemoteDecoderReqProc::ProcMsg, socket closed.when receive message body. release "
+                    "DecoderConnHandle(0x%x).",
+                    pConn->ConnNo());
+        return false;
+    }
     if (packet.empty()) return true;
 
     const RDA_MSG_HEAD head = *CRDAProtStack::GetMsgHeadFromBuff(packet);
@@ -78,7 +98,7 @@ bool CRemoteDecoderReqProc::ProcRegisterMsg(const DecoderConn& pConn, ByteView p
         return false;
     }
     // Before the answer, which the peer may take as its cue: from now on no newcomer can take its place.
-    pConn->SetRegistered();
+    pConn->CancelTimeOut();
 
     CRDARegisteRsp response;
     response.m_stMsgHead.PackID = pRequest->m_stMsgHead.PackID;

@@ -86,7 +86,7 @@ bool CRDAProtStack::IsAuthentic(ByteView packet) const {
     if (MD5_SaltedVerify(digested, m_szMD5Key, packet.subspan(AUTHENTICATOR_OFFSET, AUTHENTICATOR_SIZE)) == 0) {
         return true;
     }
-    LOG_WARNING("CRDAProtStack::DecodeMsg, check_md5_auth fail.");
+    LOG_LIMITED(LOG_LEVEL_WARNING, "CRDAProtStack::DecodeMsg, check_md5_auth fail.");
     return false;
 }
 
@@ -110,10 +110,7 @@ std::optional<RDA_MSG_HEAD> CRDAProtStack::GetMsgHeadFromBuff(ByteView packet) {
                             .MsgType = reader.U16BE()};
     if (!reader.Ok()) {
         LOG_ERROR("CRDAProtStack::GetMsgHeadFromBuff, ulLength(%zu) < LEN_RDA_MSG_HEAD", packet.size());
-    } else if (head.PackLength < LEN_RDA_MSG_HEAD || head.PackLength > MAX_RDA_MSG_LENGTH) {
-        LOG_CRITICAL("packet length(%u) is invalid. The length should range from %zu to %zu", head.PackLength,
-                     LEN_RDA_MSG_HEAD, MAX_RDA_MSG_LENGTH);
-    } else {
+    } else if (head.PackLength >= LEN_RDA_MSG_HEAD && head.PackLength <= MAX_RDA_MSG_LENGTH) {
         return head;
     }
     return std::nullopt;

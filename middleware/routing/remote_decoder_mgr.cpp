@@ -8,7 +8,7 @@
 
 namespace {
 
-/// A connection has at most one receive and a few other events waiting, so no peer can fill the queue.
+/// Only requests and heartbeat checks are queued; what a connection needs waits on the connection itself.
 constexpr size_t EVENT_QUEUE_LIMIT = 1024;
 constexpr uint32_t MISSED_CHECKS_ALLOWED = 3;
 constexpr char SETTINGS_SECTION[] = "REMOTE_DECODER_LISTEN_PORT";
@@ -38,11 +38,12 @@ CRemoteDecoderMgr::CRemoteDecoderMgr(const INIT_PARAM_INFO& services, const REMO
       m_events(EVENT_QUEUE_LIMIT),
       m_connections(m_events, *services.pTimer, *services.pConnMgr, limits),
       m_reqProc(m_packets, m_connections, m_registry, m_protStack, m_callback),
-      m_server(m_connections) {}
+      m_server(m_connections),
+      m_heartBeatTrigger(*services.pTimer, limits.ulHeartBeatScales, m_events) {}
 
 CRemoteDecoderMgr::~CRemoteDecoderMgr() {
     m_services.pConnMgr->removeTcpServer(m_server);
-    m_services.pTimer->cancelTimer(&m_heartBeatTrigger);
+    m_heartBeatTrigger.Stop();
     m_events.close();
     m_eventThread.Join();
     LOG_INFO("CRemoteDecoderMgr exit.");
@@ -51,8 +52,7 @@ CRemoteDecoderMgr::~CRemoteDecoderMgr() {
 uint32_t CRemoteDecoderMgr::Init() {
     if (const uint32_t result = InitRDAProtStack()) return result;
     if (const uint32_t result = InitDecoderMgrServerHandle()) return result;
-    m_services.pTimer->registerTimer(&m_heartBeatTrigger, &m_events, m_limits.ulHeartBeatScales, TIMER_PERIODIC);
-    return RAVO_OK;
+    return m_heartBeatTrigger.Start() ? RAVO_OK : RAVO_ERROR_UNSPECIFIED;
 }
 
 uint32_t CRemoteDecoderMgr::InitRDAProtStack() {
@@ -141,7 +141,9 @@ uint32_t CRemoteDecoderMgr::Request(CRDAMsg& request, const CBusiness& business)
     const auto pPacket = m_packets.GetRDAPacket(pConn, request.m_stMsgHead, m_protStack.EncodeMsg(request));
     if (!pPacket) return fail(RAVO_ERROR_RD_NO_PACKET, "get RDAPacket fail");
     CRDAProtStack::Print(request);
-    if (!pConn->Post(DECODER_MGR_EVENT_SEND, pPacket)) {
+    if (const uint32_t error = m_events.pushBackEv({DECODER_MGR_EVENT_SEND, pConn, pPacket})) {
+        LOG_ERROR("CRemoteDecoderMgr::SendRDAPacket pushBackEv fail(err 0x%x), EventType(%u), DecoderConnHandle(0x%x)",
+                  error, DECODER_MGR_EVENT_SEND, pConn->ConnNo());
         m_packets.ReleaseRDAPacket(pPacket);
         return fail(RAVO_ERROR_RD_SEND, "SendRDAPacket(put send event into eventqueue) fail");
     }
@@ -154,9 +156,11 @@ uint32_t CRemoteDecoderMgr::Request(CRDAMsg& request, const CBusiness& business)
     return dynamic_cast<rda::ErrorCode&>(*pResponse).m_ulErrorCode;
 }
 
-void CRemoteDecoderMgr::CCheckHeartBeatTrigger::onTrigger(void* pEventQ, uint64_t, uint32_t) {
-    if (static_cast<CDecoderMgrEventQ*>(pEventQ)->pushBackEv({DECODER_MGR_EVENT_CHECK_HEARTBEAT}) != ULX_OK) {
-        LOG_WARNING("CCheckHeartBeatTrigger::onTrigger, pushBackEv fail");
+void CRemoteDecoderMgr::CCheckHeartBeatTrigger::onTrigger(CDecoderMgrEventQ& events) {
+    LOG_INFO("put check heartbeat event(type %d) to event quene sucess ", DECODER_MGR_EVENT_CHECK_HEARTBEAT);
+    if (events.pushBackEv({DECODER_MGR_EVENT_CHECK_HEARTBEAT}) != ULX_OK) {
+        LOG_WARNING("CCheckHeartBeatTrigger::onTrigger, pushBackEv fail, EventType(%d)",
+                    DECODER_MGR_EVENT_CHECK_HEARTBEAT);
     }
 }
 
@@ -174,21 +178,34 @@ void CRemoteDecoderMgr::ProcEventThread() {
 bool CRemoteDecoderMgr::ProcConnEvent(const CDecoderMgrEvent& event) {
     const DecoderConn& pConn = event.m_pDecoderConnHandle;
     if (pConn->IsClosed()) return false;
-    switch (event.m_ulEventType) {
-    case DECODER_MGR_EVENT_ACCEPTED: pConn->SetTimeOut(); return true;
-    case DECODER_MGR_EVENT_RECV: return m_reqProc.ProcMsg(pConn);
-    case DECODER_MGR_EVENT_SEND: {
+    if (event.m_ulEventType == DECODER_MGR_EVENT_SEND) {
         const auto pPacket = event.m_pRDAPacket.lock();
         return !pPacket || pConn->SendMsg(pPacket->m_SendBuff);
     }
-    default: return false;  // a time-out
+    const uint32_t work = event.m_ulConnWork;
+    if (work & DECODER_CONN_TIMEOUT) return ProcConnTimeOut(*pConn);
+    if (work & DECODER_CONN_ACCEPTED) pConn->SetTimeOut();
+    return !(work & DECODER_CONN_RECV) || m_reqProc.ProcMsg(pConn);
+}
+
+bool CRemoteDecoderMgr::ProcConnTimeOut(const CDecoderConnHandle& conn) const {
+    static constexpr char TEXT[] =
+        "CRemoteDecoderMgr::ProcConnTimeOut, connect timeout(15s) or heartbeat timeout, release DecoderConnHandle "
+        "0x%x, IP %s, Port %d";
+    const CNetworkAddr peer = conn.GetPeerAddr();
+    // Strangers time out as often as they like; a decoder's line is never left out.
+    if (conn.IsRegistered()) {
+        LOG_WARNING(TEXT, conn.ConnNo(), peer.IpText().c_str(), peer.HostPort());
+    } else {
+        LOG_LIMITED(LOG_LEVEL_WARNING, TEXT, conn.ConnNo(), peer.IpText().c_str(), peer.HostPort());
     }
+    return false;
 }
 
 void CRemoteDecoderMgr::CheckHeartBeat() {
     for (const REMOTE_DECODER_ITEM& decoder : m_registry.CheckHeartBeat()) {
         if (decoder.ulHeartBeatCount > MISSED_CHECKS_ALLOWED) {
-            LOG_WARNING("CRemoteDecoderMgr, heartbeat timeout, IP %s", decoder.stDecodeInfo.pszDecoderIP);
+            ProcConnTimeOut(*decoder.pDecoderConnHandle);
         } else if (ProcSendHeartBeat(decoder)) {
             continue;
         }

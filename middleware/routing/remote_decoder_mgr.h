@@ -31,8 +31,14 @@ public:
     uint32_t SetVolume(const CBusiness& business, uint32_t ulVolume);
 
 private:
-    struct CCheckHeartBeatTrigger final : ITrigger {
-        void onTrigger(void* pEventQ, uint64_t tick, uint32_t type) override;
+    /// Every ulHeartBeatScales, has the event thread check the registered decoders.
+    class CCheckHeartBeatTrigger final : public CTimerTrigger {
+    public:
+        CCheckHeartBeatTrigger(CQivTimer& timer, uint32_t nScales, CDecoderMgrEventQ& events)
+            : CTimerTrigger(timer, nScales, [&events] { onTrigger(events); }) {}
+
+    private:
+        static void onTrigger(CDecoderMgrEventQ& events);
     };
 
     uint32_t InitRDAProtStack();
@@ -43,6 +49,7 @@ private:
     void ProcEventThread();
     /// False when the connection is to be dropped.
     bool ProcConnEvent(const CDecoderMgrEvent& event);
+    bool ProcConnTimeOut(const CDecoderConnHandle& conn) const;
     void CheckHeartBeat();
     bool ProcSendHeartBeat(const REMOTE_DECODER_ITEM& decoder);
 
