@@ -8,6 +8,8 @@
 #include "tests/middleware/routing/routing_rig.h"
 #include "tests/support/hex.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
 using testing::ElementsAre;
@@ -30,6 +32,13 @@ protected:
         for (const auto& info : DecoderReports())
             statuses.emplace_back(std::stoi(info.pszDecoderID + 12), +info.ulDecoderStatus);
         return statuses;
+    }
+
+    /// Whether a request to the decoder gets the answer that the decoder gives.
+    bool Answers(const CRawPeer& decoder, int number) {
+        auto result = Ask(number);
+        const auto request = decoder.Receive();
+        return request && decoder.Send(Response(request->type, request->packId, 0x333)) && result.get() == 0x333;
     }
 
     /// A volume request to the decoder, on its way.
@@ -244,6 +253,89 @@ TEST_F(DecoderServer, HasRoomForSixtyFourHoweverManyHaveBeenDropped) {
     EXPECT_EQ(DecoderReports().size(), 266u);
     ASSERT_EQ(Boot(TV_WALL), 0u);
     Decoder(1);
+}
+
+}  // namespace
+
+namespace {
+
+/// The connection layer's lines, into the log as the control bus puts them there.
+class CConnLines : public IConnMgrLog {
+    void writeLog(uint32_t, int32_t level, const char* text, uint32_t length) override {
+        LOG_AT(level, "%.*s", static_cast<int>(length), text);
+    }
+};
+
+uint64_t FolderSize(const fs::path& folder) {
+    uint64_t size = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) size += entry.file_size();
+    return size;
+}
+
+/// Enough for each kind to have filled any queue of the server many times over.
+constexpr size_t CHURNED = 3000;
+
+TEST_F(DecoderServer, StrangersDeafenNoDecoderKeepNoneFromRegisteringAndFillNoDisk) {
+    constexpr uint32_t LOG_KILOBYTES = 100, LOG_FILES = 2;
+    const fs::path log = m_dir / "logs/ravo.log";
+    SetLogPath(log.native());
+    SetLogLevel(LOG_LEVEL_WARNING);
+    SetLogMaxSize(LOG_KILOBYTES);
+    SetLogKeepFiles(LOG_FILES);
+    ASSERT_TRUE(StartLogModule());
+    CConnLines connLines;
+    m_connMgr.setConnMgrLog(&connLines);
+    BootWall();
+
+    std::list<CRawPeer> decoders;
+    decoders.push_back(Decoder(1));
+    {
+        const CStrangers noise(m_listenPort, CStrangers::NOISE, 150), stalled(m_listenPort, CStrangers::STALLED, 100),
+            idle(m_listenPort, CStrangers::IDLE, 150);
+        const auto churned = [&] {
+            return noise.Dropped() > CHURNED && stalled.Dropped() > CHURNED && idle.Dropped() > CHURNED;
+        };
+        EXPECT_TRUE(Eventually(churned, std::chrono::seconds(120)));
+        for (int number = 2; number <= 6; ++number) {
+            decoders.push_back(Decoder(number));
+            EXPECT_TRUE(Answers(decoders.front(), 1)) << "while decoder " << number << " registers";
+        }
+        EXPECT_TRUE(Answers(decoders.back(), 6));
+    }
+    int number = 0;
+    for (const CRawPeer& decoder : decoders) EXPECT_TRUE(Answers(decoder, ++number)) << "after the attack";
+    decoders.push_back(Decoder(7));
+    EXPECT_TRUE(Answers(decoders.back(), 7));
+    EXPECT_EQ(DecoderReports().size(), 7u) << "nobody was dropped";
+
+    m_connMgr.setConnMgrLog(nullptr);
+    StopLogModule();
+    EXPECT_LE(std::distance(fs::directory_iterator(log.parent_path()), {}), LOG_FILES + 1);
+    EXPECT_LT(FolderSize(log.parent_path()), (LOG_FILES + 1) * LOG_KILOBYTES * 1024 + (1 << 20));
+    EXPECT_THAT(FileContent(log), testing::ContainsRegex(R"(\.\.\. repeated [0-9,]+ times)"));
+}
+
+TEST_F(DecoderServer, NoFloodWhileTheEventThreadIsBusyLeavesADecoderUnread) {
+    std::promise<void> released;
+    std::atomic<bool> holding = false;
+    m_onDecoderReport = [&holding, busy = released.get_future().share()] {
+        if (holding) busy.wait();
+    };
+    BootWall();
+    const CRawPeer decoder = Decoder(1);
+    ASSERT_TRUE(decoder.Ping());
+    holding = true;
+    const CRawPeer held = Decoder(2);  // its report holds the event thread up
+    {
+        const CStrangers noise(m_listenPort, CStrangers::NOISE, 50), idle(m_listenPort, CStrangers::IDLE, 100);
+        EXPECT_TRUE(Eventually([&] { return noise.Dropped() > CHURNED && idle.Dropped() > CHURNED; }));
+        ASSERT_TRUE(decoder.Send(Heartbeat(DecoderId(1))));
+        released.set_value();
+        EXPECT_TRUE(decoder.Receive()) << "the heartbeat that came in the flood";
+    }
+    EXPECT_TRUE(Answers(decoder, 1));
+    EXPECT_TRUE(Answers(held, 2));
+    EXPECT_TRUE(Decoder(3).Ping());
 }
 
 }  // namespace
