@@ -24,10 +24,12 @@ std::atomic<uint32_t> g_connections = 0;
 
 }  // namespace
 
-uint32_t CDecoderMgrEventQ::pushBackEv(CDecoderMgrEvent&& event) {
+uint32_t CDecoderMgrEventQ::pushBackEv(CDecoderMgrEvent&& event, uint32_t* pEventNo) {
     const std::lock_guard lock(m_mutex);
     if (m_closed) return ULX_ERR_SYSTEM;
     if (m_events.size() >= m_limit) return ULX_ERR_QUEUE_FULL;
+    event.m_ulEventNo = ++m_ulEventNo;
+    if (pEventNo) *pEventNo = event.m_ulEventNo;
     m_events.push_back(std::move(event));
     m_ready.notify_one();
     return ULX_OK;
@@ -57,7 +59,7 @@ uint32_t CDecoderMgrEventQ::popFrontEv(CDecoderMgrEvent& event) {
             std::deque<DecoderConn>& line = Line(LINE(m_nextLine));
             DecoderConn pConn = std::move(line.front());
             line.pop_front();
-            event = {DECODER_MGR_EVENT_CONN, pConn, {}, std::exchange(pConn->m_ulWork, 0)};
+            event = {DECODER_MGR_EVENT_CONN, pConn, {}, std::exchange(pConn->m_ulWork, 0), ++m_ulEventNo};
             break;
         }
     }
@@ -209,6 +211,8 @@ void CDecoderConnHandleMgr::ReleaseConnHandle(const DecoderConn& pConn) {
         std::erase(m_connections, pConn);
     }
     pConn->Close(m_connMgr);
+    LOG_LIMITED_UNLESS(pConn->IsRegistered(), LOG_LEVEL_INFO, "release DecoderConnHandle(0x%x) success.",
+                       pConn->ConnNo());
 }
 
 int32_t CDecoderMgrServerHandle::handle_accept(const CNetworkAddr&, CTcpConnHandle*& pConnHandle) {

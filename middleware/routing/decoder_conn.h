@@ -29,6 +29,7 @@ enum DECODER_MGR_EVENT_TYPE {
     DECODER_MGR_EVENT_CHECK_HEARTBEAT,
     DECODER_MGR_EVENT_CONN,  ///< work that a connection needs, in m_ulConnWork
     DECODER_MGR_EVENT_SEND,
+    DECODER_MGR_EVENT_EXIT,
 };
 
 /// What a connection needs of the event thread. Each is a flag, set however often it is asked for.
@@ -44,6 +45,7 @@ struct CDecoderMgrEvent {
     DecoderConn m_pDecoderConnHandle;
     std::weak_ptr<CRDAPacket> m_pRDAPacket;
     uint32_t m_ulConnWork = 0;
+    uint32_t m_ulEventNo = 0;  ///< given by the queue, to tie the log lines of one event together
 };
 
 /// The event thread's work. Events with a body wait in a bounded queue; what a connection needs is a flag on it,
@@ -55,7 +57,7 @@ public:
     explicit CDecoderMgrEventQ(size_t limit) : m_limit(limit) {}
 
     /// ULX_ERR_QUEUE_FULL or ULX_ERR_SYSTEM (closed) when refused; the event then stays with the caller.
-    uint32_t pushBackEv(CDecoderMgrEvent&& event);
+    uint32_t pushBackEv(CDecoderMgrEvent&& event, uint32_t* pEventNo = nullptr);
     /// Never fails; nothing is asked once the queue is closed.
     void Notify(const DecoderConn& pConn, DECODER_CONN_WORK work);
     /// Waits for the next work; ULX_ERR_SYSTEM once closed.
@@ -74,6 +76,7 @@ private:
     std::deque<CDecoderMgrEvent> m_events;
     std::deque<DecoderConn> m_registered, m_strangers;
     int m_nextLine = QUEUED;
+    uint32_t m_ulEventNo = 0;
     bool m_closed = false;
 };
 

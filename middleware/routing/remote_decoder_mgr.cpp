@@ -44,8 +44,9 @@ CRemoteDecoderMgr::CRemoteDecoderMgr(const INIT_PARAM_INFO& services, const REMO
 CRemoteDecoderMgr::~CRemoteDecoderMgr() {
     m_services.pConnMgr->removeTcpServer(m_server);
     m_heartBeatTrigger.Stop();
-    m_events.close();
+    if (m_events.pushBackEv({DECODER_MGR_EVENT_EXIT}) != ULX_OK) m_events.close();
     m_eventThread.Join();
+    m_events.close();
     LOG_INFO("CRemoteDecoderMgr exit.");
 }
 
@@ -83,7 +84,7 @@ uint32_t CRemoteDecoderMgr::InitDecoderMgrServerHandle() {
 }
 
 uint32_t CRemoteDecoderMgr::Run() {
-    const uint32_t result = ULX_CreateThread(m_eventThread, "ravo-decoders", [this] { ProcEventThread(); });
+    const uint32_t result = ULX_CreateThread(m_eventThread, "ravo-decoders", [this] { invoke(); });
     return result == ULX_OK ? RAVO_OK : RAVO_ERROR_CREATE_THREAD;
 }
 
@@ -129,31 +130,41 @@ uint32_t CRemoteDecoderMgr::SetVolume(const CBusiness& business, uint32_t ulVolu
 }
 
 uint32_t CRemoteDecoderMgr::Request(CRDAMsg& request, const CBusiness& business) {
-    const auto fail = [&](uint32_t code, const char* reason) {
-        LOG_ERROR("CRemoteDecoderMgr, %s. MsgType(0x%04x) BusinessID(%u) DecoderID(%.20s)", reason,
-                  request.m_stMsgHead.MsgType, business.m_lBusinessID, business.m_pszDecoderID);
-        return code;
-    };
     const DecoderConn pConn = m_registry.GetConnHandle(FieldText(business.m_pszDecoderID));
-    if (!pConn) return fail(RAVO_ERROR_RD_SEND, "get DecoderConnHandle by DecoderID fail");
-
+    if (!pConn) {
+        LOG_ERROR("CRemoteDecoderMgr::SendRDAPacket, get DecoderConnHandle by DecoderID(%.20s) fail.",
+                  business.m_pszDecoderID);
+        return RAVO_ERROR_RD_SEND;
+    }
     request.m_stMsgHead.PackID = ++m_usTransNo;
     const auto pPacket = m_packets.GetRDAPacket(pConn, request.m_stMsgHead, m_protStack.EncodeMsg(request));
-    if (!pPacket) return fail(RAVO_ERROR_RD_NO_PACKET, "get RDAPacket fail");
+    if (!pPacket) return RAVO_ERROR_RD_NO_PACKET;
     CRDAProtStack::Print(request);
-    if (const uint32_t error = m_events.pushBackEv({DECODER_MGR_EVENT_SEND, pConn, pPacket})) {
-        LOG_ERROR("CRemoteDecoderMgr::SendRDAPacket pushBackEv fail(err 0x%x), EventType(%u), DecoderConnHandle(0x%x)",
-                  error, DECODER_MGR_EVENT_SEND, pConn->ConnNo());
+    if (!SendRDAPacket(pPacket)) {
         m_packets.ReleaseRDAPacket(pPacket);
-        return fail(RAVO_ERROR_RD_SEND, "SendRDAPacket(put send event into eventqueue) fail");
+        return RAVO_ERROR_RD_SEND;
     }
 
     const std::vector<uint8_t> received = m_packets.WaitReadPacketEv(pPacket, m_limits.ulResponseMs);
-    if (received.empty()) return fail(RAVO_ERROR_RD_NO_RESPONSE, "wait read packet event failed");
-    const auto pResponse = m_protStack.DecodeMsg(received);
-    if (!pResponse) return fail(RAVO_ERROR_UNSPECIFIED, "DecodeMsg fail");
+    if (received.empty()) return RAVO_ERROR_RD_NO_RESPONSE;
+    auto pResponse = m_protStack.DecodeMsg(received);
+    if (!pResponse) return RAVO_ERROR_UNSPECIFIED;
     CRDAProtStack::Print(*pResponse);
-    return dynamic_cast<rda::ErrorCode&>(*pResponse).m_ulErrorCode;
+    const uint32_t result = dynamic_cast<rda::ErrorCode&>(*pResponse).m_ulErrorCode;
+    CRDAProtStack::DeleteRDAMsg(pResponse);
+    return result;
+}
+
+bool CRemoteDecoderMgr::SendRDAPacket(const std::shared_ptr<CRDAPacket>& pPacket) {
+    const DecoderConn& pConn = pPacket->m_pDecoderConnHandle;
+    uint32_t ulEventNo = 0;
+    const uint32_t error = m_events.pushBackEv({DECODER_MGR_EVENT_SEND, pConn, pPacket}, &ulEventNo);
+    if (error == ULX_OK) return true;
+    LOG_ERROR(
+        "CRemoteDecoderMgr::SendRDAPacket pushBackEv fail(err 0x%x), Event(0x%x), EventType(%u), "
+        "DecoderConnHandle(0x%x)",
+        error, ulEventNo, DECODER_MGR_EVENT_SEND, pConn->ConnNo());
+    return false;
 }
 
 void CRemoteDecoderMgr::CCheckHeartBeatTrigger::onTrigger(CDecoderMgrEventQ& events) {
@@ -164,13 +175,36 @@ void CRemoteDecoderMgr::CCheckHeartBeatTrigger::onTrigger(CDecoderMgrEventQ& eve
     }
 }
 
+void CRemoteDecoderMgr::invoke() {
+    ProcEventThread();
+    LOG_INFO("CRemoteDecoderMgr::invoke, ProcEventThread exit.");
+}
+
 void CRemoteDecoderMgr::ProcEventThread() {
-    for (CDecoderMgrEvent event; m_events.popFrontEv(event) == ULX_OK; event = {}) {
+    for (;;) {
+        CDecoderMgrEvent event;
+        if (const uint32_t error = m_events.popFrontEv(event)) {
+            LOG_ERROR("CRemoteDecoderMgr::ProcEventThread, popFrontEv fail,thread exit. err:0x%x", error);
+            break;
+        }
+        if (event.m_ulEventType == DECODER_MGR_EVENT_EXIT) break;
         if (event.m_ulEventType == DECODER_MGR_EVENT_CHECK_HEARTBEAT) {
             CheckHeartBeat();
-        } else if (!ProcConnEvent(event)) {
-            m_reqProc.RemoteDecoderDisConnect(event.m_pDecoderConnHandle);
+            continue;
         }
+        // A stranger's events come as fast as it likes, and so would their lines.
+        const bool registered = event.m_pDecoderConnHandle->IsRegistered();
+        if (ProcConnEvent(event)) {
+            LOG_LIMITED_UNLESS(registered, LOG_LEVEL_INFO,
+                               "CRemoteDecoderMgr::ProcEventThread, proc event success, Event(0x%x), EventType(%u)",
+                               event.m_ulEventNo, event.m_ulEventType);
+            continue;
+        }
+        m_reqProc.RemoteDecoderDisConnect(event.m_pDecoderConnHandle);
+        LOG_LIMITED_UNLESS(registered, LOG_LEVEL_WARNING,
+                           "CRemoteDecoderMgr::ProcEventThread, proc event fail or connhandle disconnect, Event(0x%x), "
+                           "EventType(%u)",
+                           event.m_ulEventNo, event.m_ulEventType);
     }
     LOG_INFO("CRemoteDecoderMgr::ProcEventThread, thread exit.");
 }
@@ -178,14 +212,27 @@ void CRemoteDecoderMgr::ProcEventThread() {
 bool CRemoteDecoderMgr::ProcConnEvent(const CDecoderMgrEvent& event) {
     const DecoderConn& pConn = event.m_pDecoderConnHandle;
     if (pConn->IsClosed()) return false;
-    if (event.m_ulEventType == DECODER_MGR_EVENT_SEND) {
-        const auto pPacket = event.m_pRDAPacket.lock();
-        return !pPacket || pConn->SendMsg(pPacket->m_SendBuff);
-    }
+    if (event.m_ulEventType == DECODER_MGR_EVENT_SEND) return ProcSendMsg(event);
     const uint32_t work = event.m_ulConnWork;
     if (work & DECODER_CONN_TIMEOUT) return ProcConnTimeOut(*pConn);
     if (work & DECODER_CONN_ACCEPTED) pConn->SetTimeOut();
-    return !(work & DECODER_CONN_RECV) || m_reqProc.ProcMsg(pConn);
+    return !(work & DECODER_CONN_RECV) || m_reqProc.ProcMsg(event);
+}
+
+bool CRemoteDecoderMgr::ProcSendMsg(const CDecoderMgrEvent& event) const {
+    const auto pPacket = event.m_pRDAPacket.lock();
+    if (!pPacket) return true;  // its requester has given up
+    CDecoderConnHandle& conn = *event.m_pDecoderConnHandle;
+    const CNetworkAddr peer = conn.GetPeerAddr();
+    LOG_INFO("send req msg, DecoderConnHandle 0x%x, IP %s, Port %d", conn.ConnNo(), peer.IpText().c_str(),
+             peer.HostPort());
+    if (!conn.SendMsg(pPacket->m_SendBuff)) {
+        LOG_ERROR("CRemoteDecoderMgr::ProcSendMsg, send req msg fail, DecoderConnHandle(0x%x).", conn.ConnNo());
+        return false;
+    }
+    LOG_INFO("CRemoteDecoderMgr::ProcSendMsg(Event 0x%x), send req msg(len %zu) success.", event.m_ulEventNo,
+             pPacket->m_SendBuff.size());
+    return true;
 }
 
 bool CRemoteDecoderMgr::ProcConnTimeOut(const CDecoderConnHandle& conn) const {
@@ -217,5 +264,11 @@ bool CRemoteDecoderMgr::ProcSendHeartBeat(const REMOTE_DECODER_ITEM& decoder) {
     CRDAHeartBeatReq request;
     request.m_stMsgHead.PackID = ++m_usTransNo;
     std::ranges::copy(decoder.stDecodeInfo.pszDecoderID, request.m_szDecoderID);
-    return m_reqProc.SendMsg(decoder.pDecoderConnHandle, request);
+    CDecoderConnHandle& conn = *decoder.pDecoderConnHandle;
+    const CNetworkAddr peer = conn.GetPeerAddr();
+    LOG_INFO("send hearbeat req msg, DecoderConnHandle 0x%x, IP %s, Port %d", conn.ConnNo(), peer.IpText().c_str(),
+             peer.HostPort());
+    if (m_reqProc.SendMsg(decoder.pDecoderConnHandle, request)) return true;
+    LOG_ERROR("CRemoteDecoderMgr::ProcSendHeartBeat, send hearbeat req fail,DecoderConnHandle(0x%x).", conn.ConnNo());
+    return false;
 }

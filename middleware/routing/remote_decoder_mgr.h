@@ -45,11 +45,15 @@ private:
     uint32_t InitDecoderMgrServerHandle();
 
     uint32_t Request(CRDAMsg& request, const CBusiness& business);
+    /// Hands the packet to the event thread, which sends it.
+    bool SendRDAPacket(const std::shared_ptr<CRDAPacket>& pPacket);
 
+    void invoke();
     void ProcEventThread();
     /// False when the connection is to be dropped.
     bool ProcConnEvent(const CDecoderMgrEvent& event);
     bool ProcConnTimeOut(const CDecoderConnHandle& conn) const;
+    bool ProcSendMsg(const CDecoderMgrEvent& event) const;
     void CheckHeartBeat();
     bool ProcSendHeartBeat(const REMOTE_DECODER_ITEM& decoder);
 

@@ -71,6 +71,10 @@ private:
     std::atomic<uint64_t> m_dropped = 0;     ///< lines left out since the last one written
 };
 
+/// LOG_AT for a trusted peer's line, LOG_LIMITED for anyone else's.
+#define LOG_LIMITED_UNLESS(trusted, level, ...) \
+    ((trusted) ? LOG_AT(level, __VA_ARGS__) : LOG_LIMITED(level, __VA_ARGS__))
+
 /// LOG_AT with a limiter of its own at each site.
 #define LOG_LIMITED(level, ...)                                                                             \
     (CLogCall::IsWanted(level) && []() -> CLogLimiter& {                                                    \
