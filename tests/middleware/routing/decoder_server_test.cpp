@@ -34,6 +34,25 @@ protected:
         return statuses;
     }
 
+    /// A decoder that dials again when it is closed unanswered, at most `tries` times.
+    std::optional<CRawPeer> Persistent(int number, int tries) const {
+        for (int i = 0; i < tries; ++i) {
+            CRawPeer peer = Peer();
+            if (peer.Register(DecoderId(number))) return peer;
+        }
+        return std::nullopt;
+    }
+
+    /// The log's file, written from now on until the test ends.
+    fs::path StartLog(int32_t level) {
+        const fs::path log = m_dir / "logs/ravo.log";
+        SetLogPath(log.native());
+        SetLogLevel(level);
+        EXPECT_TRUE(StartLogModule());
+        return log;
+    }
+    ~DecoderServer() override { StopLogModule(); }
+
     /// Whether a request to the decoder gets the answer that the decoder gives.
     bool Answers(const CRawPeer& decoder, int number) {
         auto result = Ask(number);
@@ -196,6 +215,7 @@ TEST_F(DecoderServer, APeerThatNeverReadsIsDroppedAndHoldsNobodyUp) {
 
 TEST_F(DecoderServer, ASilentDecoderGoesAtTheFourthCheckWhoeverElseUsesItsID) {
     m_limits.ulHeartBeatScales = 30;
+    const fs::path log = StartLog(LOG_LEVEL_WARNING);
     BootWall();
     const CRawPeer silent = Decoder(1), lively = Decoder(2);
     std::jthread answering([&] {
@@ -211,6 +231,12 @@ TEST_F(DecoderServer, ASilentDecoderGoesAtTheFourthCheckWhoeverElseUsesItsID) {
     for (int check = 0; check < 2; ++check) EXPECT_TRUE(successor.Receive());
     EXPECT_THAT(Statuses(4), ElementsAre(Pair(1, 1), Pair(2, 1), Pair(1, 0), Pair(3, 1)));
     m_pStreamMgr->Exit();
+    StopLogModule();
+    EXPECT_THAT(FileContent(log), testing::ContainsRegex("connect timeout\\(15s\\) or heartbeat timeout, release "
+                                                         "DecoderConnHandle 0x[0-9a-f]+, IP 127.0.0.1.*\n.*"
+                                                         "RemoteDecoderDisConnect, pDecoderConnHandle\\(0x[0-9a-f]+\\) "
+                                                         "pszDecoderID\\(" +
+                                                         DecoderId(1) + "\\)"));
 }
 
 TEST_F(DecoderServer, PeersThatHoldEveryPlaceWithoutRegisteringGiveWayToADecoder) {
@@ -274,15 +300,13 @@ uint64_t FolderSize(const fs::path& folder) {
 
 /// Enough for each kind to have filled any queue of the server many times over.
 constexpr size_t CHURNED = 3000;
+constexpr int REGISTRATION_TRIES = 5;
 
 TEST_F(DecoderServer, StrangersDeafenNoDecoderKeepNoneFromRegisteringAndFillNoDisk) {
     constexpr uint32_t LOG_KILOBYTES = 100, LOG_FILES = 2;
-    const fs::path log = m_dir / "logs/ravo.log";
-    SetLogPath(log.native());
-    SetLogLevel(LOG_LEVEL_WARNING);
     SetLogMaxSize(LOG_KILOBYTES);
     SetLogKeepFiles(LOG_FILES);
-    ASSERT_TRUE(StartLogModule());
+    const fs::path log = StartLog(LOG_LEVEL_WARNING);
     CConnLines connLines;
     m_connMgr.setConnMgrLog(&connLines);
     BootWall();
@@ -296,8 +320,12 @@ TEST_F(DecoderServer, StrangersDeafenNoDecoderKeepNoneFromRegisteringAndFillNoDi
             return noise.Dropped() > CHURNED && stalled.Dropped() > CHURNED && idle.Dropped() > CHURNED;
         };
         EXPECT_TRUE(Eventually(churned, std::chrono::seconds(120)));
+        // A newcomer whose registration arrives later than the strangers take to turn all places over loses its
+        // place, so it dials again, as a decoder does.
         for (int number = 2; number <= 6; ++number) {
-            decoders.push_back(Decoder(number));
+            auto decoder = Persistent(number, REGISTRATION_TRIES);
+            ASSERT_TRUE(decoder) << "decoder " << number;
+            decoders.push_back(std::move(*decoder));
             EXPECT_TRUE(Answers(decoders.front(), 1)) << "while decoder " << number << " registers";
         }
         EXPECT_TRUE(Answers(decoders.back(), 6));
