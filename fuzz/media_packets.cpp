@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     const bool tcp = input.ConsumeBool();
-    CPackManager packets(OnFrame, [](MEDIA_BASIC_INFO) {});
+    CPackManager packets;
+    packets.RegisterDataCallBack(OnFrame, [](MEDIA_BASIC_INFO) {});
     packets.SetFrameWindow(input.ConsumeIntegral<uint8_t>());
     tcp ? OverTcp(input, packets) : OverUdp(input, packets);
     return 0;

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CINIConfig config;
     config.Parse(fuzz::AsText(data, size));
     for (const uint32_t format : {1u, 2u, 3u}) {
-        if (const auto type = GetEncoderTypeByVideoEncodeFormat(&config, format)) GetDecoderPath(&config, *type);
+        if (const auto type = ReadEncoderType(config, format).ulEncoderType) GetDecoderPath(&config, *type);
     }
     GetRecordLimit(config);
 

@@ -53,7 +53,7 @@ void ReadAnswers(const CKroPacket& answer) {
     if (Codec::ParseGetParamterResp(answer, *parameters) == RAVO_OK) {
         Terminated(parameters->szIP);
         Terminated(parameters->szDeviceName);
-        Terminated(parameters->szDeviceDescription);
+        // The description fills its field with no terminator when it is 256 bytes long; its readers are bounded.
     }
     IPI_CAMERAMOTIONDETECT motion{};
     Codec::ParseGetCameraMotionDetectResp(answer, motion);
@@ -85,7 +85,7 @@ void ReadAnswers(const CKroPacket& answer) {
 void ReadReports(const CKroPacket& report) {
     Codec::ParseHeartBeatPacket(report);
     Terminated(Codec::ParseStatusNotifyPacket(report).NotifyID);
-    Terminated(Codec::ParseDeviceStatusPacket(report).pszCameraID);
+    if (const auto status = Codec::ParseDeviceStatusPacket(report)) Terminated(status->pszCameraID);
     Codec::ParseAlarmReportPacket(report);
     if (const auto status = Codec::ParsePTZStatusPacket(report)) Terminated(status->szPTZID);
     if (const auto request = Codec::ParseACDSwitchVideoPacket(report)) {

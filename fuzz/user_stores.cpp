@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     CLoadedSettings loaded(scrambler);
     loaded.LoadStore(user.EquipmentFile());
-    const std::string keys = loaded.ParseExport(Scrambled(scrambler, parts[4], raw), 0);
+    const std::string keys = loaded.ParseExport(Scrambled(scrambler, parts[4], raw), CFileTimes{});
     // What an export file held is written to another, which reads back alike.
     const auto exported = fuzz::Scratch() / "export.dat";
     if (loaded.Export(keys, [&] { return exported; }) == 0) {

@@ -128,13 +128,8 @@ Bytes SetParameters(Request& request) {
     const int number = request.ReadCamera();
     Camera& camera = request.state.cameras[number];
     CReader& fields = request.fields;
-    // The count includes codes that the client left out, and a code that it cannot write is a run of zeros.
-    fields.U8();
-    while (fields.Left() > 0) {
-        if (CReader(fields).U8() == 0) {
-            fields.U8();
-            continue;
-        }
+    // The count says how many attributes follow, and nothing else does.
+    for (uint8_t count = fields.U8(); count > 0; --count) {
         const uint16_t code = fields.Le16();
         if (fields.U8() == NUMBER_VALUE) {
             camera.parameters[code] = fields.Le32();
@@ -146,6 +141,7 @@ Bytes SetParameters(Request& request) {
             throw Malformed("unknown attribute");
         }
     }
+    if (fields.Left() > 0) throw Malformed("more attributes than counted");
     return request.Done();
 }
 

@@ -32,6 +32,10 @@ CSkinTabCtrl::CSkinTabCtrl(CTreeTabs& tabs) : m_tabs(tabs) {
     setFixedHeight(STRIP_HEIGHT);
     setFont(QFont("Arial", 9));
     connect(this, &QTabBar::currentChanged, [this](int position) { m_tabs.SelectTab(position); });
+    // After a search without a tab of its own no tab is current, though the strip still has one selected.
+    connect(this, &QTabBar::tabBarClicked, [this](int position) {
+        if (position >= 0) m_tabs.SelectTab(position);
+    });
 }
 
 bool CSkinTabCtrl::event(QEvent* event) {
@@ -59,7 +63,7 @@ void CSkinTabCtrl::paintEvent(QPaintEvent*) {
 }
 
 void CSkinTabCtrl::DrawTab(QPainter& painter, int index) const {
-    const bool selected = index == currentIndex();
+    const bool selected = static_cast<size_t>(index) == m_tabs.CurrentTab();
     const QRect tab = tabRect(index).adjusted(0, 0, -1, selected ? -1 : 2);
     const QColor face = palette().color(QPalette::Button);
     for (int y = 0; y < tab.height(); y += BAND_HEIGHT) {
@@ -90,6 +94,9 @@ void CTreePanel::Update(QWidget* hostWindow) {
         }
         m_strip.setTabText(position++, QString::fromStdString(tab.label));
     }
-    m_strip.setCurrentIndex(static_cast<int>(m_tabs.CurrentTab()));
+    const bool shown = m_tabs.CurrentTab() != CTreeTabs::NO_TAB;
+    if (shown) m_strip.setCurrentIndex(static_cast<int>(m_tabs.CurrentTab()));
     m_pages.setCurrentIndex(m_strip.currentIndex());
+    if (QWidget* page = m_pages.currentWidget()) page->setVisible(shown);
+    m_strip.update();
 }

@@ -33,6 +33,10 @@ public:
 
 CDeviceTreeCtrl::CDeviceTreeCtrl(CDeviceTreePage& page, QWidget* hostWindow)
     : m_page(page), m_model(page), m_hostWindow(hostWindow) {
+    InitTreeView();
+}
+
+void CDeviceTreeCtrl::InitTreeView() {
     setModel(&m_model);
     setItemDelegate(new CRowDelegate(this));
     setHeaderHidden(true);
@@ -53,8 +57,8 @@ CDeviceTreeCtrl::CDeviceTreeCtrl(CDeviceTreePage& page, QWidget* hostWindow)
     m_tipTimer.setSingleShot(true);
     m_tipTimer.callOnTimeout([this] { ShowTip(); });
 
-    page.SetView(this);
-    for (const TreeItemData* item : page.Tree().AllItems()) {
+    m_page.SetView(this);
+    for (const TreeItemData* item : m_page.Tree().AllItems()) {
         if (item->expanded) ExpansionChanged(*item);
     }
 }

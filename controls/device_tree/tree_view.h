@@ -19,6 +19,9 @@ public:
     ~CDeviceTreeCtrl() override;
 
 private:
+    /// Looks, tips and the page's link to this window.
+    void InitTreeView();
+
     /// Where the parts of a row lie, from left to right. An item without a check box has an empty one.
     struct RowParts {
         QRect expander, checkBox, image, label;
@@ -59,6 +62,8 @@ private:
     void ShowMenu(QPoint point);
     void BeginDrag(const QMouseEvent& event);
     void EndDrag();
+    /// A drag ended outside the tree, at this point of the screen.
+    void OnItemDropMsg(const TreeNode& node, QPoint drop);
     void TrackTip(QPoint point);
     void ShowTip();
     void HideTip();

@@ -38,7 +38,7 @@ void CDeviceTreeCtrl::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     HideTip();
     EndDrag();
-    m_page.OnActivity();
+    m_page.OnTreeActivityMsg();
     TreeItemData* item = ItemAt(event->pos());
     if (!item || PressButtons(*item, event->pos())) return;
     m_pressedNode = item->node;
@@ -61,7 +61,7 @@ bool CDeviceTreeCtrl::PressButtons(TreeItemData& item, QPoint point) {
 }
 
 void CDeviceTreeCtrl::mouseMoveEvent(QMouseEvent* event) {
-    m_page.OnActivity();
+    m_page.OnTreeActivityMsg();
     if (!m_dragImage && (event->buttons() & Qt::LeftButton)) BeginDrag(*event);
     if (!m_dragImage) return TrackTip(event->pos());
 
@@ -95,17 +95,20 @@ void CDeviceTreeCtrl::mouseReleaseEvent(QMouseEvent* event) {
     const NodePtr node = m_dragImage ? m_pressedNode : nullptr;
     EndDrag();
     if (node && !viewport()->rect().contains(event->pos())) {
-        const QPoint drop = event->globalPosition().toPoint();
-        m_page.OnItemDragged(*node, drop.x(), drop.y());
+        OnItemDropMsg(*node, event->globalPosition().toPoint());
     } else {
-        m_page.OnClick();
+        m_page.OnTreeClickMsg(CDeviceTreePage::TREE_CLICK);
     }
+}
+
+void CDeviceTreeCtrl::OnItemDropMsg(const TreeNode& node, QPoint drop) {
+    m_page.OnItemDragged(node, drop.x(), drop.y());
 }
 
 void CDeviceTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     HideTip();
-    m_page.OnActivity();
+    m_page.OnTreeActivityMsg();
     TreeItemData* item = ItemAt(event->pos());
     if (!item || PressButtons(*item, event->pos())) return;
     const NodePtr node = item->node;
@@ -115,7 +118,7 @@ void CDeviceTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CDeviceTreeCtrl::wheelEvent(QWheelEvent* event) {
-    m_page.OnActivity();
+    m_page.OnTreeActivityMsg();
     if (!m_dragImage) QTreeView::wheelEvent(event);
 }
 
@@ -134,7 +137,7 @@ void CDeviceTreeCtrl::ShowMenu(QPoint point) {
 
 void CDeviceTreeCtrl::keyPressEvent(QKeyEvent* event) {
     if (state() == EditingState) return;  // the editor's Enter
-    m_page.OnActivity();
+    m_page.OnTreeActivityMsg();
     if (!ExpandByKey(event->key())) QTreeView::keyPressEvent(event);
     const QModelIndexList rows = selectedIndexes();
     m_page.OnKey(rows.isEmpty() ? m_page.Tree().Selected() : CItemModel::ItemAt(rows.front()));

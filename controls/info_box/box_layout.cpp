@@ -7,6 +7,8 @@ namespace {
 constexpr int MAX_LINE_BYTES = 100;
 constexpr int TEXT_TOP = 20;
 constexpr int AROUND_TEXT = 80;
+constexpr int LINE_HEIGHT = 10;
+constexpr int TEXT_BELOW_LINES = 40;
 constexpr QSize BUTTON(70, 20);
 
 /// As in GBK. A surrogate pair is counted at its first half, so that no break comes between the two.
@@ -16,8 +18,8 @@ int Bytes(QChar character) {
 
 }  // namespace
 
-CBoxLayout LayOutBox(const QString& text, int buttons, int lineHeight, int maxHeight) {
-    const int maxLines = (maxHeight - AROUND_TEXT - 40) / std::max(lineHeight, 10);
+CBoxLayout LayOutBox(const QString& text, int buttons, int maxHeight) {
+    const int maxLines = (maxHeight - AROUND_TEXT - TEXT_BELOW_LINES) / LINE_HEIGHT;
     CBoxLayout layout;
     int lines = 0, longest = 0, length = 0;
     for (const QChar character : text.trimmed()) {
@@ -35,7 +37,7 @@ CBoxLayout LayOutBox(const QString& text, int buttons, int lineHeight, int maxHe
         if (endsLine) length = 0;
     }
 
-    const QSize area(8 * longest + 8, std::max(10 * lines + 40, lines * lineHeight));
+    const QSize area(8 * longest + 8, LINE_HEIGHT * lines + TEXT_BELOW_LINES);
     const int width = std::max(250, 8 * longest + 91);
     layout.size = {width, area.height() + AROUND_TEXT};
     layout.textArea = {QPoint((width - area.width()) / 2, TEXT_TOP), area};

@@ -12,5 +12,5 @@ struct CBoxLayout {
     QRect cancel;  ///< The same.
 };
 
-/// `lineHeight` makes room for a text of many lines; the box never grows beyond `maxHeight`.
-CBoxLayout LayOutBox(const QString& text, int buttons, int lineHeight, int maxHeight);
+/// Ten pixels a line, whatever the font; lines that would make the box taller than `maxHeight` are left out.
+CBoxLayout LayOutBox(const QString& text, int buttons, int maxHeight);

@@ -10,22 +10,20 @@ namespace {
 
 constexpr QPoint ICON_CORNER(5, 10);
 constexpr Qt::WindowFlags NO_CLOSE_BUTTON = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-constexpr QColor LOADING_BLUE(45, 132, 223);
-constexpr qsizetype MAX_SHOWN_CHARACTERS = 256;  // Of a single line: more than any screen holds.
 
 }  // namespace
 
 CInfoBoxDlg::CInfoBoxDlg(CControl& control, const CContent& content)
-    : CBox(control.HostWindow(), content.caption.left(MAX_SHOWN_CHARACTERS),
-           content.buttons == 0 ? NO_CLOSE_BUTTON : Qt::WindowFlags()),
+    : CBox(control.HostWindow(), content.caption, content.buttons == 0 ? NO_CLOSE_BUTTON : Qt::WindowFlags()),
       m_control(control),
       m_content(content),
-      m_layout(LayOutBox(content.text, content.buttons, fontMetrics().lineSpacing() + 1, ScreenSize().height())),
+      m_layout(LayOutBox(content.text, content.buttons, ScreenSize().height())),
       m_ok(content.okName, this),
       m_cancel(content.cancelName, this) {
     for (const auto& [button, place] : {std::pair(&m_ok, m_layout.ok), std::pair(&m_cancel, m_layout.cancel)}) {
         button->setGeometry(place);
         button->setHidden(place.isNull());
+        button->setAutoDefault(false);  // Enter is the box's OK command, whichever button has the focus
     }
     connect(&m_ok, &CXPButton::clicked, this, &CInfoBoxDlg::accept);
     connect(&m_cancel, &CXPButton::clicked, this, &CInfoBoxDlg::reject);
@@ -54,7 +52,6 @@ void CInfoBoxDlg::keyPressEvent(QKeyEvent* event) {
     // Such a box is the page's to close. A modal one would hold the page for ever, so its keys do work.
     if (m_content.buttons == 0 && !m_content.modal) return;
     if (event->key() == Qt::Key_Escape) reject();
-    // A button that has the focus takes Enter itself.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) accept();
 }
 
@@ -70,8 +67,7 @@ void CInfoBoxDlg::paintEvent(QPaintEvent*) {
     painter.drawText(m_layout.textArea, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, m_layout.text);
 }
 
-CLoadingDlg::CLoadingDlg(QWidget* owner, const QString& text)
-    : CBox(owner, text.left(MAX_SHOWN_CHARACTERS), Qt::FramelessWindowHint) {
+CLoadingDlg::CLoadingDlg(QWidget* owner, const QString& text) : CBox(owner, text, Qt::FramelessWindowHint) {
     QFont font("Times New Roman", -1, QFont::Thin, true);
     font.setPixelSize(30);
     const QFontMetrics metrics(font);
@@ -87,7 +83,7 @@ CLoadingDlg::CLoadingDlg(QWidget* owner, const QString& text)
     painter.end();
 
     QPalette colours;
-    colours.setColor(QPalette::Window, LOADING_BLUE);
+    colours.setColor(QPalette::Window, BOX_BLUE);
     setPalette(colours);
     // To Qt an empty mask means the whole window.
     const QRegion shape(letters);
@@ -97,10 +93,7 @@ CLoadingDlg::CLoadingDlg(QWidget* owner, const QString& text)
 
 CAboutInfoDlg::CAboutInfoDlg(QWidget* owner, const QString& caption, QString version, QString date,
                              const QString& button)
-    : CBox(owner, caption.left(MAX_SHOWN_CHARACTERS)),
-      m_version(std::move(version)),
-      m_date(std::move(date)),
-      m_button(button, this) {
+    : CBox(owner, caption), m_version(std::move(version)), m_date(std::move(date)), m_button(button, this) {
     m_button.setGeometry(362, 14, 68, 22);
     m_button.setDefault(true);
     connect(&m_button, &CXPButton::clicked, this, &QDialog::accept);
@@ -110,6 +103,6 @@ CAboutInfoDlg::CAboutInfoDlg(QWidget* owner, const QString& caption, QString ver
 void CAboutInfoDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     DrawBoxIcon(painter, {18, 30}, BOX_INFORMATION);
-    painter.drawText(QRect(70, 14, 286, 34), Qt::TextWordWrap, m_version.left(MAX_SHOWN_CHARACTERS));
-    painter.drawText(QRect(70, 48, 360, 34), Qt::TextWordWrap, m_date.left(MAX_SHOWN_CHARACTERS));
+    painter.drawText(QRect(70, 14, 286, 34), Qt::TextWordWrap, Shown(m_version));
+    painter.drawText(QRect(70, 48, 360, 34), Qt::TextWordWrap, Shown(m_date));
 }

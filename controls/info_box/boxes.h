@@ -21,8 +21,8 @@ public:
 
     CInfoBoxDlg(CControl& control, const CContent& content);
 
-    /// The OK and Cancel commands.
-    void accept() override { Answer("OnOK", Accepted); }
+    /// The OK and Cancel commands. OK answers FALSE while Cancel has the focus, as pages expect of Enter there.
+    void accept() override { Answer("OnOK", m_cancel.hasFocus() ? Rejected : Accepted); }
     void reject() override { Answer("OnCancle", Rejected); }
 
 private:

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr QColor BACKGROUND(230, 238, 249);
+constexpr qsizetype MAX_SHOWN_CHARACTERS = 256;
 constexpr int NINE_POINTS = 12;  // In pixels, as the layout is.
 
 void DrawSign(QPainter& painter, const QRect& place, const QString& sign, const QColor& colour) {
@@ -21,7 +21,7 @@ void DrawSign(QPainter& painter, const QRect& place, const QString& sign, const 
 }
 
 void DrawBubble(QPainter& painter, const QString& sign) {
-    painter.setBrush(QColor(45, 132, 223));
+    painter.setBrush(BOX_BLUE);
     painter.drawRoundedRect(QRect(2, 0, 36, 27), 9, 9);
     painter.drawPolygon(QPolygon({{11, 26}, {21, 26}, {10, 34}}));
     DrawSign(painter, {2, 0, 36, 27}, sign, Qt::white);
@@ -58,13 +58,17 @@ void DrawBoxIcon(QPainter& painter, QPoint corner, int16_t type) {
     painter.restore();
 }
 
+QString Shown(const QString& text) {
+    return text.left(MAX_SHOWN_CHARACTERS);
+}
+
 CBox::CBox(QWidget* owner, const QString& caption, Qt::WindowFlags flags) : QDialog(nullptr, Qt::Dialog | flags) {
-    setWindowTitle(caption);
+    setWindowTitle(Shown(caption));
     QFont arial("Arial");
     arial.setPixelSize(NINE_POINTS);
     setFont(arial);
     QPalette colours;
-    colours.setColor(QPalette::Window, BACKGROUND);
+    colours.setColor(QPalette::Window, BOX_BACKGROUND);
     colours.setColor(QPalette::WindowText, Qt::black);
     setPalette(colours);
     create();

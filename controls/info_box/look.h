@@ -2,8 +2,16 @@
 
 // What the boxes have in common: colours, font, icons and the push button.
 
+#include <QColor>
 #include <QDialog>
 #include <QPushButton>
+
+/// The boxes' colours: their background, and the blue of the loading text and the information sign.
+inline constexpr QColor BOX_BACKGROUND(230, 238, 249);
+inline constexpr QColor BOX_BLUE(45, 132, 223);
+
+/// A text as a box shows it: cut to 256 characters, more than any screen holds in one line.
+QString Shown(const QString& text);
 
 enum BoxType : int16_t { BOX_ERROR = 201, BOX_QUESTION = 202, BOX_WARNING = 203, BOX_INFORMATION = 204 };
 

@@ -44,10 +44,10 @@ public:
     /// Pages call it; nothing depends on it.
     void IsSetLock(bool) {}
 
-    bool InternationButtonName(const QString& okName, const QString& cancelName, const QString& appName) {
+    bool InternationButtonName(const QString& okName, const QString& cancelName, const QString& AppName) {
         m_okName = okName;
         m_cancelName = cancelName;
-        m_host = FindHostWindow(appName);
+        m_host = FindHostWindow(AppName);
         return true;
     }
 

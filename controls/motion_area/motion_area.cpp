@@ -4,15 +4,13 @@
 #include <utility>
 
 int32_t CMotionArea::Read(std::string_view text) {
-    Cells cells;
-    if (text.size() < 2 * cells.size() - 1) return AREA_ERROR_TOO_SHORT;
-    for (size_t i = 0; i < cells.size(); ++i) {
+    if (text.size() < 2 * m_cells.size() - 1) return AREA_ERROR_TOO_SHORT;
+    m_stroke.reset();
+    for (size_t i = 0; i < m_cells.size(); ++i) {
         const char cell = text[2 * i];
         if (cell != '0' && cell != '1') return AREA_ERROR_BAD_CELL;
-        cells[i] = cell == '1';
+        m_cells[i] = cell == '1';
     }
-    m_cells = cells;
-    m_stroke.reset();
     return 0;
 }
 

@@ -162,7 +162,7 @@ CStripGeometry CDivideWnd::Strip(int pane) const {
 
 CDivideWnd::EStrip CDivideWnd::StripState() const {
     const bool alarm =
-        m_layout.IsMaximised() ? m_panes[m_layout.SelectedPane()].bAlarm : std::ranges::any_of(m_panes, &CPane::bAlarm);
+        m_layout.IsMaximised() ? m_cells[m_layout.SelectedPane()].bAlarm : std::ranges::any_of(m_cells, &CCell::bAlarm);
     return alarm ? EStrip::LOCKED : m_strip;
 }
 

@@ -110,7 +110,7 @@ void DivideWnd2::SetOnWallColour(int cell, const QColor& colour) {
 
 bool DivideWnd2::IsAlarmed(int pane) const {
     for (int cell = 0; cell < m_layout.Count(); ++cell) {
-        if (m_panes[cell].bAlarm && m_layout.PaneOfCell(cell) == pane) return true;
+        if (m_cells[cell].bAlarm && m_layout.PaneOfCell(cell) == pane) return true;
     }
     return false;
 }
@@ -220,7 +220,11 @@ void DivideWnd2::OnCombin() {
 }
 
 void DivideWnd2::OfferCommands() {
-    QMenu& menu = NewMenu();
+    SetRMenu(NewMenu());
+    ShowMenu();
+}
+
+void DivideWnd2::SetRMenu(QMenu& menu) {
     AddCommand(m_menuTexts.stopPlay, m_function == STOP_PLAY, [this] { FirePreview(STOP_PLAY_TYPE); });
     AddMaximiseCommands(!m_layout.IsOnePane(), [this] { SingleToMulti(); });
     AddFullScreenCommands();
@@ -229,7 +233,6 @@ void DivideWnd2::OfferCommands() {
         AddCommand(m_function == START_PREVIEW ? m_gridMenuTexts.startPreview : m_gridMenuTexts.stopPreview, true,
                    [this, type = m_function] { FirePreview(type); });
     }
-    ShowMenu();
 }
 
 void DivideWnd2::FirePreview(int type) {

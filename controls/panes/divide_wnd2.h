@@ -53,6 +53,8 @@ private:
     void OnRButtonDown(const QPoint& point);
     void OfferMerge(const QPoint& point);
     void OfferCommands();
+    /// Fills the pane menu, each command enabled as the grid's state and function mode allow.
+    void SetRMenu(QMenu& menu);
     void OnCombin();
     void FirePreview(int type);
 

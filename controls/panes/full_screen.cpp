@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "controls/panes/task_key_hook.h"
 #include "platform/scripting/control.h"
 
 class CFullScreen::CWindow : public QWidget {
@@ -37,6 +38,7 @@ CFullScreen::CFullScreen(CControl& control, QWidget& content)
     // Without a window manager nobody would act on the full-screen state, so the size is set too.
     m_window->setGeometry(QGuiApplication::primaryScreen()->geometry());
     content.setParent(m_window.get());
+    SetTaskKeyHolder(&content);
     content.show();
     m_window->showFullScreen();
     m_window->raise();
@@ -46,6 +48,7 @@ CFullScreen::CFullScreen(CControl& control, QWidget& content)
 CFullScreen::~CFullScreen() {
     m_window->hide();
     m_window->m_owner = nullptr;
+    SetTaskKeyHolder(nullptr);
     m_content.setParent(m_home);
     // One of the window's own input events may be on the stack, even below a nested event loop.
     m_control.Post([window = std::move(m_window)] {});
@@ -53,8 +56,8 @@ CFullScreen::~CFullScreen() {
 
 void CFullScreen::SetDesktopLock(bool locked) {
     if (!locked) {
-        m_content.releaseKeyboard();
+        DisableTaskKeys(0, 1);
     } else if (m_window->isVisible() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
-        m_content.grabKeyboard();
+        DisableTaskKeys(1, 1);
     }
 }

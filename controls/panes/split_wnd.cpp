@@ -35,7 +35,7 @@ bool LeavesFullScreen(int key) {
 }  // namespace
 
 CSplitWnd::CSplitWnd(CControl& owner, QWidget& parent, int panes)
-    : QWidget(&parent), m_owner(owner), m_panes(panes), m_windows(*this, panes) {
+    : QWidget(&parent), m_owner(owner), m_panes(panes), m_cells(panes), m_windows(*this, panes) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);

@@ -91,8 +91,11 @@ protected:
         QString midString;
         QColor midColour = Qt::black;
         bool bBackground = true;
-        bool bAlarm = false;  ///< by the page's index, which in the grid names a cell
         bool bPtzAllowed = false;
+    };
+    /// What the page sets by an index that in the grid names a cell, whichever pane covers it.
+    struct CCell {
+        bool bAlarm = false;
     };
 
     CSplitWnd(CControl& owner, QWidget& parent, int panes);
@@ -122,7 +125,7 @@ protected:
     virtual void PaintFrames(QPainter& painter) = 0;
     virtual bool ShowsBackground(int pane) const { return m_panes[pane].bBackground; }
     /// Whether the pane shows the alarm word, given the alarm flags that Alarm stored by index.
-    virtual bool IsAlarmed(int pane) const { return m_panes[pane].bAlarm; }
+    virtual bool IsAlarmed(int pane) const { return m_cells[pane].bAlarm; }
     virtual bool HasStrips() const { return true; }
     virtual CRect VideoRect(int pane) const;
     virtual CStripGeometry Strip(int pane) const = 0;
@@ -149,7 +152,8 @@ protected:
     static constexpr COLORREF SELECTED_LINE_COLOUR = 0xEF592E;
 
     CControl& m_owner;
-    std::vector<CPane> m_panes;
+    std::vector<CPane> m_panes;  ///< by pane
+    std::vector<CCell> m_cells;  ///< by the page's index
     CMenuTexts m_menuTexts;
     bool m_bEnabled = true;
     bool m_bPaneActions = false;

@@ -160,7 +160,7 @@ void CSplitWnd::PaintStripText(QPainter& painter, int pane, const CRect& field, 
 }
 
 void CSplitWnd::Alarm(int index, int value) {
-    m_panes[index].bAlarm = value == 1;
+    m_cells[index].bAlarm = value == 1;
     if (!std::exchange(m_bAlarmSeen, true)) m_bBlinking = true;
     UpdateStrip(PaneOfIndex(index));
     Blink();
@@ -176,7 +176,7 @@ void CSplitWnd::Blink() {
         if (IsAlarmed(pane)) UpdateStrip(pane);
     }
     // An alarm out of sight blinks as soon as its pane is shown again.
-    if (m_bBlinking && std::ranges::any_of(m_panes, &CPane::bAlarm)) {
+    if (m_bBlinking && std::ranges::any_of(m_cells, &CCell::bAlarm)) {
         m_blinkTimer.start(BLINK_INTERVAL - BlinkClock() % BLINK_INTERVAL);
     }
 }

@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr int32_t LOG_LEVEL_ERROR = 3;
+/// Enough of a text result for its code, which leads in each of them.
+constexpr size_t LOGGED_RESULT_BYTES = 96;
 
 void PutDestination(auto& request, const auto& destination) {
     request.ulPlayType = destination.playType;
@@ -37,8 +38,19 @@ int32_t CPelmoCtrl::SetVideoProtocol(int32_t videoType, int32_t protocol) {
     return RAVO_OK;
 }
 
+void CPelmoCtrl::LogResult(const char* method, int32_t result) {
+    m_Ravo.WriteLog(PELMO_LOG_INFO, "CPelmoCtrl::%s End. RetCode is 0x%04X.", method, static_cast<uint32_t>(result));
+}
+
+void CPelmoCtrl::LogResult(const char* method, const std::string& result) {
+    const std::string gbk = Utf8ToGbk(result);
+    const std::string_view shown = GbkPrefix(gbk, LOGGED_RESULT_BYTES);
+    m_Ravo.WriteLog(PELMO_LOG_INFO, "CPelmoCtrl::%s End. Result is %.*s%s", method, static_cast<int>(shown.size()),
+                    shown.data(), shown.size() < gbk.size() ? "..." : "");
+}
+
 int32_t CPelmoCtrl::Invalid(const char* method) {
-    m_Ravo.WriteLog(LOG_LEVEL_ERROR, "CPelmoCtrl::%s: an argument is missing or malformed.", method);
+    m_Ravo.WriteLog(PELMO_LOG_ERROR, "CPelmoCtrl::%s: an argument is missing or malformed.", method);
     return RAVO_ERROR_PARAM;
 }
 
@@ -50,17 +62,32 @@ CPelmoCtrl::CLookup CPelmoCtrl::FindBIDByHwnd(int32_t hWnd) {
     if (const auto entry = m_mapHwndToBusiness.find(hWnd); entry != m_mapHwndToBusiness.end()) {
         return {RAVO_OK, entry->second};
     }
-    m_Ravo.WriteLog(LOG_LEVEL_ERROR, "CPelmoCtrl::FindBIDByHwnd: pane %d has no business.", hWnd);
+    m_Ravo.WriteLog(PELMO_LOG_ERROR, "CPelmoCtrl::FindBIDByHwnd: pane %d has no business.", hWnd);
     return {RAVO_ERROR_BUSINESS_NOT_FOUND};
 }
 
 CPelmoCtrl::CLookup CPelmoCtrl::FindBIDByDecoder(Nullable decoderID, int32_t channelNo) {
     if (!decoderID) return {Invalid(__func__)};
     const CChannel wanted = MakeChannel(*decoderID, channelNo);
-    for (const auto& [businessID, channel] : m_mapBusinessToDecoder) {
-        if (channel == wanted) return {RAVO_OK, businessID};
-    }
+    if (const auto businessID = BusinessOnChannel(wanted)) return {RAVO_OK, *businessID};
+    m_Ravo.WriteLog(PELMO_LOG_ERROR, "CPelmoCtrl::FindBIDByDecoder: channel %d of decoder %s has no business.",
+                    channelNo, wanted.decoderID.c_str());
     return {RAVO_ERROR_BUSINESS_NOT_FOUND};
+}
+
+std::optional<int32_t> CPelmoCtrl::BusinessOnChannel(const CChannel& wanted) const {
+    for (const auto& [businessID, channel] : m_mapBusinessToDecoder) {
+        if (channel == wanted) return businessID;
+    }
+    return {};
+}
+
+std::optional<BUSINESS_INFO> CPelmoCtrl::FindBInfoByDecoder(const CChannel& channel) {
+    std::optional<int32_t> newest;
+    for (const auto& [businessID, entered] : m_mapBusinessToDecoder) {
+        if (entered == channel) newest = businessID;
+    }
+    return newest ? GetBusinessInfo(*newest) : std::nullopt;
 }
 
 std::optional<int32_t> CPelmoCtrl::FindHwndByBID(int32_t businessID) const {

@@ -1,10 +1,23 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 
 #include "middleware/control/ravo.h"
 #include "platform/scripting/control.h"
+
+/// The levels of CRavo::WriteLog that the control writes at.
+inline constexpr int32_t PELMO_LOG_ERROR = 3;
+inline constexpr int32_t PELMO_LOG_WARNING = 4;
+inline constexpr int32_t PELMO_LOG_INFO = 6;
+
+/// A method's name as a template argument, so that each row of the method table logs under its own.
+template <size_t N>
+struct CMethodName {
+    constexpr CMethodName(const char (&name)[N]) { std::copy_n(name, N, text); }
+    char text[N];
+};
 
 /// The page's only way into the middleware: script calls become requests, and notifications become events
 /// (docs/scripting/pelmo.md). The page names a video by its pane or by a decoder's channel; the control keeps
@@ -123,6 +136,16 @@ public:
     /// 0 when the notification has been taken over.
     static uint32_t HandleUnifyCallBack(UNIFY_CALLBACK_PARAM* pParaInfo, void* pUserData);
 
+    /// Runs a method of the script between its start line and its result line. The method table names this
+    /// in place of the method itself.
+    template <CMethodName name, auto method, class Result, class... Arguments>
+    Result Logged(Arguments... arguments) {
+        m_Ravo.WriteLog(PELMO_LOG_INFO, "CPelmoCtrl::%s Start.", name.text);
+        Result result = (this->*method)(arguments...);
+        LogResult(name.text, result);
+        return result;
+    }
+
 private:
     struct CChannel {
         std::string decoderID;  ///< As the middleware has it.
@@ -143,12 +166,19 @@ private:
         int32_t businessID = 0;
     };
 
+    void LogResult(const char* method, int32_t result);
+    void LogResult(const char* method, const std::string& result);
+
     static CChannel MakeChannel(Text decoderID, int32_t number);
     /// Logs the refusal of an argument, and gives its code.
     int32_t Invalid(const char* method);
 
     CLookup FindBIDByHwnd(int32_t hWnd);
     CLookup FindBIDByDecoder(Nullable decoderID, int32_t channelNo);
+    /// The oldest business of the channel, without a word in the log when there is none.
+    std::optional<int32_t> BusinessOnChannel(const CChannel& wanted) const;
+    /// What the newest business of the channel shows; none without one.
+    std::optional<BUSINESS_INFO> FindBInfoByDecoder(const CChannel& channel);
     std::optional<int32_t> FindHwndByBID(int32_t businessID) const;
     std::optional<BUSINESS_INFO> GetBusinessInfo(int32_t businessID);
     /// Enters a business that has started, and passes the result on. A pane's earlier business is stopped.
@@ -192,6 +222,7 @@ private:
     uint32_t Deliver(const UNIFY_CALLBACK_PARAM& param);
     template <class Body>
     uint32_t DeliverReport(const UNIFY_CALLBACK_PARAM& param);
+    uint32_t DeliverManualRecords(const UNIFY_CALLBACK_PARAM& param);
     uint32_t DeliverStreamStatus(const UNIFY_CALLBACK_PARAM& param);
     uint32_t DeliverFrame(const UNIFY_CALLBACK_PARAM& param);
 
@@ -214,7 +245,7 @@ private:
     uint32_t m_lNetRecordProtocol = PROTOCOL_TYPE_UDP;
     std::map<int32_t, int32_t> m_mapHwndToBusiness;
     std::map<int32_t, CChannel> m_mapBusinessToDecoder;
-    /// Whose password ChangePwd changes, as the login sent them.
+    /// Whose password ChangePwd changes: of the latest login, whether it succeeded or not. GBK.
     std::string m_strUserName;
     std::string m_strDomain;
 

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr int32_t LOG_LEVEL_WARNING = 4;
 constexpr uint32_t NOT_DELIVERED = 0xFFFFFFFF;
 constexpr int32_t DEVICE_LIST_OPERATION = 2;
 constexpr int32_t NO_PANE = -1;
@@ -38,7 +37,7 @@ uint32_t CPelmoCtrl::Dispatch(const UNIFY_CALLBACK_PARAM& param) {
     case NOTIFY_TYPE_DEVICE_LIST: return Deliver<ASYNC_DEVLIST_INFO>(param);
     case NOTIFY_TYPE_ALARM_ACTION: return Deliver<ALARM_ACTION_MSG>(param);
     case NOTIFY_TYPE_PTZ_LOCK_STATUS: return Deliver<PTZ_STATUS_INFO>(param);
-    case NOTIFY_TYPE_MANUAL_RECORD_STATUS: return Deliver<RAVO_RECORD_STATUS_LIST>(param);
+    case NOTIFY_TYPE_MANUAL_RECORD_STATUS: return DeliverManualRecords(param);
     case NOTIFY_TYPE_RECORD_PROGRESS: return Deliver<RECORD_PROGRESS_INFO>(param);
     case NOTIFY_TYPE_DOWNLOAD_PROGRESS: return Deliver<DOWNLOAD_PROGRESS_INFO>(param);
     case NOTIFY_TYPE_DECODER_STATUS: return Deliver<HARD_DECODE_INFO>(param);
@@ -49,7 +48,7 @@ uint32_t CPelmoCtrl::Dispatch(const UNIFY_CALLBACK_PARAM& param) {
     case NOTIFY_TYPE_ACD_PTZ_CONTROL_REQ: return DeliverReport<ACD_PTZ_CONTROL_REQ>(param);
     case NOTIFY_TYPE_BASIC_MEDIA_INFO: return Deliver<MEDIA_BASIC_INFO>(param);
     default:
-        m_Ravo.WriteLog(LOG_LEVEL_WARNING, "CPelmoCtrl::HandleUnifyCallBack: notify type %u is not supported.",
+        m_Ravo.WriteLog(PELMO_LOG_WARNING, "CPelmoCtrl::HandleUnifyCallBack: notify type %u is not supported.",
                         param.ulNotifyType);
         return RAVO_ERROR_PARAM;
     }
@@ -71,6 +70,13 @@ uint32_t CPelmoCtrl::DeliverReport(const UNIFY_CALLBACK_PARAM& param) {
     if (!body) return RAVO_ERROR_PARAM;
     Post([this, type = param.ulNotifyType, text = ReportText(*body)] { Fire("UnifyReportMessage", type, text); });
     return RAVO_OK;
+}
+
+uint32_t CPelmoCtrl::DeliverManualRecords(const UNIFY_CALLBACK_PARAM& param) {
+    const auto* list = NotifyBody<RAVO_RECORD_STATUS_LIST>(param);
+    // A list without entries would raise no event: the middleware hears that nothing was taken.
+    if (list && list->Count() == 0) return NOT_DELIVERED;
+    return Deliver<RAVO_RECORD_STATUS_LIST>(param);
 }
 
 uint32_t CPelmoCtrl::DeliverStreamStatus(const UNIFY_CALLBACK_PARAM& param) {

@@ -9,6 +9,9 @@ namespace {
 
 constexpr size_t VERSION_BUFFER_SIZE = 50;
 constexpr size_t MAX_LOGIN_PASSWORD = sizeof(IPI_LOGIN::szPassword) - 1;
+/// One more than a login sends: what the password change's fields hold.
+constexpr size_t REMEMBERED_NAME_SIZE = sizeof(IPI_CHANGEUSERPASSWD::szUserName) - 1;
+static_assert(sizeof(IPI_CHANGEUSERPASSWD::szDomain) - 1 == REMEMBERED_NAME_SIZE);
 
 }  // namespace
 
@@ -40,11 +43,8 @@ int32_t CPelmoCtrl::LoginTo(Text ip, int32_t port, Text domain, Text name, Text 
     const int32_t result = m_Ravo.Login(&request);
     if (pServers) pServers->resize(request.ulAccessInfoCount);
 
-    // After these two refusals an earlier session may still stand.
-    if (result != RAVO_ERROR_ALREADY_LOGIN && result != RAVO_ERROR_PARAM) {
-        m_strUserName = request.szUserName;
-        m_strDomain = request.szDomain;
-    }
+    m_strUserName = GbkPrefix(Utf8ToGbk(name), REMEMBERED_NAME_SIZE);
+    m_strDomain = GbkPrefix(Utf8ToGbk(domain), REMEMBERED_NAME_SIZE);
     return result;
 }
 

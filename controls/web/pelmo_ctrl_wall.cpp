@@ -6,8 +6,8 @@
 
 int32_t CPelmoCtrl::RDPlayVideo(Nullable sCameraID, Nullable sDecoderID, int32_t lChannelNo) {
     if (!sCameraID || !sDecoderID) return Invalid(__func__);
-    if (FindBIDByDecoder(sDecoderID, lChannelNo).result == RAVO_OK) return RAVO_ERROR_CHANNEL_BUSY;
     const CDestination wall{PLAY_TYPE_REMOTE_DECODER, 0, MakeChannel(*sDecoderID, lChannelNo)};
+    if (BusinessOnChannel(wall.channel)) return RAVO_ERROR_CHANNEL_BUSY;
     return Adopt(StartLive(WireID(*sCameraID), wall), wall);
 }
 
@@ -82,11 +82,8 @@ int32_t CPelmoCtrl::RDBackPlayLocalRecord(Nullable sDecoderID, int32_t lChannelN
 int32_t CPelmoCtrl::RDPreview(Nullable sDecoderID, int32_t lChannelNo, int32_t hWnd) {
     if (!sDecoderID) return Invalid(__func__);
     const CDestination preview{PLAY_TYPE_PREVIEW, hWnd, MakeChannel(*sDecoderID, lChannelNo)};
-    std::optional<BUSINESS_INFO> newest;
-    for (const auto& [businessID, channel] : m_mapBusinessToDecoder) {
-        if (channel == preview.channel) newest = GetBusinessInfo(businessID);
-    }
-    return newest ? Adopt(StartPreview(*newest, preview), preview) : Invalid(__func__);
+    const auto shown = FindBInfoByDecoder(preview.channel);
+    return shown ? Adopt(StartPreview(*shown, preview), preview) : Invalid(__func__);
 }
 
 CPelmoCtrl::CLookup CPelmoCtrl::StartPreview(const BUSINESS_INFO& shown, const CDestination& destination) {

@@ -40,14 +40,14 @@ inline bool IsLocalPlayback(uint32_t type) {
     return LOCAL_PLAYBACK.Has(type);
 }
 
-/// Shown somewhere, and from the platform.
-inline bool IsNetVideo(uint32_t type) {
+/// Live video or a platform playback, shown somewhere: what a local recording can be made of.
+inline bool CanRecordLocally(uint32_t type) {
     return LIVE_VIDEO.Has(type) || NET_PLAYBACK.Has(type);
 }
 
 /// Shown somewhere, so it has sound.
 inline bool IsVideo(uint32_t type) {
-    return IsNetVideo(type) || LOCAL_PLAYBACK.Has(type);
+    return CanRecordLocally(type) || LOCAL_PLAYBACK.Has(type);
 }
 
 inline bool IsShownInPane(uint32_t type) {
@@ -63,8 +63,12 @@ inline bool UsesRecordChannel(uint32_t type) {
     return NET_PLAYBACK.Has(type) || type == BUSINESS_TYPE_DOWNLOAD_RECORD;
 }
 
-/// Takes playback commands.
-inline bool IsRecording(uint32_t type) {
+inline bool UsesPlatformChannel(uint32_t type) {
+    return UsesLiveChannel(type) || UsesRecordChannel(type);
+}
+
+/// A playback or a download.
+inline bool TakesPlaybackCommands(uint32_t type) {
     return UsesRecordChannel(type) || LOCAL_PLAYBACK.Has(type);
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <source_location>
 
 #include "middleware/api/init_param.h"
 #include "middleware/control/bus_call.h"
@@ -15,6 +16,9 @@
 #include "middleware/runtime/conn_mgr.h"
 #include "middleware/runtime/ini_config.h"
 #include "middleware/runtime/timer.h"
+
+/// Of two times YYYYMMDDhhmmss: 1 when the second is later, -1 when it is earlier, 0 when they are equal.
+int32_t CompareTime(std::span<const char> first, std::span<const char> second);
 
 /// Owns every component of the middleware, checks each request and keeps what the platform has told us.
 ///
@@ -94,44 +98,64 @@ public:
 
 private:
     // Start-up and shut-down.
-    uint32_t LoadConfiguration(const CBusCall& call);
-    uint32_t StartComponents(const CBusCall& call);
+    /// The folder that holds conf/ and logs/, and the library's own file name.
+    uint32_t GetAbsolutePath(std::filesystem::path& path, std::string& name) const;
+    uint32_t LoadConfiguration();
+    uint32_t InitControlBus();
+    /// Sets `result` to what InitQiv gives when all starts.
+    uint32_t StartComponents(uint32_t& result);
+    uint32_t RegisterAllCallBack();
     /// Joins threads that may be waiting for the bus lock, so the caller must not hold it.
     uint32_t StopComponents();
+    uint32_t ReleaseControlBus();
+    /// Back to the state of a bus that was never started, but for the page's callback.
+    void ResetState();
     void StopLog();
     /// A number of RAVO.ini, written in the given base.
-    std::optional<uint32_t> ReadSetting(const char* section, const char* key, int base) const;
+    std::optional<uint32_t> ReadSetting(const char* section, const char* key, int base, int* error = nullptr) const;
 
     // The session.
     uint32_t CheckIsLogin() const;
-    /// The whole of a request that only hands its record to the signalling stack.
+    /// The whole of a request that only hands its record to the signalling stack. The texts have the code's %04X.
     template <class Record>
-    uint32_t PassToStack(const char* operation, Record* pParaInfo, uint32_t (IQivStack::*request)(Record&)) {
-        const CBusCall call(m_hMutex, operation);
-        if (!IsRecord(pParaInfo)) return call.BadRecord();
-        if (const uint32_t result = CheckIsLogin()) return call.NotLogin(result);
-        return call.End((*m_pIQivStack.*request)(*pParaInfo), "Error In QivStack.");
-    }
+    uint32_t PassToStack(const char* operation, Record* pParaInfo, uint32_t (IQivStack::*request)(Record&),
+                         const char* notLogin, const char* failure,
+                         std::source_location where = std::source_location::current());
+    /// The same for the requests that name their record's two faults apart.
+    template <class Record>
+    uint32_t PassRecordToStack(const char* operation, Record* pParaInfo, uint32_t (IQivStack::*request)(Record&),
+                               std::source_location where = std::source_location::current());
 
     // Devices.
     uint32_t QuerySubDevice(CAMERA_INFO& camera);
     uint32_t QueryDeviceParam(CAMERA_INFO& camera);
+    /// `failure` has the code's %04X.
     uint32_t HasSubDevice(const char* operation, const char* pszCameraID, bool CAMERA_FETCHED_INFO::*has,
-                          int32_t* plHas);
+                          int32_t* plHas, const char* failure,
+                          std::source_location where = std::source_location::current());
+    uint32_t UpdateCameraStatus(std::string_view id, uint8_t status);
 
     // Businesses.
-    CVideoBusiness* GetBusinessByID(uint32_t lBusinessID);
-    /// Finds a business of a type that the operation serves, or logs why not.
-    uint32_t FindBusiness(const CBusCall& call, uint32_t lBusinessID, bool (*serves)(uint32_t type),
-                          CVideoBusiness*& pBusiness);
-    /// Fills in what a business needs to know of its camera and of the session.
-    uint32_t DescribeCamera(const CBusCall& call, std::string_view cameraID, CVideoBusiness& business);
+    uint32_t GetBusinessByID(uint32_t lBusinessID, CVideoBusiness*& pBusiness);
+    /// Only the businesses whose stream comes from the platform, of any kind that a report about it concerns.
+    uint32_t GetBusinessByStreamID(uint32_t ulStreamID, CVideoBusiness*& pBusiness);
+    bool IsCameraPlaying(std::string_view cameraID) const;
+    /// Finds a business of a type that the operation serves, or writes why not: `missing` (or none) with the code's
+    /// %04X, `wrongKind` as a warning.
+    uint32_t FindBusiness(uint32_t lBusinessID, bool (*serves)(uint32_t type), CVideoBusiness*& pBusiness,
+                          const char* missing, const char* wrongKind,
+                          std::source_location where = std::source_location::current());
+    /// Checks the login and the camera of a playback or download, fetches its parameters and copies them in.
+    uint32_t SetUpFromCamera(std::string_view cameraID, CVideoBusiness& business);
+    void CopyCamera(const CAMERA_INFO& camera, CVideoBusiness& business) const;
     /// Gives the business its ID and registers it. After a failure of either of these two it no longer exists.
     uint32_t InitBusiness(std::unique_ptr<CVideoBusiness> pBusiness);
     uint32_t StartBusiness(CVideoBusiness& business);
-    /// Also ends its recording and talk-back, and destroys the record.
-    void StopBusiness(CVideoBusiness& business);
-    void StopAllBusiness();
+    /// Ends the sound, local recording and talk-back of a live view.
+    uint32_t StopSubBusiness(CVideoBusiness& business);
+    /// Unregisters and destroys the record.
+    uint32_t StopBusiness(CVideoBusiness& business);
+    uint32_t StopAllBusiness();
 
     // Media channels.
     uint32_t CallBackStreamRequest(const STREAM_REQUEST& request);
@@ -148,10 +172,13 @@ private:
     std::optional<uint32_t> GetDecoderType(std::string_view decoderID);
 
     // Recordings on the platform.
+    /// `tooSmall` has the buffer's length.
     uint32_t Query(const char* operation, IPI_QUERYRECORD* pParaInfo, uint32_t maxCameras,
-                   uint32_t (IQivStack::*query)(QUERY_RECORD_REQ_INFO&));
-    /// Checks the login and finds the camera, provided it is being recorded by hand.
-    uint32_t FindManualRecording(const CBusCall& call, std::string_view cameraID, CAMERA_INFO*& pCamera);
+                   uint32_t (IQivStack::*query)(QUERY_RECORD_REQ_INFO&), const char* tooSmall,
+                   std::source_location where = std::source_location::current());
+    /// Checks the login and finds the camera, provided it is being recorded by hand; `notRecording` has its ID.
+    uint32_t FindManualRecording(std::string_view cameraID, CAMERA_INFO*& pCamera, const char* notRecording,
+                                 std::source_location where = std::source_location::current());
     /// A status that we do not know ends the recording in a queried list, and leaves it on in a report.
     void UpdateRecordStatus(std::span<const MANUAL_RECORD_INFO> records, bool isReport);
 
@@ -162,11 +189,15 @@ private:
     uint32_t SwitchAllAudioCalls(bool on);
 
     // PTZ.
-    /// Checks the login and finds the camera, named directly or by a live view, provided it has a PTZ.
-    uint32_t FindPTZ(const CBusCall& call, std::string_view cameraID, CAMERA_INFO*& pCamera);
-    uint32_t FindPTZ(const CBusCall& call, uint32_t lBusinessID, CAMERA_INFO*& pCamera);
+    /// Finds the camera of a live view, provided it has a PTZ, whose sub-devices are fetched if need be.
+    uint32_t GetPTZIDByBusinessID(uint32_t lBusinessID, std::string& ptzID, CAMERA_INFO*& pCamera);
+    uint32_t GetPTZIDByBusinessIDNoCamera(uint32_t lBusinessID, std::string& ptzID);
+    /// The same for a camera named by its ID.
+    uint32_t FindPTZCamera(std::string_view cameraID, CAMERA_INFO*& pCamera);
     uint32_t SendPTZCommand(const CAMERA_INFO& camera, uint32_t command, uint32_t value);
-    uint32_t SendLockPTZMessage(const CBusCall& call, CAMERA_INFO& camera, bool lock, uint32_t lockTime);
+    uint32_t SendLockPTZMessage(std::string_view ptzID, uint32_t lockTime, bool lock);
+    /// The lock of a camera that was found for a lock request; `operation` names the request in the texts.
+    uint32_t LockPTZCamera(const char* operation, CAMERA_INFO& camera, int32_t lockFlag, uint32_t lockTime);
     uint32_t ProcPTZLock(PTZ_STATUS_INFO& status);
 
     // Notifications. These are called without the bus lock.
@@ -207,3 +238,39 @@ private:
     /// Under m_tablesMutex alone. A decoder that disconnects stays.
     std::map<std::string, HARD_DECODE_INFO, std::less<>> m_HarddecoderMap;
 };
+
+template <class Record>
+uint32_t CControlBus::PassToStack(const char* operation, Record* pParaInfo, uint32_t (IQivStack::*request)(Record&),
+                                  const char* notLogin, const char* failure, std::source_location where) {
+    const CBusCall call(m_hMutex, operation, where);
+    if (!IsRecord(pParaInfo)) return call.BadRecord(where);
+    if (const uint32_t result = CheckIsLogin()) {
+        LOG_FROM(where, LOG_LEVEL_ERROR, notLogin, result);
+        return result;
+    }
+    if (const uint32_t result = (*m_pIQivStack.*request)(*pParaInfo)) {
+        LOG_FROM(where, LOG_LEVEL_ERROR, failure, result);
+        return result;
+    }
+    return call.End(RAVO_OK, where);
+}
+
+template <class Record>
+uint32_t CControlBus::PassRecordToStack(const char* operation, Record* pParaInfo,
+                                        uint32_t (IQivStack::*request)(Record&), std::source_location where) {
+    const CBusCall call(m_hMutex, operation, where);
+    if (!pParaInfo) {
+        LOG_FROM(where, LOG_LEVEL_ERROR, "The pParaInfo is null on %s.", operation);
+        return RAVO_ERROR_PARAM;
+    }
+    if (!IsRecord(pParaInfo)) {
+        LOG_FROM(where, LOG_LEVEL_ERROR, "The structLen of pParaInfo error on %s.", operation);
+        return RAVO_ERROR_PARAM;
+    }
+    if (const uint32_t result = CheckIsLogin()) return call.End(result, where);
+    if (const uint32_t result = (*m_pIQivStack.*request)(*pParaInfo)) {
+        LOG_FROM(where, LOG_LEVEL_ERROR, "%s End. Error In QivStack. ErrorCode is 0x%04X.", operation, result);
+        return result;
+    }
+    return call.End(RAVO_OK, where);
+}

@@ -11,14 +11,30 @@ uint32_t CControlBus::Apply(const UNIFY_CALLBACK_PARAM& param, auto handler) {
 }
 
 uint32_t CControlBus::HandleUnifyCallBack(UNIFY_CALLBACK_PARAM* pParaInfo, void* pUserData) {
+    if (!pParaInfo) {
+        LOG_ERROR("pParaInfo is NULL On HandleUnifyCallBack.");
+        return RAVO_ERROR_NULL_POINTER;
+    }
+    if (!pUserData) {
+        LOG_ERROR("pUserData is NULL On HandleUnifyCallBack.");
+        return RAVO_ERROR_NULL_POINTER;
+    }
+    if (!pParaInfo->pNotifyInfo) {
+        LOG_ERROR("pParaInfo->pNotifyInfo is NULL On HandleUnifyCallBack.");
+        return RAVO_ERROR_NULL_POINTER;
+    }
     auto* bus = ULX_DYNAMIC_CAST<CControlBus>(pUserData);
-    if (!bus || !pParaInfo || !pParaInfo->pNotifyInfo) {
-        LOG_ERROR("Some Param is NULL On HandleUnifyCallBack.");
+    if (!bus) {
+        LOG_ERROR("pControlBus is NULL On HandleUnifyCallBack.");
         return RAVO_ERROR_NULL_POINTER;
     }
     const uint32_t result = bus->m_bIsInit ? bus->Dispatch(*pParaInfo) : RAVO_ERROR_NOT_INIT;
-    LOG_AT(result ? LOG_LEVEL_INFO : LOG_LEVEL_DEBUG,
-           "Exit  CControlBus::HandleUnifyCallBack(),NotifyType:0x%X, Result:0x%04X.", pParaInfo->ulNotifyType, result);
+    if (result == RAVO_OK) {
+        LOG_DEBUG("Exit  CControlBus::HandleUnifyCallBack(),NotifyType:0x%X successfully.", pParaInfo->ulNotifyType);
+    } else {
+        LOG_DEBUG("Exit  CControlBus::HandleUnifyCallBack(),NotifyType:0x%X, Result:0x%04X.", pParaInfo->ulNotifyType,
+                  result);
+    }
     return result;
 }
 
@@ -29,6 +45,10 @@ uint32_t CControlBus::Dispatch(UNIFY_CALLBACK_PARAM& param) {
     case NOTIFY_TYPE_SERVER_TIME:
         if (const auto* time = NotifyBody<SERVER_TIME_INFO>(param)) {
             m_ServerClock.Set(time->ulServerTime);
+            LOG_DEBUG("BaseTime, SvrCurTime is %d, BaseTick is %d", time->ulServerTime,
+                      static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                                std::chrono::steady_clock::now().time_since_epoch())
+                                                .count()));
             return RAVO_OK;
         }
         return RAVO_ERROR_PARAM;
@@ -45,7 +65,9 @@ uint32_t CControlBus::Dispatch(UNIFY_CALLBACK_PARAM& param) {
 
     case NOTIFY_TYPE_DEVICE_STATUS:
         return thenToPage(Apply<DEVICE_STATUS_INFO>(param, [&](auto& report) {
-            return m_DeviceList.UpdateCameraStatus(IDText(report.pszCameraID), report.ucDeviceStatus);
+            const uint32_t result = UpdateCameraStatus(IDText(report.pszCameraID), report.ucDeviceStatus);
+            if (result) LOG_WARNING("UpdateCameraStatus Error On HandleUnifyCallBack. ErrorCode is 0x%04X.", result);
+            return result;
         }));
     case NOTIFY_TYPE_DEVICE_LIST:
         return thenToPage(Apply<ASYNC_DEVLIST_INFO>(param, [&](auto& list) {
@@ -53,7 +75,11 @@ uint32_t CControlBus::Dispatch(UNIFY_CALLBACK_PARAM& param) {
             return RAVO_OK;
         }));
     case NOTIFY_TYPE_PTZ_LOCK_STATUS:
-        return thenToPage(Apply<PTZ_STATUS_INFO>(param, [&](auto& status) { return ProcPTZLock(status); }));
+        return thenToPage(Apply<PTZ_STATUS_INFO>(param, [&](auto& status) {
+            const uint32_t result = ProcPTZLock(status);
+            if (result) LOG_WARNING("ProcPTZLock Failed On HandleUnifyCallBack. ErrorCode is 0x%04X.", result);
+            return result;
+        }));
     case NOTIFY_TYPE_MANUAL_RECORD_STATUS:
         return thenToPage(Apply<RAVO_RECORD_STATUS_LIST>(param, [&](auto& list) {
             UpdateRecordStatus(Entries(list), true);
@@ -67,7 +93,22 @@ uint32_t CControlBus::Dispatch(UNIFY_CALLBACK_PARAM& param) {
         }
         return RAVO_ERROR_PARAM;
 
-    default: return UnifyCallBack(param);
+    case NOTIFY_TYPE_ERROR:
+    case NOTIFY_TYPE_LOCAL_RECORD_LIMIT:
+    case NOTIFY_TYPE_STREAM_STATUS:
+    case NOTIFY_TYPE_ALARM_ACTION:
+    case NOTIFY_TYPE_ASYNC_RECORD:
+    case NOTIFY_TYPE_ASYNC_EVENT_RECORD:
+    case NOTIFY_TYPE_RECORD_PROGRESS:
+    case NOTIFY_TYPE_DOWNLOAD_PROGRESS:
+    case NOTIFY_TYPE_STREAM_CALLBACK:
+    case NOTIFY_TYPE_ASYNC_RESP:
+    case NOTIFY_TYPE_DEVICE_RIGHT:
+    case NOTIFY_TYPE_ACD_SWITCH_VIDEO_REQ:
+    case NOTIFY_TYPE_ACD_PTZ_CONTROL_REQ: return UnifyCallBack(param);
+    default:
+        LOG_DEBUG("CControlBus::HandleUnifyCallBack:Undefined notifytype(0x%X)", param.ulNotifyType);
+        return UnifyCallBack(param);
     }
 }
 
@@ -79,5 +120,12 @@ uint32_t CControlBus::UnifyCallBack(UNIFY_CALLBACK_PARAM& param) const {
 
 void CControlBus::StoreDecoder(const HARD_DECODE_INFO& decoder) {
     const std::scoped_lock tables(m_tablesMutex);
-    m_HarddecoderMap[std::string(IDText(decoder.pszDecoderID))] = decoder;
+    const std::string id(IDText(decoder.pszDecoderID));
+    const auto [entry, added] = m_HarddecoderMap.insert_or_assign(id, decoder);
+    if (added) {
+        LOG_INFO("pHardDecodeInfo->pszDecoderID = %.20s, m_HarddecoderMap size = %d", id.c_str(),
+                 static_cast<int>(m_HarddecoderMap.size()));
+    } else {
+        LOG_INFO("HandleUnifyCallBack In. DecoderID is %.20s.", id.c_str());
+    }
 }

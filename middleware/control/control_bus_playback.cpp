@@ -35,19 +35,24 @@ bool SetTarget(const auto& request, const BUSINESS_FAMILY& family, CBusiness& bu
 uint32_t CControlBus::PlayNetRecord(IPI_PLAYNETRECORD* pParaInfo) {
     const CBusCall call(m_hMutex, __func__);
     if (!IsRecord(pParaInfo)) return call.BadRecord();
-    if (!IsProtocolType(pParaInfo->lProtocolType)) return call.Invalid("pParaInfo->lProtocolType");
-    if (!IsRecordType(pParaInfo->ulRecordType)) return call.Invalid("RecordType");
+    if (!IsProtocolType(pParaInfo->lProtocolType)) {
+        return call.Error(RAVO_ERROR_PARAM, "pParaInfo->lProtocolType Invalidate On PlayNetRecord.");
+    }
+    if (!IsRecordType(pParaInfo->ulRecordType))
+        return call.Error(RAVO_ERROR_PARAM, "RecordType Invalidate On PlayNetRecord.");
     auto record = std::make_unique<CPlayNetRecordBusiness>();
     CPlayNetRecordBusiness& business = *record;
-    if (!SetTarget(*pParaInfo, NET_PLAYBACK, business)) return call.Invalid("pParaInfo->ulPlayType");
+    if (!SetTarget(*pParaInfo, NET_PLAYBACK, business)) {
+        return call.Error(RAVO_ERROR_PARAM, "pParaInfo->ulPlayType Invalidate On PlayNetRecord.");
+    }
 
-    if (const uint32_t result = DescribeCamera(call, IDText(pParaInfo->szCameraID), business)) return result;
+    if (const uint32_t result = SetUpFromCamera(IDText(pParaInfo->szCameraID), business)) return call.End(result);
     business.m_lProtocolType = pParaInfo->lProtocolType;
     business.m_lVideoSource = pParaInfo->ulRecordType;
     SetTimeSpan(*pParaInfo, business);
 
-    if (const uint32_t result = InitBusiness(std::move(record))) return call.End(result, "Init Business Error.");
-    if (const uint32_t result = StartBusiness(business)) return call.End(result, "Error From StreamMgr.");
+    if (const uint32_t result = InitBusiness(std::move(record))) return call.End(result);
+    if (const uint32_t result = StartBusiness(business)) return call.End(result);
     pParaInfo->lBusinessID = business.m_lBusinessID;
     return call.End(RAVO_OK);
 }
@@ -55,28 +60,33 @@ uint32_t CControlBus::PlayNetRecord(IPI_PLAYNETRECORD* pParaInfo) {
 uint32_t CControlBus::StartRecordDownload(IPI_STARTRECORDDOWNLOAD* pParaInfo) {
     const CBusCall call(m_hMutex, __func__);
     if (!IsRecord(pParaInfo) || !FitsPathField(pParaInfo->szRecordFilePath)) return call.BadRecord();
-    if (!IsRecordType(pParaInfo->ulRecordType)) return call.Invalid("RecordType");
+    if (!IsRecordType(pParaInfo->ulRecordType)) {
+        return call.Error(RAVO_ERROR_PARAM, "RecordType Invalidate On StartRecordDownload.");
+    }
 
     auto record = std::make_unique<CDownloadRecordBusiness>();
     CDownloadRecordBusiness& business = *record;
     business.m_lBusinessType = BUSINESS_TYPE_DOWNLOAD_RECORD;
-    if (const uint32_t result = DescribeCamera(call, IDText(pParaInfo->szCameraID), business)) return result;
+    if (const uint32_t result = SetUpFromCamera(IDText(pParaInfo->szCameraID), business)) return call.End(result);
     business.m_lProtocolType = PROTOCOL_TYPE_TCP;
     business.m_lVideoSource =
         pParaInfo->ulRecordType == RECORD_TYPE_FRONT_END ? RECORD_TYPE_FRONT_END : PLATFORM_DOWNLOAD;
     SetTimeSpan(*pParaInfo, business);
     std::strcpy(business.m_pszDownloadFilePath, pParaInfo->szRecordFilePath);
 
-    if (const uint32_t result = InitBusiness(std::move(record))) return call.End(result, "Init Business Error.");
+    if (const uint32_t result = InitBusiness(std::move(record))) return call.End(result);
     pParaInfo->lBusinessID = business.m_lBusinessID;
-    if (const uint32_t result = StartBusiness(business)) return call.End(result, "Error From StreamMgr.");
+    if (const uint32_t result = StartBusiness(business)) return call.End(result);
     SetRecordDownLoadSpeed(business.m_lBusinessID);
     return call.End(RAVO_OK);
 }
 
 void CControlBus::SetRecordDownLoadSpeed(uint32_t lBusinessID) {
-    const auto speed = ReadSetting("RecordDownLoad", "RecordDownLoadSpeed", 16);
-    if (!speed) return;  // The platform chooses.
+    int error = 0;
+    const auto speed = ReadSetting("RecordDownLoad", "RecordDownLoadSpeed", 16, &error);
+    if (!speed) {  // The platform chooses.
+        return LOG_INFO("CControlBus::SetRecordDownLoadSpeed Reading ConfigFile Failed! Err:0x%X", error);
+    }
     if (const uint32_t result = ProcVCR({lBusinessID, {RAVO_PLAYBACK_OPERCODE_SPEED, *speed}})) {
         LOG_ERROR("CControlBus::SetRecordDownLoadSpeed Failed! Err:0x%X", result);
     }
@@ -89,31 +99,43 @@ uint32_t CControlBus::StopRecordDownload(int32_t lBusinessID) {
 
 uint32_t CControlBus::PlayRecordControl(int32_t lBusinessID, const RAVO_PLAYBACK_COMMAND* pstCommand) {
     const CBusCall call(m_hMutex, __func__);
-    if (!pstCommand || !IsCommand(*pstCommand)) return call.Invalid("The Param pstCommand");
+    if (!pstCommand || !IsCommand(*pstCommand)) {
+        return call.Error(RAVO_ERROR_PARAM, "The Param pstCommand Invalidate On PlayRecordControl.");
+    }
     CVideoBusiness* business = nullptr;
-    if (const uint32_t result = FindBusiness(call, lBusinessID, IsRecording, business)) return result;
+    if (const uint32_t result = FindBusiness(lBusinessID, TakesPlaybackCommands, business, nullptr,
+                                             "PlayRecordControl End. Business isn't Record.")) {
+        return result;
+    }
     if (pstCommand->ucOperCode != RAVO_PLAYBACK_OPERCODE_STOP) {
-        return call.End(m_pIStreamMgr->PlayRecordControl(*business, *pstCommand), "Error From StreamMgr.");
+        return call.End(m_pIStreamMgr->PlayRecordControl(*business, *pstCommand));
     }
     StopBusiness(*business);
     return call.End(RAVO_OK);
 }
 
 uint32_t CControlBus::ProcVCR(const VCR_INFO& request) {
-    if (!IsCommand(request.stCommand)) return RAVO_ERROR_PARAM;
-    const CVideoBusiness* business = GetBusinessByID(request.lBusinessID);
-    if (!business) return RAVO_ERROR_BUSINESS_NOT_FOUND;
-    if (!UsesRecordChannel(business->m_lBusinessType)) return RAVO_ERROR_BUSINESS_TYPE;
+    if (!IsCommand(request.stCommand)) {
+        LOG_ERROR("Some Param pstCommand Invalidate On ProcVCR.");
+        return RAVO_ERROR_PARAM;
+    }
+    CVideoBusiness* business = nullptr;
+    if (const uint32_t result = GetBusinessByID(request.lBusinessID, business)) return result;
+    if (!UsesRecordChannel(business->m_lBusinessType)) {
+        LOG_WARNING("CallbackNotifyVCRBusiness End. Business isn't PlayNetRecord.");
+        return RAVO_ERROR_BUSINESS_TYPE;
+    }
     return m_pIQivStack->PlayRecordCtrl(business->m_ulStreamID, request.stCommand);
 }
 
 uint32_t CControlBus::NotifyProgress(const MEDIA_PROGRESS_INFO& progress) {
-    for (const auto& [id, business] : m_BusinessMap) {
-        if (UsesRecordChannel(business->m_lBusinessType) && business->m_ulStreamID == progress.StreamID) {
-            return m_pIStreamMgr->HandleMediaProgressReport(*business, progress);
-        }
+    CVideoBusiness* business = nullptr;
+    if (GetBusinessByStreamID(progress.StreamID, business)) return RAVO_ERROR_BUSINESS_NOT_FOUND;
+    if (!UsesRecordChannel(business->m_lBusinessType)) {
+        LOG_WARNING("NotifyProgress End. Business isn't PlayNetRecord.");
+        return RAVO_ERROR_BUSINESS_TYPE;
     }
-    return RAVO_ERROR_BUSINESS_NOT_FOUND;
+    return m_pIStreamMgr->HandleMediaProgressReport(*business, progress);
 }
 
 uint32_t CControlBus::PrePlayLocalRecord(IPI_PREPLAYLOCALRECORD* pParaInfo) {
@@ -124,19 +146,22 @@ uint32_t CControlBus::PrePlayLocalRecord(IPI_PREPLAYLOCALRECORD* pParaInfo) {
     }
     auto record = std::make_unique<CPlayLocalRecordBusiness>();
     CPlayLocalRecordBusiness& business = *record;
-    if (!SetTarget(*pParaInfo, LOCAL_PLAYBACK, business)) return call.Invalid("pParaInfo->ulPlayType");
-    if (!m_bIsInit) return call.NotInit();
+    if (!SetTarget(*pParaInfo, LOCAL_PLAYBACK, business)) {
+        return call.Error(RAVO_ERROR_PARAM, "pParaInfo->ulPlayType Invalidate On PrePlayLocalRecord.");
+    }
+    if (!m_bIsInit) return call.Error(RAVO_ERROR_NOT_INIT, "RAVO Has't Inited On PrePlayLocalRecord.");
     // Without the video wall there are no decoders, and the stream manager's refusal says why.
     if (business.m_lBusinessType == LOCAL_PLAYBACK.onDecoder && (m_ulFunctionType & FUNCTION_TV_WALL) &&
         !GetDecoderType(business.m_pszDecoderID)) {
-        return call.Decline(RAVO_ERROR_DECODER_NOT_FOUND, "pszDecoderID cann't match in m_HarddecoderMap.");
+        return call.Warning(RAVO_ERROR_DECODER_NOT_FOUND,
+                            "pParaInfo->pszDecoderID %s, cann't match in m_HarddecoderMap", business.m_pszDecoderID);
     }
     std::strcpy(business.m_pszLocalFileName, pParaInfo->pszLocalFileName);
 
-    if (const uint32_t result = InitBusiness(std::move(record))) return call.End(result, "Init Business Error.");
+    if (const uint32_t result = InitBusiness(std::move(record))) return call.End(result);
     const uint32_t result = ParseLocalRecord(business, *pParaInfo);
     if (result != RAVO_OK) StopBusiness(business);
-    return call.End(result, "ParseRecordFile Error.");
+    return call.End(result);
 }
 
 uint32_t CControlBus::ParseLocalRecord(CVideoBusiness& business, IPI_PREPLAYLOCALRECORD& request) {
@@ -146,6 +171,7 @@ uint32_t CControlBus::ParseLocalRecord(CVideoBusiness& business, IPI_PREPLAYLOCA
     if (sections.size_bytes() > request.ulSectionBufLen) return RAVO_ERROR_BUFFER_TOO_SMALL;
     const uint32_t encodeType = file.ulEncodeType;
     if (business.m_lBusinessType == LOCAL_PLAYBACK.onDecoder && GetDecoderType(business.m_pszDecoderID) != encodeType) {
+        LOG_ERROR("ParseRecordFile Coding type not match HardDecorder type.");
         return RAVO_ERROR_DECODER_TYPE;
     }
 
@@ -167,8 +193,11 @@ std::optional<uint32_t> CControlBus::GetDecoderType(std::string_view decoderID) 
 
 uint32_t CControlBus::PlayLocalRecord(int32_t lBusinessID) {
     const CBusCall call(m_hMutex, __func__);
-    if (!m_bIsInit) return call.NotInit();
+    if (!m_bIsInit) return call.Error(RAVO_ERROR_NOT_INIT, "RAVO Has't Inited On PlayLocalRecord.");
     CVideoBusiness* business = nullptr;
-    if (const uint32_t result = FindBusiness(call, lBusinessID, IsLocalPlayback, business)) return result;
-    return call.End(StartBusiness(*business), "Error From StreamMgr.");
+    if (const uint32_t result = FindBusiness(lBusinessID, IsLocalPlayback, business, nullptr,
+                                             "PlayLocalRecord End. Business isn't LocalRecord PlayBack.")) {
+        return result;
+    }
+    return call.End(StartBusiness(*business));
 }

@@ -36,8 +36,15 @@ void CopyAccessNodes(std::span<const ACCESS_NODE_INFO> nodes, IPI_LOGIN& answer)
 }  // namespace
 
 uint32_t CControlBus::CheckIsLogin() const {
-    if (!m_bIsInit) return RAVO_ERROR_NOT_INIT;
-    return m_bIsLogin ? RAVO_OK : RAVO_ERROR_NOT_LOGIN;
+    if (!m_bIsInit) {
+        LOG_ERROR("RAVO Has't Inited On CheckIsLogin.");
+        return RAVO_ERROR_NOT_INIT;
+    }
+    if (!m_bIsLogin) {
+        LOG_WARNING("Has't Logined On CheckIsLogin.");
+        return RAVO_ERROR_NOT_LOGIN;
+    }
+    return RAVO_OK;
 }
 
 uint32_t CControlBus::Login(IPI_LOGIN* pParaInfo) {
@@ -46,8 +53,8 @@ uint32_t CControlBus::Login(IPI_LOGIN* pParaInfo) {
         !AllGiven(pParaInfo->szServerIP, pParaInfo->szDomain, pParaInfo->szUserName, pParaInfo->szPassword)) {
         return call.BadRecord();
     }
-    if (!m_bIsInit) return call.NotInit();
-    if (m_bIsLogin) return call.Decline(RAVO_ERROR_ALREADY_LOGIN, "Already Logined.");
+    if (!m_bIsInit) return call.Error(RAVO_ERROR_NOT_INIT, "RAVO Has't Inited On Login.");
+    if (m_bIsLogin) return call.Warning(RAVO_ERROR_ALREADY_LOGIN, "Already Logined On Login.");
 
     std::vector<ACCESS_NODE_INFO> nodes(MAX_ACCESS_NODES);
     LOGIN_INFO login{
@@ -58,38 +65,47 @@ uint32_t CControlBus::Login(IPI_LOGIN* pParaInfo) {
     SetField(login.szServerIP, FieldText(pParaInfo->szServerIP));
     m_ServerClock.Set(0);  // It may be another server's.
     if (const uint32_t refusal = m_pIQivStack->Login(login)) {
-        LOG_WARNING("ErrorCode In QivStack On Login is 0x%04X", refusal);
-        return ErrorCode(refusal);
+        return call.Warning(ErrorCode(refusal), "ErrorCode In QivStack On Login is 0x%04X", refusal);
     }
 
     LOG_DEBUG("Login Succeed.");
     m_bIsLogin = true;
     std::copy_n(login.szSessionID, RAVO_ID_LEN, m_szSessionID);
+    // What the platform said of the cameras may have changed while we were away, on this server or another.
     m_DeviceList.BeginSession();
     CopyAccessNodes({nodes.data(), login.ulAccessNodeNum}, *pParaInfo);
     m_bPTZAuth = 0;
-    return call.End(m_pIQivStack->QueryUserPTZAuth(m_bPTZAuth), "QueryUserPTZAuth Error.");
+    if (const uint32_t result = m_pIQivStack->QueryUserPTZAuth(m_bPTZAuth)) {
+        return call.Error(result, "QueryUserPTZAuth Error On Login. ErrorCode is 0x%04X.", result);
+    }
+    return call.End(RAVO_OK);
 }
 
 uint32_t CControlBus::Logout() {
     const CBusCall call(m_hMutex, __func__);
-    if (!m_bIsInit) return call.NotInit();
-    if (!m_bIsLogin) return call.Decline(RAVO_ERROR_NOT_LOGIN, "Has Not Logined.");
+    if (!m_bIsInit) return call.Error(RAVO_ERROR_NOT_INIT, "Logout End. Has't Inited.");
+    if (!m_bIsLogin) return call.Warning(RAVO_ERROR_NOT_LOGIN, "Has Not Logined On Logout.");
     m_bIsLogin = false;
+    // Its talk-backs end with the businesses; a broadcast left on would refuse the next session's.
     m_bIsBroadcasting = false;
     StopAllBusiness();
-    return call.End(m_pIQivStack->LogOut(), "QivStack Error.");
+    if (const uint32_t result = m_pIQivStack->LogOut()) {
+        return call.Warning(result, "QivStack Error On Logout. ErrorCode is 0x%04X.", result);
+    }
+    return call.End(RAVO_OK);
 }
 
 uint32_t CControlBus::CheckNewVersion(IPI_CHECKNEWVERSION* pParaInfo) {
     const CBusCall call(m_hMutex, __func__);
     if (!IsRecord(pParaInfo) || !AllGiven(pParaInfo->szServerIP)) return call.BadRecord();
-    if (!m_bIsInit) return call.NotInit();
+    if (!m_bIsInit) return call.Error(RAVO_ERROR_NOT_INIT, "RAVO Has't Inited On CheckNewVersion.");
 
     CHECK_VERSION_INFO check{.usServerPort = pParaInfo->usServerPort};
     SetField(check.szServerIP, FieldText(pParaInfo->szServerIP));
     SetField(check.szVersion, RAVO_VERSION);
-    if (const uint32_t result = m_pIQivStack->CheckNewVersion(check)) return call.End(result, "Error In QivStack.");
+    if (const uint32_t result = m_pIQivStack->CheckNewVersion(check)) {
+        return call.Error(result, "CheckNewVersion End. Error In QivStack. ErrorCode is 0x%04X.", result);
+    }
     pParaInfo->ucResult = check.ucResult;
     SetField(pParaInfo->szLink, FieldText(check.szLink));
     SetField(pParaInfo->szMessage, FieldText(check.szMessage));
@@ -101,33 +117,49 @@ uint32_t CControlBus::ChangUserPWD(const IPI_CHANGEUSERPASSWD* pParaInfo) {
         !AllGiven(pParaInfo->szUserName, pParaInfo->szDomain, pParaInfo->szOldPassword, pParaInfo->szNewPassword)) {
         return CBusCall(m_hMutex, __func__).BadRecord();
     }
-    return PassToStack(__func__, pParaInfo, &IQivStack::ChangeUserPassWD);
+    return PassToStack(__func__, pParaInfo, &IQivStack::ChangeUserPassWD, "Has't Logined On ChangUserPWD.",
+                       "ChangeUserPassWD Error On ChangUserPWD. ErrorCode is 0x%04X.");
 }
 
 uint32_t CControlBus::GetSMSInfo(IPI_GETSMSINFO* pParaInfo) {
-    return PassToStack(__func__, pParaInfo, &IQivStack::GetSMSInfo);
+    const uint32_t result =
+        PassToStack(__func__, pParaInfo, &IQivStack::GetSMSInfo, "GetSMSInfo End. Not login. ErrorCode is 0x%04X.",
+                    "GetSMSInfo End. Error In QivStack. ErrorCode is 0x%04X.");
+    if (result == RAVO_OK) LOG_INFO("SMS URL is %.64s On GetSMSInfo.", pParaInfo->pszSMSURL);
+    return result;
 }
 
 uint32_t CControlBus::ConsoleRegister(const IPI_CONSOLEREGISTER* pParaInfo) {
     if (IsRecord(pParaInfo) && pParaInfo->ulFlag != CONSOLE_FLAG_REGISTER &&
         pParaInfo->ulFlag != CONSOLE_FLAG_WITHDRAW) {
-        return CBusCall(m_hMutex, __func__).Invalid("The Param pParaInfo->ulFlag");
+        return CBusCall(m_hMutex, __func__)
+            .Error(RAVO_ERROR_PARAM, "The Param pParaInfo->ulFlag(%d) Invalidate On ConsoleRegister.",
+                   +pParaInfo->ulFlag);
     }
-    return PassToStack(__func__, pParaInfo, &IQivStack::ConsoleRegister);
+    if (IsRecord(pParaInfo))
+        LOG_INFO("ConsoleRegister: ConsoleID is %u, Flag is %u.", +pParaInfo->ulConsoleID, +pParaInfo->ulFlag);
+    return PassToStack(__func__, pParaInfo, &IQivStack::ConsoleRegister,
+                       "ConsoleRegister End. Not login. ErrCode is 0x%04X.",
+                       "ConsoleRegister End. Error In QivStack. ErrCode is 0x%04X.");
 }
 
 uint32_t CControlBus::SwitchVideo(const IPI_SWITCHVIDEO* pParaInfo) {
-    return PassToStack(__func__, pParaInfo, &IQivStack::SwitchVideo);
+    return PassToStack(__func__, pParaInfo, &IQivStack::SwitchVideo, "SwitchVideo End. Not login. ErrCode is 0x%04X.",
+                       "SwitchVideo End. Error In QivStack. ErrCode is 0x%04X.");
 }
 
 uint32_t CControlBus::DCAPTZControl(const IPI_DCAPTZControl* pParaInfo) {
-    return PassToStack(__func__, pParaInfo, &IQivStack::DCAPTZControl);
+    return PassToStack(__func__, pParaInfo, &IQivStack::DCAPTZControl,
+                       "DCAPTZControl End. Not login. ErrCode is 0x%04X.",
+                       "DCAPTZControl End. Error In QivStack. ErrCode is 0x%04X.");
 }
 
 uint32_t CControlBus::AsyncResp(const IPI_ASYNCRESP* pParaInfo) {
-    return PassToStack(__func__, pParaInfo, &IQivStack::AsyncResp);
+    return PassToStack(__func__, pParaInfo, &IQivStack::AsyncResp, "AsyncResp End. Not login. ErrCode is 0x%04X.",
+                       "AsyncResp End. Error In QivStack. ErrCode is 0x%04X.");
 }
 
 uint32_t CControlBus::PlayAlarm() {
+    const CAutoLock lock(m_hMutex);  // Alarms sound in the configuration manager; this only keeps the frame.
     return RAVO_OK;
 }

@@ -34,42 +34,57 @@ uint32_t CControlBus::SwitchAllAudioCalls(bool on) {
 
 uint32_t CControlBus::StartAudioCall(int32_t lBusinessID, int32_t lFlagBroadCast) {
     const CBusCall call(m_hMutex, __func__);
-    if (const uint32_t result = CheckIsLogin()) return call.NotLogin(result);
+    if (const uint32_t result = CheckIsLogin()) {
+        return call.Error(result, "Has't Logined On StartAudioCall ErrorCode is 0x%04X.", result);
+    }
     if (lFlagBroadCast) {
-        if (m_bIsBroadcasting) return call.Decline(RAVO_ERROR_BROADCASTING, "Already Broadcasting.");
+        if (m_bIsBroadcasting)
+            return call.Warning(RAVO_ERROR_BROADCASTING, "StartAudioCall End. Already Broadcasting.");
         return call.End(SwitchAllAudioCalls(true));
     }
 
     CVideoBusiness* business = nullptr;
-    if (const uint32_t result = FindBusiness(call, lBusinessID, IsLiveVideo, business)) return result;
+    if (const uint32_t result = FindBusiness(lBusinessID, IsLiveVideo, business, nullptr,
+                                             "StartAudioCall End. Business isn't Local RealVideo.")) {
+        return result;
+    }
     auto& view = static_cast<CRealVideoBusiness&>(*business);
-    if (view.m_bIsAudioCalling) return call.Decline(RAVO_ERROR_AUDIO_CALL_STATE, "Camera Is AudioOuting.");
-    return call.End(StartOneAudioCall(view), "Error From StreamMgr.");
+    if (view.m_bIsAudioCalling) {
+        return call.Info(RAVO_ERROR_AUDIO_CALL_STATE, "StartAudioCall End. Camera(%.20s) Is AudioOuting. ",
+                         view.m_pszCameraID);
+    }
+    return call.End(StartOneAudioCall(view));
 }
 
 uint32_t CControlBus::StopAudioCall(int32_t lBusinessID) {
     const CBusCall call(m_hMutex, __func__);
-    if (const uint32_t result = CheckIsLogin()) return call.NotLogin(result);
+    if (const uint32_t result = CheckIsLogin()) return call.Error(result, "RAVO Has't Logined on StopAudioCall.");
     if (m_bIsBroadcasting) return call.End(SwitchAllAudioCalls(false));
 
     CVideoBusiness* business = nullptr;
-    if (const uint32_t result = FindBusiness(call, lBusinessID, IsVideo, business)) return result;
+    if (const uint32_t result = FindBusiness(lBusinessID, IsVideo, business, nullptr,
+                                             "StopAudioCall End. Business isn't Local RealVideo.")) {
+        return result;
+    }
     auto* view = dynamic_cast<CRealVideoBusiness*>(business);
-    if (!view) return call.Decline(RAVO_ERROR_BUSINESS_NOT_FOUND, "Business isn't Local RealVideo.");
-    if (!view->m_bIsAudioCalling) return call.Decline(RAVO_ERROR_AUDIO_CALL_STATE, "Camera Is Not AudioOuting.");
-    return call.End(StopOneAudioCall(*view), "Error From StreamMgr.");
+    if (!view) return call.End(RAVO_ERROR_BUSINESS_NOT_FOUND);
+    if (!view->m_bIsAudioCalling) {
+        return call.Info(RAVO_ERROR_AUDIO_CALL_STATE, "StopAudioCall End. Camera(%.20s) Is Not AudioOuting. ",
+                         view->m_pszCameraID);
+    }
+    return call.End(StopOneAudioCall(*view));
 }
 
 uint32_t CControlBus::SetVolumeForAudioCall(int32_t lVolume) {
     const CBusCall call(m_hMutex, __func__);
-    if (!IsVolume(lVolume)) return call.Invalid("lVolume");
-    if (const uint32_t result = CheckIsLogin()) return call.NotLogin(result);
-    return call.End(m_pIStreamMgr->SetVolumeForAudioCall(lVolume), "Error From StreamMgr.");
+    if (!IsVolume(lVolume)) return call.Error(RAVO_ERROR_PARAM, "lVolume Invalidate On SetVolumeForAudioCall.");
+    if (const uint32_t result = CheckIsLogin()) return call.End(result);
+    return call.End(m_pIStreamMgr->SetVolumeForAudioCall(lVolume));
 }
 
 uint32_t CControlBus::GetVolumeForAudioCall(int32_t* plVolume) {
     const CBusCall call(m_hMutex, __func__);
-    if (!plVolume) return call.Invalid("lVolume");
-    if (const uint32_t result = CheckIsLogin()) return call.NotLogin(result);
-    return call.End(m_pIStreamMgr->GetVolumeForAudioCall(*plVolume), "Error From StreamMgr.");
+    if (!plVolume) return call.Error(RAVO_ERROR_PARAM, "lVolume Invalidate On GetVolumeForAudioCall.");
+    if (const uint32_t result = CheckIsLogin()) return call.End(result);
+    return call.End(m_pIStreamMgr->GetVolumeForAudioCall(*plVolume));
 }

@@ -39,8 +39,10 @@ public:
     }
     CPrivateFolder(const CPrivateFolder&) = delete;
     ~CPrivateFolder() {
-        std::error_code ignored;
-        if (!m_path.empty()) fs::remove_all(m_path, ignored);
+        std::error_code error;
+        if (!m_path.empty()) fs::remove_all(m_path, error);
+        if (error)
+            LOG_ERROR("Delete Tmp File(%s) Error On CaptureImage. ErrCode is 0x%04x.", m_path.c_str(), error.value());
     }
 
     const fs::path& Path() const { return m_path; }
@@ -54,116 +56,180 @@ private:
 uint32_t CControlBus::StartRealVideo(IPI_STARTREALVIDEO* pParaInfo) {
     const CBusCall call(m_hMutex, __func__);
     if (!IsRecord(pParaInfo)) return call.BadRecord();
-    if (!IsProtocolType(pParaInfo->lProtocolType)) return call.Invalid("pParaInfo->lProtocolType");
+    if (!IsProtocolType(pParaInfo->lProtocolType)) {
+        return call.Error(RAVO_ERROR_PARAM, "pParaInfo->lProtocolType Invalidate On StartRealVideo.");
+    }
     auto record = std::make_unique<CRealVideoBusiness>();
     CRealVideoBusiness& business = *record;
-    if (!GetRealVideoInfoFromPlayType(*pParaInfo, business)) return call.Invalid("pParaInfo->ulPlayType");
+    if (!GetRealVideoInfoFromPlayType(*pParaInfo, business)) {
+        return call.Error(RAVO_ERROR_PARAM, "pParaInfo->ulPlayType Invalidate On StartRealVideo.");
+    }
+    if (const uint32_t result = CheckIsLogin()) {
+        return call.Error(result, "StartRealVideo End.  Not login. ErrorCode is 0x%04X.", result);
+    }
 
     const std::string_view cameraID = IDText(pParaInfo->szCameraID);
-    if (const uint32_t result = DescribeCamera(call, cameraID, business)) return result;
+    CAMERA_INFO* camera = nullptr;
+    if (const uint32_t result = m_DeviceList.GetCamera(cameraID, camera)) {
+        return call.Error(RAVO_ERROR_NOT_CAMERA, "StartRealVideo End. GetCamera Error. ErrorCode is 0x%04X.", result);
+    }
+    if (!camera->IsOnline()) {
+        return call.Info(RAVO_ERROR_CAMERA_OFFLINE, "StartRealVideo End. Camera(%.20s) is OffLine",
+                         camera->strCameraID.c_str());
+    }
+    if (const uint32_t result = QueryDeviceParam(*camera)) {
+        return call.Error(result, "StartRealVideo End. Query Device Param Error. ErrorCode is 0x%04X.", result);
+    }
+    CopyCamera(*camera, business);
     business.m_lProtocolType = pParaInfo->lProtocolType;
     SetField(business.m_pszDecoderID, IDText(pParaInfo->pszDecoderID));
     business.m_ulChannelID = pParaInfo->ulChannelNo;
 
-    if (const uint32_t result = InitBusiness(std::move(record))) return call.End(result, "Init Business Error.");
-    pParaInfo->lBusinessID = business.m_lBusinessID;
-    if (const uint32_t result = StartBusiness(business)) return call.End(result, "Error From StreamMgr.");
-    // Without it the picture only comes later, with the camera's next key frame.
-    if (const uint32_t result = m_pIQivStack->RequestKeyFrame(cameraID)) {
-        LOG_WARNING("RequestKeyFrame Error On StartRealVideo. ErrorCode is 0x%04X.", result);
+    if (const uint32_t result = InitBusiness(std::move(record))) {
+        return call.Error(result, "StartRealVideo End. Init Business Error. ErrorCode is 0x%04X.", result);
     }
-    LOG_INFO("StartRealVideo End. CameraID is %.20s, lBusinessID = %u.", business.m_pszCameraID,
-             business.m_lBusinessID);
-    return RAVO_OK;
+    const uint32_t id = business.m_lBusinessID;
+    pParaInfo->lBusinessID = id;
+    if (const uint32_t result = StartBusiness(business)) {
+        return call.Error(result, "StartRealVideo End. Error From StreamMgr. ErrorCode is 0x%04X.", result);
+    }
+    // Without it the picture only comes later, with the camera's next key frame.
+    const uint32_t result = m_pIQivStack->RequestKeyFrame(cameraID);
+    LOG_AT(result ? LOG_LEVEL_ERROR : LOG_LEVEL_INFO,
+           "StartRealVideo End. CameraID is %.20s, lBusinessID = %d,lResult is 0x%04X.", business.m_pszCameraID, id,
+           result);
+    // A caller that is told of a failure keeps no business ID, so nothing would ever stop this one.
+    if (result) StopBusiness(business);
+    return result;
 }
 
 uint32_t CControlBus::StopRealVideo(int32_t lBusinessID) {
     const CBusCall call(m_hMutex, __func__);
-    if (!m_bIsInit) return call.NotInit();
+    if (!m_bIsInit) return call.Error(RAVO_ERROR_NOT_INIT, "StopRealVideo End. Has't Inited.");
     CVideoBusiness* business = nullptr;
-    if (const uint32_t result = FindBusiness(call, lBusinessID, UsesLiveChannel, business)) return result;
-    if (business->m_bIsPlayingAudio) PlayAudio(lBusinessID, false);
+    if (const uint32_t result = FindBusiness(lBusinessID, UsesLiveChannel, business,
+                                             "StopRealVideo End. Get Business Error. ErrorCode is 0x%04X.",
+                                             "StopRealVideo End. Business isn't Local RealVideo.")) {
+        return result;
+    }
+    // A view that only feeds the page has no sound, recording or talk-back to end.
+    if (IsLiveVideo(business->m_lBusinessType)) StopSubBusiness(*business);
     StopBusiness(*business);
     return call.End(RAVO_OK);
 }
 
 uint32_t CControlBus::PlayAudio(int32_t lBusinessID, int32_t lPlayFlag) {
     const CBusCall call(m_hMutex, __func__);
-    if (lPlayFlag != 0 && lPlayFlag != 1) return call.Invalid("lPlayFlag");
-    if (!m_bIsInit) return call.NotInit();
+    bool play = false;
+    if (FlagToBool(lPlayFlag, play)) {
+        return call.Error(RAVO_ERROR_PARAM, "lPlayFlag Invalidate On PlayAudio. ErrorCode is 0x%04X.",
+                          RAVO_ERROR_PARAM);
+    }
+    if (!m_bIsInit) return call.Error(RAVO_ERROR_NOT_INIT, "PlayAudio End. Has't Inited.");
     CVideoBusiness* business = nullptr;
-    if (const uint32_t result = FindBusiness(call, lBusinessID, IsVideo, business)) return result;
+    if (const uint32_t result =
+            FindBusiness(lBusinessID, IsVideo, business, "Get Business Error On PlayAudio. ErrorCode is 0x%04X.",
+                         "Business isn't NetVideo On PlayAudio.")) {
+        return result;
+    }
 
-    const bool play = lPlayFlag;
-    if (play && business->m_bIsPlayingAudio) return call.Decline(RAVO_ERROR_AUDIO_PLAYING, "Audio is Playing.");
-    if (!play && !business->m_bIsPlayingAudio)
-        return call.Decline(RAVO_ERROR_AUDIO_NOT_PLAYING, "Audio isn't Playing.");
-    const uint32_t result = m_pIStreamMgr->PlayAudio(*business, play);
-    if (result == RAVO_OK) business->m_bIsPlayingAudio = play;
-    return call.End(result, "Error From StreamMgr.");
+    if (play && business->m_bIsPlayingAudio) {
+        return call.Warning(RAVO_ERROR_AUDIO_PLAYING, "Audio is Playing On PlayAudio To Start.");
+    }
+    if (!play && !business->m_bIsPlayingAudio) {
+        return call.Warning(RAVO_ERROR_AUDIO_NOT_PLAYING, "Audio isn't Playing On PlayAudio To Start.");
+    }
+    if (const uint32_t result = m_pIStreamMgr->PlayAudio(*business, play)) {
+        return call.Error(result, "Error From StreamMgr On PlayAudio. ErrorCode is 0x%04X.", result);
+    }
+    business->m_bIsPlayingAudio = play;
+    return call.End(RAVO_OK);
 }
 
 uint32_t CControlBus::SetVolume(int32_t lBusinessID, int32_t lVolume) {
     const CBusCall call(m_hMutex, __func__);
-    if (!IsVolume(lVolume)) return call.Invalid("lVolume");
-    if (!m_bIsInit) return call.NotInit();
+    if (!IsVolume(lVolume)) return call.Error(RAVO_ERROR_PARAM, "lVolume Invalidate On SetVolume.");
+    if (!m_bIsInit) return call.Error(RAVO_ERROR_NOT_INIT, "SetVolume End. Has't Inited.");
     CVideoBusiness* business = nullptr;
-    if (const uint32_t result = FindBusiness(call, lBusinessID, IsVideo, business)) return result;
-    if (!business->m_bIsPlayingAudio) return call.Decline(RAVO_ERROR_AUDIO_NOT_PLAYING, "Audio isn't Playing.");
-    return call.End(m_pIStreamMgr->SetVolume(*business, lVolume), "Error From StreamMgr.");
+    if (const uint32_t result =
+            FindBusiness(lBusinessID, IsVideo, business, nullptr, "Business isn't NetVideo On SetVolume.")) {
+        return result;
+    }
+    if (!business->m_bIsPlayingAudio)
+        return call.Warning(RAVO_ERROR_AUDIO_NOT_PLAYING, "Audio isn't Playing On SetVolume.");
+    if (const uint32_t result = m_pIStreamMgr->SetVolume(*business, lVolume)) {
+        return call.Error(result, "Error From StreamMgr On SetVolume. ErrorCode is 0x%04X.", result);
+    }
+    return call.End(RAVO_OK);
 }
 
 uint32_t CControlBus::CaptureImage(int32_t lBusinessID, const char* pszFileName) {
     const CBusCall call(m_hMutex, __func__);
-    if (!pszFileName) return call.Invalid("FileName");
-    if (!m_bIsInit) return call.NotInit();
+    if (!pszFileName) {
+        return call.Error(RAVO_ERROR_PARAM, "FileName is NULL On CaptureImage. ErrorCode is 0x%04X.",
+                          RAVO_ERROR_NULL_POINTER);
+    }
+    if (!m_bIsInit) return call.Error(RAVO_ERROR_NOT_INIT, "CaptureImage End. Has't Inited.");
     CVideoBusiness* business = nullptr;
-    if (const uint32_t result = FindBusiness(call, lBusinessID, IsShownInPane, business)) return result;
+    if (const uint32_t result = FindBusiness(lBusinessID, IsShownInPane, business, nullptr,
+                                             "Business isn't Local RealVideo On CaptureImage.")) {
+        return result;
+    }
 
     // A decoder may fail half-way, or report success without writing; neither may cost the caller an existing file.
     const CPrivateFolder folder;
-    if (folder.Path().empty()) return call.End(RAVO_ERROR_SAVE_IMAGE, "Create Tmp Folder Error.");
+    if (folder.Path().empty()) return call.Error(RAVO_ERROR_SAVE_IMAGE, "Create Tmp Folder Error On CaptureImage.");
     const fs::path snapshot = folder.Path() / "tmp.bmp";
     if (const uint32_t result = m_pIStreamMgr->CaptureImage(*business, snapshot.c_str())) {
-        return call.End(result, "Error From StreamMgr.");
+        return call.Error(result, "Error From StreamMgr On CaptureImage. ErrorCode is 0x%04X.", result);
     }
     const auto picture = ReadWholeFile(snapshot);
     if (picture && ReplaceFile(pszFileName, *picture)) return call.End(RAVO_OK);
-    LOG_ERROR("Save File To %s Error On CaptureImage. ErrCode is 0x%04x.", pszFileName, errno);
-    return RAVO_ERROR_SAVE_IMAGE;
+    return call.Error(RAVO_ERROR_SAVE_IMAGE, "Save File To %s Error On CaptureImage. ErrCode is 0x%04x.", pszFileName,
+                      errno);
 }
 
 uint32_t CControlBus::StartLocalRecord(int32_t lBusinessID, const char* pszRecordFilePath, int32_t lRecordFileType) {
     const CBusCall call(m_hMutex, __func__);
-    if (!pszRecordFilePath || !FitsPathField(pszRecordFilePath)) return call.Invalid("pszRecordFilePath");
-    if (lRecordFileType < FIRST_RECORD_FILE_TYPE || lRecordFileType > LAST_RECORD_FILE_TYPE) {
-        return call.Invalid("lRecordFileType");
+    if (!pszRecordFilePath || !FitsPathField(pszRecordFilePath)) {
+        return call.Error(RAVO_ERROR_PARAM, "pszRecordFilePath Invalidate On StartLocalRecord.");
     }
-    if (const uint32_t result = CheckIsLogin()) return call.NotLogin(result);
+    if (lRecordFileType < FIRST_RECORD_FILE_TYPE || lRecordFileType > LAST_RECORD_FILE_TYPE) {
+        return call.Error(RAVO_ERROR_PARAM, "lRecordFileType Invalidate On StartLocalRecord.");
+    }
+    if (const uint32_t result = CheckIsLogin()) return call.End(result);
     CVideoBusiness* business = nullptr;
-    if (const uint32_t result = FindBusiness(call, lBusinessID, IsNetVideo, business)) return result;
-    if (business->m_bIsLocalRecording) return call.Decline(RAVO_ERROR_LOCAL_RECORDING, "Camera Is LocalRecording.");
+    if (const uint32_t result = FindBusiness(lBusinessID, CanRecordLocally, business, nullptr,
+                                             "StartLocalRecord End. Business isn't NetVideo.")) {
+        return result;
+    }
+    if (business->m_bIsLocalRecording) {
+        return call.Info(RAVO_ERROR_LOCAL_RECORDING, "StartLocalRecord End. Camera(%.20s) Is LocalRecording. ",
+                         business->m_pszCameraID);
+    }
 
     business->m_lRecordFileType = lRecordFileType;
     std::strcpy(business->m_pszRecordFilePath, pszRecordFilePath);
-    if (const uint32_t result = m_pIStreamMgr->InitLocalRecord(*business)) {
-        return call.End(result, "InitLocalRecord Error.");
-    }
+    if (const uint32_t result = m_pIStreamMgr->InitLocalRecord(*business)) return call.End(result);
     const uint32_t result = m_pIStreamMgr->StartLocalRecord(*business);
     if (result != RAVO_OK) m_pIStreamMgr->StopLocalRecord(*business);
     business->m_bIsLocalRecording = result == RAVO_OK;
-    return call.End(result, "Error From StreamMgr.");
+    return call.End(result);
 }
 
 uint32_t CControlBus::StopLocalRecord(int32_t lBusinessID) {
     const CBusCall call(m_hMutex, __func__);
-    if (const uint32_t result = CheckIsLogin()) return call.NotLogin(result);
+    if (const uint32_t result = CheckIsLogin()) return call.End(result);
     CVideoBusiness* business = nullptr;
-    if (const uint32_t result = FindBusiness(call, lBusinessID, IsNetVideo, business)) return result;
+    if (const uint32_t result = FindBusiness(lBusinessID, CanRecordLocally, business, nullptr,
+                                             "StopLocalRecord End. Business isn't NetVideo.")) {
+        return result;
+    }
     if (!business->m_bIsLocalRecording) {
-        return call.Decline(RAVO_ERROR_NOT_LOCAL_RECORDING, "Camera Is Not LocalRecording.");
+        return call.Info(RAVO_ERROR_NOT_LOCAL_RECORDING, "StopLocalRecord End. Camera(%.20s) Is Not LocalRecording. ",
+                         business->m_pszCameraID);
     }
     const uint32_t result = m_pIStreamMgr->StopLocalRecord(*business);
     if (result == RAVO_OK) business->m_bIsLocalRecording = false;
-    return call.End(result, "Error From StreamMgr.");
+    return call.End(result);
 }

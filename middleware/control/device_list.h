@@ -38,11 +38,27 @@ struct CAMERA_INFO {
 };
 
 /// Every node that a device list has named. It has no lock; a camera record lives until its node is deleted.
+/// Lookups give 0, RAVO_ERROR_DEVICE_NOT_FOUND or, for what is no camera, RAVO_ERROR_NOT_CAMERA.
 class CDeviceList {
 public:
+    struct CDeviceInfo {
+        uint32_t m_ulNodeType = 0;
+        uint32_t m_ulDeviceType = 0;
+        std::string m_strParentID;
+        std::vector<std::string> m_vecChildren;  ///< In the order in which they were first listed.
+        CAMERA_INFO m_stCamera;
+    };
+
+    uint32_t Init();
+    uint32_t Release();
+
     /// Takes in one answer; nodes with an unknown parent are left out. An answer about a group names the root as
     /// that group's parent, so the first record is corrected in place.
     void AddDevices(std::span<DEVICE_NODE_INFO> records);
+    /// RAVO_ERROR_DEVICE_EXIST when the node was known, whose record is then updated where it stands.
+    uint32_t AddDevice(const DEVICE_NODE_INFO& record);
+    /// Deletes the node with all below it.
+    uint32_t DelDevice(std::string_view id);
 
     /// Applies a status report, which may also delete a node with all below it.
     /// RAVO_ERROR_NOT_CAMERA for any other report about something that is no known camera.
@@ -51,25 +67,26 @@ public:
     /// Keeps the nodes, but forgets what may have changed while nobody was logged in.
     void BeginSession();
 
-    /// Null for an unknown ID, or one of another kind of node.
-    CAMERA_INFO* GetCamera(std::string_view id);
-    /// Finds only cameras whose sub-devices have been fetched.
-    CAMERA_INFO* GetCameraByPTZID(std::string_view ptzID);
+    uint32_t GetObjDeviceInfo(std::string_view id, CDeviceInfo*& node);
+    uint32_t GetCamera(std::string_view id, CAMERA_INFO*& camera);
+    uint32_t GetCameraName(std::string_view id, std::string& name);
+    uint32_t GetParentID(std::string_view id, std::string& parentID);
+    /// These find only cameras whose sub-devices have been fetched.
+    uint32_t GetCameraByPTZID(std::string_view ptzID, CAMERA_INFO*& camera);
+    uint32_t GetCameraIDByPTZID(std::string_view ptzID, std::string& cameraID);
     /// Whether a list of the node's children may be asked for: 0, RAVO_ERROR_DEVICE_NOT_FOUND or RAVO_ERROR_NOT_GROUP.
-    uint32_t CheckDeviceGroup(std::string_view id) const;
+    uint32_t CheckDeviceGroup(std::string_view id);
+    /// The root's list, or a node's.
+    uint32_t GetGroupVector(std::string_view groupID, std::vector<std::string>*& children);
 
 private:
-    struct CDeviceInfo {
-        uint32_t m_ulNodeType = 0;
-        uint32_t m_ulDeviceType = 0;
-        std::string m_strParentID;
-        std::vector<std::string> m_vecChildren;
-        CAMERA_INFO m_stCamera;
-    };
+    uint32_t DelDeviceFromGroup(std::string_view id, std::string_view groupID);
+    /// Deletes the nodes of the list with all below them, and empties it.
+    uint32_t DelDeviceList(std::vector<std::string>& children);
 
-    void AddDevice(const DEVICE_NODE_INFO& record);
-    void DelDevice(std::string_view id);
-
+    std::vector<std::string> m_vecChildren;  ///< The root's.
     /// A node stays under the parent with which it was first listed.
     std::map<std::string, CDeviceInfo, std::less<>> m_mapDevice;
 };
+
+inline constexpr uint32_t RAVO_ERROR_DEVICE_EXIST = 0x83;

@@ -83,3 +83,5 @@ struct CONTROL_BUS_OPTIONS {
 
 /// Null when there is no memory.
 std::unique_ptr<IControlBus> CreateControlBus(const CONTROL_BUS_OPTIONS& options = {});
+/// Stops the bus and destroys it; nothing that goes wrong on the way leaves it.
+void DestroyControlBus(std::unique_ptr<IControlBus>& pControlBus);

@@ -15,7 +15,7 @@ int32_t Forward(const std::unique_ptr<IControlBus>& bus, uint32_t (IControlBus::
 CRavo::CRavo() : m_pControlBus(CreateControlBus()) {}
 
 CRavo::~CRavo() {
-    FreeQiv();  // While a callback that is still running can use this object.
+    DestroyControlBus(m_pControlBus);  // Stops it while a callback that is still running can use this object.
 }
 
 int32_t CRavo::WriteLog(int32_t lLevel, const char* pszFormat, ...) {

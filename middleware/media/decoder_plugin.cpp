@@ -9,22 +9,35 @@ uint32_t CDecoderPlugin::Load(const std::filesystem::path& path) {
     LOG_INFO("CSoftDecoderEgress::LoadDecoderDll decoder path is:%s", path.c_str());
     m_hDecoderDll = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_hDecoderDll) {
-        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_LOAD_DECODER,
-                          "CSoftDecoderEgress::LoadDecoderDll LoadLibraryEx Failed: %s", dlerror());
+        LOG_ERROR("CSoftDecoderEgress::LoadDecoderDll LoadLibraryEx Failed");
+        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_LOAD_DECODER, "CSoftDecoderEgress::LoadDecoderDll %s", dlerror());
     }
     const uint32_t ulResult = LoadFunction()
                                   ? CreateInstance()
                                   : MEDIA_FAIL(RAVO_ERROR_IEGRESS_FUNCTION_MISSING,
                                                "CSoftDecoderEgress::LoadDecoderDll Load all function Failed");
-    if (ulResult != RAVO_OK) Unload();
-    return ulResult;
+    if (ulResult != RAVO_OK) {
+        Unload();
+        return ulResult;
+    }
+    LOG_INFO("CSoftDecoderEgress::LoadDecoderDll Execute Successful");
+    return RAVO_OK;
 }
 
 uint32_t CDecoderPlugin::Free() {
-    return m_hDecoderDll ? Unload() : Missing("FreeDecoderDll", true);
+    if (!m_hDecoderDll) return Missing("FreeDecoderDll", true);
+    const uint32_t ulResult = Unload();
+    if (ulResult == RAVO_OK) LOG_INFO("CSoftDecoderEgress::FreeDecoderDll Execute Successful");
+    return ulResult;
 }
 
 bool CDecoderPlugin::LoadFunction() {
+    if (!BindFunctions()) return MEDIA_FAIL(false, "CSoftDecoderEgress::LoadFunction Load DLL Failed");
+    LOG_INFO("CSoftDecoderEgress::LoadFunction Load DLL Successed");
+    return true;
+}
+
+bool CDecoderPlugin::BindFunctions() {
     const auto bind = [this](auto& function) {
         function.pfn =
             reinterpret_cast<decltype(function.pfn)>(m_hDecoderDll ? dlsym(m_hDecoderDll, function.pszName) : nullptr);
@@ -38,19 +51,26 @@ bool CDecoderPlugin::LoadFunction() {
 
 uint32_t CDecoderPlugin::CreateInstance() {
     int32_t lHandle = -1;
-    const bool bReturned = RunGuarded([&] { lHandle = GetInstance.pfn(); });
-    if (!bReturned || lHandle < 0) return Failed(GetInstance.pszName, bReturned, lHandle);
+    if (!RunGuarded([&] { lHandle = GetInstance.pfn(); })) {
+        LOG_CRITICAL("CSoftDecoderEgress::LoadDecoderDll function memory crashed");
+        return RAVO_ERROR_IEGRESS_DECODER_CRASHED;
+    }
+    if (lHandle < 0) {
+        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_DECODER_FAILED,
+                          "CSoftDecoderEgress::LoadDecoderDll m_pFunGetInstance Execute function failed");
+    }
     m_hPlayHandle = lHandle;
     return RAVO_OK;
 }
 
 uint32_t CDecoderPlugin::Unload() {
+    if (m_hPlayHandle != -1) LOG_INFO("CSoftDecoderEgress::FreeDecoderDll m_hPlayHandle=%d", m_hPlayHandle.load());
     const bool bCrashed = m_hPlayHandle != -1 && Call(ReleaseInstance) == RAVO_ERROR_IEGRESS_DECODER_CRASHED;
     m_hPlayHandle = -1;
     // An instance that crashed on its way out may still have threads in the library, which therefore stays.
     if (m_hDecoderDll && !bCrashed) dlclose(m_hDecoderDll);
     m_hDecoderDll = nullptr;
-    LoadFunction();
+    BindFunctions();
     return bCrashed ? RAVO_ERROR_IEGRESS_DECODER_CRASHED : RAVO_OK;
 }
 
@@ -61,8 +81,9 @@ uint32_t CDecoderPlugin::Missing(const char* pszName, bool bRequired) {
 
 uint32_t CDecoderPlugin::Failed(const char* pszName, bool bReturned, int32_t lResult) {
     if (bReturned) {
-        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_DECODER_FAILED, "CSoftDecoderEgress::%s Execute function failed:%d",
-                          pszName, lResult);
+        LOG_ERROR("CSoftDecoderEgress::%s Execute function failed", pszName);
+        LOG_DEBUG("CSoftDecoderEgress::%s returned %d", pszName, lResult);
+        return RAVO_ERROR_IEGRESS_DECODER_FAILED;
     }
     LOG_CRITICAL("CSoftDecoderEgress::%s function memory crashed", pszName);
     return RAVO_ERROR_IEGRESS_DECODER_CRASHED;

@@ -1,5 +1,6 @@
 #include "middleware/media/egress.h"
 
+#include <future>
 #include <utility>
 
 #include "middleware/media/fail.h"
@@ -8,6 +9,10 @@
 namespace {
 
 constexpr uint32_t DATA_CACHE_SIZE = 0x120000;
+
+unsigned long Address(const void* pObject) {
+    return reinterpret_cast<uintptr_t>(pObject);
+}
 
 }  // namespace
 
@@ -41,23 +46,35 @@ uint32_t CEgress::StartThread(const char* pszName, SEND_POLICY policy) {
         return MEDIA_FAIL(RAVO_ERROR_MEMORY_NEW, "CEgress::StartThread No memory. EgressID=%d", m_ulEgressID);
     }
     m_bThreadRun = true;
-    if (ULX_CreateThread(m_hSendThread, pszName, [this, policy] { SendThread(policy); }) != ULX_OK) {
+    // Only the thread knows its number; it hands it over before anything else.
+    const auto pStarted = std::make_shared<std::promise<uint32_t>>();
+    auto threadID = pStarted->get_future();
+    const auto body = [this, policy, pStarted] {
+        pStarted->set_value(ULX_GetCurrentThread());
+        SendThread(policy);
+    };
+    if (ULX_CreateThread(m_hSendThread, pszName, body) != ULX_OK) {
         return MEDIA_FAIL(RAVO_ERROR_IEGRESS_THREAD_FAILED, "CEgress::StartThread Failed. EgressID=%d", m_ulEgressID);
     }
+    LOG_INFO("CEgress::StartThread this=0x%lX m_hSendThread=0x%lX ThreadID=0x%X", Address(this),
+             Address(&m_hSendThread), threadID.get());
     return RAVO_OK;
 }
 
 void CEgress::StopThread() {
+    LOG_INFO("CEgress::StopThread this=0x%lX m_hSendThread=0x%lX", Address(this), Address(&m_hSendThread));
     {
         const std::lock_guard lock(m_wakeMutex);
         m_bThreadRun = false;
     }
     m_wake.notify_one();
     m_hSendThread.Join();
+    LOG_INFO("CEgress::StopThread end");
 }
 
 void CEgress::SendThread(SEND_POLICY policy) {
-    LOG_INFO("Enter CEgress::SendThread EgressID=%d", m_ulEgressID);
+    LOG_INFO("Enter CEgress::SendThread EgressID=%d this=0x%lX m_hSendThread=0x%lX ThreadID=0x%X", m_ulEgressID,
+             Address(this), Address(&m_hSendThread), ULX_GetCurrentThread());
     bool bPacing = policy.ulBacklogPaceMs != 0;
     while (m_bThreadRun || (policy.bFinishQueue && QueuedBytes() != 0)) {
         if (!Wait(policy.ulIdleMs, true)) {
@@ -69,7 +86,8 @@ void CEgress::SendThread(SEND_POLICY policy) {
             if (bPacing) Wait(policy.ulBacklogPaceMs, false);
         }
     }
-    LOG_INFO("Leave CEgress::SendThread EgressID=%d", m_ulEgressID);
+    LOG_INFO("Leave CEgress::SendThread EgressID=%d this=0x%lX m_hSendThread=0x%lX ThreadID=0x%X", m_ulEgressID,
+             Address(this), Address(&m_hSendThread), ULX_GetCurrentThread());
 }
 
 bool CEgress::Wait(uint32_t ulLimitMs, bool bForData) {

@@ -23,6 +23,7 @@ CLocalPlaybackIngress::~CLocalPlaybackIngress() {
 uint32_t CLocalPlaybackIngress::Init(const INIT_PARAM_INFO& param) {
     Release();
     m_pINIConfig = param.pINIConfig;
+    m_statistics.SetTuning(TuningOf(param));
     m_pFile = ULX_NEW<CTQ8RecordFile>();
     return RAVO_OK;
 }

@@ -11,7 +11,9 @@ namespace {
 constexpr size_t MAX_DECODER_PATH = 259;
 constexpr char SECTION_RECORD_LIMIT[] = "Local_Record_Limit";
 constexpr uint32_t MAX_RECORD_LIMIT = 99999;
-constexpr RECORD_LIMIT DEFAULT_RECORD_LIMIT{.ulType = RAVO_CONFIG_TYPE_LOCALRECORD_MAX_SIZE, .ulMaxSize = 1024};
+constexpr uint32_t DEFAULT_LIMIT_VALUE = 1024;
+constexpr RECORD_LIMIT DEFAULT_RECORD_LIMIT{.ulType = RAVO_CONFIG_TYPE_LOCALRECORD_MAX_SIZE,
+                                            .ulMaxSize = DEFAULT_LIMIT_VALUE};
 
 std::optional<uint32_t> GetNumber(const CINIConfig* pConfig, const char* pszSection, const std::string& key, int base) {
     std::string value;
@@ -21,19 +23,20 @@ std::optional<uint32_t> GetNumber(const CINIConfig* pConfig, const char* pszSect
 
 }  // namespace
 
-std::optional<uint32_t> GetEncoderTypeByVideoEncodeFormat(const CINIConfig* pConfig, uint32_t ulVideoEncodeFormat) {
-    const auto type = GetNumber(pConfig, "VideoFomart_EncoderType", Format("0x%02x", ulVideoEncodeFormat), 16);
-    if (!type) {
-        LOG_ERROR("CSoftDecoderEgress::GetEncoderTypeByVideoEncodeFormat Read Failed,ulVideoEncodeFormat=0x%x",
-                  ulVideoEncodeFormat);
-    }
-    return type;
+ENCODER_TYPE_ENTRY ReadEncoderType(const CINIConfig& config, uint32_t ulVideoEncodeFormat) {
+    ENCODER_TYPE_ENTRY entry{.key = Format("0x%02x", ulVideoEncodeFormat)};
+    entry.lReadRet = config.GetValue("VideoFomart_EncoderType", entry.key, entry.value);
+    if (entry.lReadRet == 0)
+        entry.ulEncoderType = static_cast<uint32_t>(std::strtoul(entry.value.c_str(), nullptr, 16));
+    return entry;
 }
 
 std::optional<std::filesystem::path> GetDecoderPath(const CINIConfig* pConfig, uint32_t ulEncoderType) {
     if (!pConfig) return MEDIA_FAIL(std::nullopt, "CSoftDecoderEgress::GetDecoderPath NULL == m_pINIConfig");
+    const std::string key = Format("0x%x", ulEncoderType);
+    LOG_INFO("CSoftDecoderEgress::GetDecoderPath Formatted encodertype is :%s", key.c_str());
     std::string name;
-    if (const int32_t lError = pConfig->GetValue("EncoderType_SoftDecoder", Format("0x%x", ulEncoderType), name)) {
+    if (const int32_t lError = pConfig->GetValue("EncoderType_SoftDecoder", key, name)) {
         return MEDIA_FAIL(std::nullopt, "CSoftDecoderEgress::GetDecoderPath Failed to read ini file iniRet=%d", lError);
     }
     const std::filesystem::path path = ModuleFolder() / GbkToUtf8(name);
@@ -43,20 +46,29 @@ std::optional<std::filesystem::path> GetDecoderPath(const CINIConfig* pConfig, u
     if (path.native().size() > MAX_DECODER_PATH) {
         return MEDIA_FAIL(std::nullopt, "CSoftDecoderEgress::GetDecoderPath cModulePath is too short");
     }
+    LOG_INFO("CSoftDecoderEgress::GetDecoderPath Successed. Path is :%s", path.c_str());
     return path;
 }
 
 std::optional<RECORD_LIMIT> GetRecordLimit(const CINIConfig& config) {
     const auto type = GetNumber(&config, SECTION_RECORD_LIMIT, "LocalRecordLimitType", 16);
-    if (!type) return DEFAULT_RECORD_LIMIT;
+    if (!type) {
+        LOG_INFO(
+            "CTQ8RecordFile::GetConfigurations ConfigFile has not this section, now use default value. "
+            "LocalRecordLimitType=0x%X, LocalRecordMaxSecond=%d, LocalRecordMaxSize=%d ",
+            DEFAULT_RECORD_LIMIT.ulType, DEFAULT_LIMIT_VALUE, DEFAULT_LIMIT_VALUE);
+        return DEFAULT_RECORD_LIMIT;
+    }
     const bool bByTime = type == RAVO_CONFIG_TYPE_LOCALRECORD_MAX_SECOND;
     if (!bByTime && type != RAVO_CONFIG_TYPE_LOCALRECORD_MAX_SIZE) return RECORD_LIMIT{};
 
     const char* const pszKey = bByTime ? "LocalRecordMaxSecond" : "LocalRecordMaxSize";
-    const auto value = GetNumber(&config, SECTION_RECORD_LIMIT, pszKey, 10);
-    if (!value) {
-        return MEDIA_FAIL(std::nullopt, "CTQ8RecordFile::GetConfigurations Reading ConfigFile Failed! No %s", pszKey);
+    std::string text;
+    if (const int32_t lError = config.GetValue(SECTION_RECORD_LIMIT, pszKey, text)) {
+        return MEDIA_FAIL(std::nullopt, "CTQ8RecordFile::GetConfigurations Reading ConfigFile Failed! Err:0x%X",
+                          lError);
     }
+    const auto value = GetNumber(&config, SECTION_RECORD_LIMIT, pszKey, 10);
     if (*value > MAX_RECORD_LIMIT) {
         return MEDIA_FAIL(std::nullopt, "CTQ8RecordFile::GetConfigurations ConfigFile Value is wrong! ul%s:%u", pszKey,
                           *value);

@@ -5,11 +5,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 class CINIConfig;
 
-/// The encoder type that sends frames of this video format.
-std::optional<uint32_t> GetEncoderTypeByVideoEncodeFormat(const CINIConfig* pConfig, uint32_t ulVideoEncodeFormat);
+/// The entry that names the encoder type sending frames of a video format; the callers log its steps.
+struct ENCODER_TYPE_ENTRY {
+    std::string key;
+    std::string value;
+    int32_t lReadRet = 0;  ///< the reader's result
+    std::optional<uint32_t> ulEncoderType;
+};
+ENCODER_TYPE_ENTRY ReadEncoderType(const CINIConfig& config, uint32_t ulVideoEncodeFormat);
 
 /// The plug-in for an encoder type; a relative name means the middleware's own folder.
 /// Nothing if there is no entry, or if the path is too long.

@@ -1,7 +1,5 @@
 #include "middleware/media/media_statistics.h"
 
-#include "middleware/media/tuning.h"
-
 void CMediaStatistics::AddBytes(size_t ulBytes) {
     if (m_ullBytes == 0) m_start = m_lastReport = std::chrono::steady_clock::now();
     m_ullBytes += ulBytes;
@@ -9,7 +7,7 @@ void CMediaStatistics::AddBytes(size_t ulBytes) {
 
 std::optional<MEDIA_BASIC_INFO> CMediaStatistics::TakeReport() {
     const auto now = std::chrono::steady_clock::now();
-    if (m_ullBytes == 0 || now - m_lastReport < std::chrono::milliseconds(g_mediaTuning.ulStatisticsPeriodMs)) {
+    if (m_ullBytes == 0 || now - m_lastReport < std::chrono::milliseconds(m_pTuning->ulStatisticsPeriodMs)) {
         return {};
     }
     m_lastReport = now;

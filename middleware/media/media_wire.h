@@ -62,6 +62,8 @@ public:
     std::optional<ByteView> Take(size_t ulCount);
     /// The next whole packet. One above MAX_PACKLEN is passed over, body and all.
     std::optional<ByteView> TakePacket();
+    /// A packet has begun: its head is there, its body not yet.
+    bool HoldsPacketHead() const { return Held().size() >= PACKET_HEAD_SIZE; }
 
 private:
     ByteView Held() const { return {m_pBuffer.get() + m_ulBegin, m_ulEnd - m_ulBegin}; }

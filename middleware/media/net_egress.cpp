@@ -42,7 +42,7 @@ uint32_t CNetEgress::Init(const CBusiness& business, const INIT_PARAM_INFO& para
                           bTcp ? "regTcpServer" : "regUdpSocket", ulID);
     }
     m_pPort = std::move(pPort);
-    return StartThread("relay send", {.ulIdleMs = bTcp ? ULX_INFINITE : g_mediaTuning.ulRelayKeepAliveMs,
+    return StartThread("relay send", {.ulIdleMs = bTcp ? ULX_INFINITE : TuningOf(param).ulRelayKeepAliveMs,
                                       .ulBacklogPaceMs = BACKLOG_PACE_MS});
 }
 

@@ -5,6 +5,7 @@
 #include "middleware/media/net_video_receiver.h"
 #include "middleware/media/playback_cache.h"
 #include "middleware/media/record_time.h"
+#include "middleware/media/tuning.h"
 #include "platform/text/text.h"
 
 using namespace std::chrono_literals;
@@ -54,7 +55,7 @@ uint32_t CNetPlaybackIngress::Init(const INIT_PARAM_INFO& param) {
                 const std::lock_guard lock(m_reportMutex);
                 if (!std::exchange(m_bIsReceiveVTDURsp, true)) CheckNotifySendMediaProgressReportRsp();
             }};
-    m_pNetVideoReceiver = ULX_NEW<CNetVideoReceiver>(*param.pConnMgr, std::move(events));
+    m_pNetVideoReceiver = ULX_NEW<CNetVideoReceiver>(*param.pConnMgr, std::move(events), TuningOf(param));
     return m_pNetVideoReceiver ? RAVO_OK : RAVO_ERROR_MEMORY_NEW;
 }
 
@@ -88,7 +89,8 @@ uint32_t CNetPlaybackIngress::StartIngress(const CBusiness& business) {
             return MEDIA_FAIL(RAVO_ERROR_MEMORY_NEW, "CNetPlaybackIngress::StartIngress() CreateThread Failed");
         }
     }
-    const uint32_t ulResult = m_pNetVideoReceiver->StartReceiveMediaData(MEDIA_STREAM_PARAM::Of(*pRecord));
+    m_pNetVideoReceiver->SetMediaStreamParam(MEDIA_STREAM_PARAM::Of(*pRecord));
+    const uint32_t ulResult = m_pNetVideoReceiver->StartReceiveMediaData();
     m_bStarted = ulResult == RAVO_OK;
     if (!m_bStarted) StopPlaybackThread();
     LOG_INFO("Leave CNetPlaybackIngress::StartIngress() Err:0x%X", ulResult);
@@ -161,12 +163,17 @@ void CNetPlaybackIngress::CheckNotifySendMediaProgressReportRsp() {
 uint32_t CNetPlaybackIngress::SecondsAt(uint32_t ulTick) {
     const std::lock_guard lock(m_reportMutex);
     if (!m_baseTick) m_baseTick = ulTick;
+    if (IsDownload() && ulTick < *m_baseTick) {
+        LOG_INFO("CNetPlaybackIngress::FrameDataDownLoadProc() TimeTick Turn Round curTimeTick=%u, ulStartTime=%u",
+                 ulTick, *m_baseTick);
+    }
     return TicksBetween(*m_baseTick, ulTick) / 1000;
 }
 
 // Playback
 
 uint32_t CNetPlaybackIngress::PlayRecordControl(const RAVO_PLAYBACK_COMMAND& command) {
+    if (IsDownload()) LOG_ERROR("Not be PlayBack Ingress");
     if (!m_pCache || !m_pNetVideoReceiver || !m_callback.IsRegistered()) {
         return MEDIA_FAIL(RAVO_ERROR_PARAM,
                           "Leave CNetPlaybackIngress::PlayRecordControl()Preconditon Parameter is invalid! Err:0x%X",
@@ -200,7 +207,9 @@ uint32_t CNetPlaybackIngress::Seek(const RAVO_PLAYBACK_COMMAND& command) {
     const bool bWasPaused = m_pNetVideoReceiver->SetPause(true);
     if (const uint32_t ulResult = NotifyVCR(command.ucOperCode, command.ulOperParam)) {
         m_pNetVideoReceiver->SetPause(bWasPaused);
-        return ulResult;
+        return MEDIA_FAIL(ulResult,
+                          "Process CNetPlaybackIngress::PlayRecordControl RAVO_PLAYBACK_OPERCODE_DROP Failed! Err:0x%X",
+                          ulResult);
     }
     m_pNetVideoReceiver->ClearFrames();
     m_pCache->Clear();
@@ -208,7 +217,13 @@ uint32_t CNetPlaybackIngress::Seek(const RAVO_PLAYBACK_COMMAND& command) {
     SetReceiveFinished(false);
     m_pacer.Apply(command);
     m_pNetVideoReceiver->SetPause(false);
-    return NotifyVCR(RAVO_PLAYBACK_OPERCODE_CONTINUE, 0);
+    if (const uint32_t ulResult = NotifyVCR(RAVO_PLAYBACK_OPERCODE_CONTINUE, 0)) {
+        return MEDIA_FAIL(
+            ulResult,
+            "Leave CNetPlaybackIngress::PlayRecordControl PCALLBACK_NOTIFY_VCR pCallBack(cmdContinue) Failed! Err:0x%X",
+            ulResult);
+    }
+    return RAVO_OK;
 }
 
 void CNetPlaybackIngress::SetReceiveFinished(bool bFinished) {

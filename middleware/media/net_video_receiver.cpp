@@ -24,10 +24,6 @@ class CIngressUdpHandle final : public CUdpSockHandle {
     void handle_recv() override {}
 };
 
-std::chrono::steady_clock::time_point SilenceLimit() {
-    return std::chrono::steady_clock::now() + std::chrono::milliseconds(g_mediaTuning.ulReceiveTimeoutMs);
-}
-
 }  // namespace
 
 MEDIA_STREAM_PARAM MEDIA_STREAM_PARAM::Of(const CVideoBusiness& business) {
@@ -38,21 +34,32 @@ MEDIA_STREAM_PARAM MEDIA_STREAM_PARAM::Of(const CVideoBusiness& business) {
             business.m_ulStreamID};
 }
 
-CNetVideoReceiver::CNetVideoReceiver(CConnMgr& connMgr, EVENTS events)
-    : m_connMgr(connMgr),
-      m_events(std::move(events)),
-      m_PackManager([this](ByteView wireFrame) { FrameDataProc(wireFrame); },
-                    [this](MEDIA_BASIC_INFO info) {
-                        info.ProtocolType = m_stParam.lProtocolType;
-                        m_events.onMediaInfo(info);
-                    }) {}
+CNetVideoReceiver::CNetVideoReceiver(CConnMgr& connMgr, EVENTS events, const MEDIA_TUNING& tuning)
+    : m_connMgr(connMgr), m_events(std::move(events)), m_tuning(tuning), m_PackManager(tuning) {
+    LOG_INFO("Enter CNetVideoReceiver::Init.");
+    m_PackManager.RegisterDataCallBack([this](ByteView wireFrame) { FrameDataProc(wireFrame); },
+                                       [this](MEDIA_BASIC_INFO info) {
+                                           info.ProtocolType = m_stParam.lProtocolType;
+                                           m_events.onMediaInfo(info);
+                                       });
+    LOG_INFO("CNetVideoReceiver::Init Finished");
+}
 
-uint32_t CNetVideoReceiver::StartReceiveMediaData(const MEDIA_STREAM_PARAM& param) {
+CNetVideoReceiver::~CNetVideoReceiver() {
+    LOG_INFO("CNetVideoReceiver::Release");
     StopReceiveMediaData();
+}
+
+CNetVideoReceiver::Clock::time_point CNetVideoReceiver::SilenceLimit() const {
+    return Clock::now() + std::chrono::milliseconds(m_tuning.ulReceiveTimeoutMs);
+}
+
+uint32_t CNetVideoReceiver::StartReceiveMediaData() {
+    StopReceiveMediaData();
+    const MEDIA_STREAM_PARAM& param = m_stParam;
     LOG_INFO("CNetVideoReceiver::StartReceiveMediaData ip=%s port=%d protoType=%d bUseVTDU=%d streamId=%d",
              param.server.IpText().c_str(), param.server.HostPort(), param.lProtocolType, param.bUseVTDU,
              param.ulStreamID);
-    m_stParam = param;
     m_PackManager.ClearAllFrames();
     if (const uint32_t ulResult = OpenSocket()) return ulResult;
     {
@@ -78,9 +85,14 @@ void CNetVideoReceiver::StopReceiveMediaData() {
     {
         const std::lock_guard lock(m_mutex);
         m_bRunning = false;
-        if (m_pSocket) m_pSocket->Shutdown();
+        if (m_pSocket) {
+            LOG_DEBUG(m_pSocket->IsStream() ? "CNetVideoReceiver::StopReceiveMediaData m_pTcpHandle->close()"
+                                            : "CNetVideoReceiver::StopReceiveMediaData m_pUdpHandle->close()");
+            m_pSocket->Shutdown();
+        }
     }
     m_changed.notify_all();
+    LOG_INFO("CNetVideoReceiver::StopReceiveMediaData Start waiting media thread to exit");
     m_hRecvThread.Join();
 }
 
@@ -132,10 +144,8 @@ bool CNetVideoReceiver::IsDrained() const {
 
 void CNetVideoReceiver::DataRecvThreadEntry() {
     LOG_INFO("CNetVideoReceiver::DataRecvThreadEntry Start to receive media data");
-    const auto request = MakeMediaRequest(m_stParam.bUseVTDU, m_stParam.strStreamKey, m_stParam.ulStreamID);
-    const uint32_t ulResult = m_pSocket->IsStream() ? TcpMediaDataReceive(request) : UdpMediaDataReceive(request);
+    const uint32_t ulResult = DataRecvThread();
     LOG_INFO("CNetVideoReceiver::DataRecvThreadEntry DoReceiveMediaData returns :%d", ulResult);
-    CloseSocket();
     if (m_bRunning) {
         LOG_ERROR("CNetVideoReceiver::DataRecvThreadEntry Media Connection Disconnected!!!");
         m_events.onStatus(STREAM_STATE_BROKEN);
@@ -143,20 +153,51 @@ void CNetVideoReceiver::DataRecvThreadEntry() {
     LOG_INFO("CNetVideoReceiver::DataRecvThreadEntry Media receive thread exit");
 }
 
-uint32_t CNetVideoReceiver::UdpMediaDataReceive(ByteView request) {
-    for (int i = 0; i < UDP_REQUEST_REPEATS; ++i) {
-        if (m_pSocket->Send(request, g_mediaTuning.ulReceiveTimeoutMs, &m_stParam.server) > 0) continue;
-        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_MEDIA_REQUEST_FAILED,
-                          "CNetVideoReceiver::DataRecvThread Send UDP media request Failed ：%d！", errno);
+uint32_t CNetVideoReceiver::DataRecvThread() {
+    const bool bTcp = m_pSocket->IsStream();
+    LOG_INFO("CNetVideoReceiver::DataRecvThread ProtocalType = %d", m_stParam.lProtocolType);
+    const auto request = MakeMediaRequest(m_stParam.bUseVTDU, m_stParam.strStreamKey, m_stParam.ulStreamID);
+    uint32_t ulResult = RAVO_OK;
+    if (bTcp) {
+        ulResult = TcpMediaDataReceive(request);
+        if (ulResult != RAVO_ERROR_IEGRESS_MEDIA_REQUEST_FAILED) {
+            LOG_INFO("CNetVideoReceiver::DataRecvThread TcpMediaDataReceive returns: %d", ulResult);
+        }
+    } else {
+        for (int i = 0; i < UDP_REQUEST_REPEATS && ulResult == RAVO_OK; ++i) {
+            const ssize_t lSent = m_pSocket->Send(request, m_tuning.ulReceiveTimeoutMs, &m_stParam.server);
+            LOG_INFO("CNetVideoReceiver::DataRecvThread Send UDP media request result is:%zd", lSent);
+            if (lSent <= 0) {
+                ulResult = MEDIA_FAIL(RAVO_ERROR_IEGRESS_MEDIA_REQUEST_FAILED,
+                                      "CNetVideoReceiver::DataRecvThread Send UDP media request Failed ：%d！", errno);
+            }
+        }
+        if (ulResult == RAVO_OK) {
+            ulResult = UdpMediaDataReceive();
+            LOG_INFO("CNetVideoReceiver::DataRecvThread UdpMediaDataReceive returns:%d", ulResult);
+        }
     }
+    CloseSocket();
+    if (ulResult != RAVO_ERROR_IEGRESS_MEDIA_REQUEST_FAILED) {
+        LOG_INFO("CNetVideoReceiver::DataRecvThread Finished returns: %d", ulResult);
+    }
+    return ulResult;
+}
 
+uint32_t CNetVideoReceiver::UdpMediaDataReceive() {
+    LOG_INFO("CNetVideoReceiver::UdpMediaDataReceive Function started");
     uint8_t buffer[MAX_PACKLEN];
     auto deadline = SilenceLimit();
     while (WaitWhilePaused()) {
         CNetworkAddr sender;
         const ssize_t lCount = Receive(buffer, deadline, &sender);
         if (lCount < 0) {
-            if (!TolerateFailedRead()) return RAVO_ERROR_IEGRESS_RECV_FAILED;
+            if (!TolerateFailedRead()) {
+                LOG_INFO(
+                    "CNetVideoReceiver::UdpMediaDataReceive recvWithTimeout Receive incorrect，error:%d Thread End",
+                    errno);
+                return RAVO_ERROR_IEGRESS_RECV_FAILED;
+            }
         } else if (lCount == 0 || lCount > std::ssize(buffer) || sender.m_lIpAddr != m_stParam.server.m_lIpAddr) {
             LOG_DEBUG("CNetVideoReceiver::UdpMediaDataReceive Dropped %zd bytes from %s", lCount,
                       sender.IpText().c_str());
@@ -165,10 +206,11 @@ uint32_t CNetVideoReceiver::UdpMediaDataReceive(ByteView request) {
         } else if (const ByteView datagram(buffer, lCount); IsMediaReply(datagram)) {
             LOG_INFO("CNetVideoReceiver::UdpMediaDataReceive Received response to  media data request.");
             NoteSuccessfulRead();
-            m_events.onReply();
+            SetReceiveVTDURspFlag(true);
         } else if (WaitWhilePaused()) {
             NoteSuccessfulRead();
-            m_PackManager.InsertPack(datagram);
+            const uint32_t ulResult = m_PackManager.InsertPack(datagram);
+            LOG_DEBUG("CNetVideoReceiver::UdpMediaDataReceive m_PackManager.InsertPack returns:%d", ulResult);
         }
         deadline = SilenceLimit();
     }
@@ -176,21 +218,30 @@ uint32_t CNetVideoReceiver::UdpMediaDataReceive(ByteView request) {
 }
 
 uint32_t CNetVideoReceiver::TcpMediaDataReceive(ByteView request) {
-    if (m_pSocket->Send(request, g_mediaTuning.ulReceiveTimeoutMs) != std::ssize(request)) {
+    if (m_pSocket->Send(request, m_tuning.ulReceiveTimeoutMs) != std::ssize(request)) {
         return MEDIA_FAIL(RAVO_ERROR_IEGRESS_MEDIA_REQUEST_FAILED,
                           "CNetVideoReceiver::DataRecvThread Send TCP media request Failed");
     }
     CPacketSplitter splitter;
     if (!ReceiveTcpReply(splitter)) return RAVO_ERROR_IEGRESS_MEDIA_REQUEST_FAILED;
-    m_events.onReply();
+    SetReceiveVTDURspFlag(true);
 
     while (WaitWhilePaused()) {
         if (const auto packet = splitter.TakePacket()) {
-            m_PackManager.InsertPack(*packet);
+            const uint32_t ulResult = m_PackManager.InsertPack(*packet);
+            LOG_DEBUG("CNetVideoReceiver::TcpMediaDataReceive m_PackManager.InsertPack returns:%d", ulResult);
         } else if (const ssize_t lCount = Receive(splitter.Room(), SilenceLimit()); lCount > 0) {
             splitter.Commit(lCount);
             NoteSuccessfulRead();
         } else if (!TolerateFailedRead()) {
+            const int error = lCount < 0 ? errno : 0;  // 0: the server has closed the connection
+            if (splitter.HoldsPacketHead()) {
+                LOG_INFO("CNetVideoReceiver::TcpMediaDataReceive, recvWithTimeout Receive pack body error:%d", error);
+            } else {
+                LOG_INFO(
+                    "CNetVideoReceiver::TcpMediaDataReceive, recvWithTimeout Receive pack header error:%d Thread End",
+                    error);
+            }
             return RAVO_ERROR_IEGRESS_RECV_FAILED;
         }
     }
@@ -221,12 +272,16 @@ ssize_t CNetVideoReceiver::Receive(std::span<uint8_t> buffer, Clock::time_point 
             m_bIdle = true;
             const bool bReadable = m_pSocket->Wait(POLLIN, static_cast<uint32_t>(std::max(left, 0ms).count()));
             m_bIdle = false;
-            if (!bReadable) return -1;
+            if (!bReadable) {
+                errno = ETIMEDOUT;
+                return -1;
+            }
         }
         const ssize_t lCount = m_pSocket->Receive(buffer, 0, pFrom);
         // A stream that left room in the buffer is empty now; asking it again would waste a system call per frame.
         m_bMoreWaiting = m_pSocket->IsStream() ? lCount == std::ssize(buffer) : lCount >= 0;
         if (lCount >= 0 || errno != ETIMEDOUT) return lCount;
+        errno = 0;  // nothing failed: the log's lines must not show it
     }
 }
 
@@ -237,10 +292,7 @@ void CNetVideoReceiver::NoteSuccessfulRead() {
 }
 
 bool CNetVideoReceiver::TolerateFailedRead() {
-    if (m_bRunning && !m_bPauseTimeout && !m_bEndExpected) {
-        LOG_INFO("CNetVideoReceiver::DataRecvThread Receive incorrect，error:%d Thread End", errno);
-        return false;
-    }
+    if (m_bRunning && !m_bPauseTimeout && !m_bEndExpected) return false;
     // A closed connection fails at once, every time.
     std::unique_lock lock(m_mutex);
     m_bIdle = true;
@@ -254,6 +306,13 @@ bool CNetVideoReceiver::WaitWhilePaused() {
         m_changed.wait(lock, [this] { return !m_bRecvPaused || !m_bRunning; });
     }
     return m_bRunning;
+}
+
+uint32_t CNetVideoReceiver::SetReceiveVTDURspFlag(bool bReceived) {
+    LOG_INFO("Enter CNetVideoReceiver::SetReceiveVTDURspFlag(%d).", bReceived);
+    if (bReceived) m_events.onReply();
+    LOG_INFO("Exit CNetVideoReceiver::SetReceiveVTDURspFlag Successfully.");
+    return RAVO_OK;
 }
 
 void CNetVideoReceiver::FrameDataProc(ByteView wireFrame) {

@@ -2,6 +2,7 @@
 
 #include "middleware/media/business.h"
 #include "middleware/media/pack_manager.h"
+#include "middleware/media/tuning.h"
 #include "middleware/runtime/conn_mgr.h"
 
 struct MEDIA_STREAM_PARAM {
@@ -27,11 +28,14 @@ public:
         std::function<void()> onReply = [] {};  ///< the server has answered; over UDP perhaps repeatedly
     };
 
-    CNetVideoReceiver(CConnMgr& connMgr, EVENTS events);
-    ~CNetVideoReceiver() { StopReceiveMediaData(); }
+    /// The tuning must outlive it.
+    CNetVideoReceiver(CConnMgr& connMgr, EVENTS events, const MEDIA_TUNING& tuning);
+    ~CNetVideoReceiver();
 
+    /// The stream that the next start opens.
+    void SetMediaStreamParam(const MEDIA_STREAM_PARAM& param) { m_stParam = param; }
     /// Ends an earlier stream, and returns once the socket is open; the request and its reply are the thread's.
-    uint32_t StartReceiveMediaData(const MEDIA_STREAM_PARAM& param);
+    uint32_t StartReceiveMediaData();
     void StopReceiveMediaData();
     std::shared_ptr<CSocket> GetSocketID() const { return m_pHandle ? m_pHandle->GetSocket() : nullptr; }
 
@@ -52,17 +56,23 @@ private:
     void CloseSocket();
 
     void DataRecvThreadEntry();
-    uint32_t UdpMediaDataReceive(ByteView request);
+    uint32_t DataRecvThread();
+    uint32_t UdpMediaDataReceive();
     uint32_t TcpMediaDataReceive(ByteView request);
     bool ReceiveTcpReply(CPacketSplitter& splitter);
     ssize_t Receive(std::span<uint8_t> buffer, Clock::time_point deadline, CNetworkAddr* pFrom = nullptr);
+    Clock::time_point SilenceLimit() const;
     void NoteSuccessfulRead();
+    /// False when the failure ends the stream.
     bool TolerateFailedRead();
+    /// The server has answered the request.
+    uint32_t SetReceiveVTDURspFlag(bool bReceived);
     bool WaitWhilePaused();
     void FrameDataProc(ByteView wireFrame);
 
     CConnMgr& m_connMgr;
     const EVENTS m_events;
+    const MEDIA_TUNING& m_tuning;
     CPackManager m_PackManager;
     MEDIA_STREAM_PARAM m_stParam;
     std::unique_ptr<CNetworkHandle> m_pHandle;

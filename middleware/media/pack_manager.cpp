@@ -1,6 +1,7 @@
 #include "middleware/media/pack_manager.h"
 
 #include "middleware/media/fail.h"
+#include "middleware/runtime/os.h"
 
 namespace {
 
@@ -9,6 +10,12 @@ constexpr uint32_t MAX_FRAME_WINDOW = 20;
 constexpr uint32_t MAX_LATENESS = 100;
 
 }  // namespace
+
+void CPackManager::RegisterDataCallBack(FrameSink onFrame, InfoSink onInfo) {
+    const std::lock_guard lock(m_mutex);
+    m_onFrame = std::move(onFrame);
+    m_onInfo = std::move(onInfo);
+}
 
 void CPackManager::SetFrameWindow(uint32_t ulCount) {
     const std::lock_guard lock(m_mutex);
@@ -44,42 +51,62 @@ CPackManager::RESULT CPackManager::InsertPack(ByteView packet) {
                           packet.size(), PACKET_HEAD_SIZE, head.m_wPackDataLen);
     }
 
-    const auto known = std::ranges::find(m_frames, head.ulFrameID, &FRAME::ulFrameID);
-    const uint8_t ucPackCount =
-        known == m_frames.end() ? head.ucPackCount : std::min(head.ucPackCount, known->ucPackCount);
+    FRAME* const pKnown = FindFrame(head.ulFrameID);
+    const uint8_t ucPackCount = pKnown ? std::min(head.ucPackCount, pKnown->ucPackCount) : head.ucPackCount;
     if (head.ucPackID >= ucPackCount) {
         return MEDIA_FAIL(enWrongPackID,
                           "CPackManager::InsertPack The PackID is Greater than PackCount PackID=%d, PackCount=%d",
                           head.ucPackID, ucPackCount);
     }
     LOG_DEBUG("CPackManager::InsertPack FrameID=%d,PackState=%d/%d", head.ulFrameID, head.ucPackID, head.ucPackCount);
-    FRAME* const pFrame = known == m_frames.end() ? StartFrame(head) : &*known;
-    if (!pFrame) return enTooLate;
-
+    const ByteView body = packet.subspan(PACKET_HEAD_SIZE);
+    if (pKnown) {
+        LOG_DEBUG("CPackManager::InsertPack Exist Frame pack comes ID = %d", head.ulFrameID);
+        InsertExistFramePack(*pKnown, head.ucPackID, body);
+    } else if (!InsertNewFramePack(head, body)) {
+        return enTooLate;
+    }
     ++m_statistics.m_stMediaInfo.RecvPacket;
     m_statistics.AddBytes(packet.size());
-    AddPack(*pFrame, head.ucPackID, packet.subspan(PACKET_HEAD_SIZE));
     SendFrames();
-    if (const auto report = m_statistics.TakeReport()) m_onInfo(*report);
+    ReportMediaInfo();
     return enAccepted;
 }
 
-CPackManager::FRAME* CPackManager::StartFrame(const MEDIA_PACKET_HEAD& head) {
+CPackManager::FRAME* CPackManager::FindFrame(uint32_t ulFrameID) {
+    const auto place = std::ranges::find(m_frames, ulFrameID, &FRAME::ulFrameID);
+    return place == m_frames.end() ? nullptr : &*place;
+}
+
+void CPackManager::ReportMediaInfo() {
+    LOG_DEBUG("Now:%u,Last:%u", ULX_GetTicks(), m_statistics.LastReportTick());
+    const auto report = m_statistics.TakeReport();
+    if (!report) return;
+    LOG_DEBUG("CPackManager::ReportMediaInfo(),Report MediaInfo!");
+    if (m_onInfo) {
+        m_onInfo(*report);
+    } else {
+        LOG_CRITICAL("CPackManager::ReportMediaInfo: Report MediaInfo Callback function pointer is NULL!");
+    }
+}
+
+bool CPackManager::InsertNewFramePack(const MEDIA_PACKET_HEAD& head, ByteView body) {
     const uint32_t ulID = head.ulFrameID;
     const uint32_t ulLast = m_lastFrameID.value_or(0);
-    const uint32_t ulSmallest = m_frames.empty() ? ulLast : m_frames.front().ulFrameID;
+    const uint32_t ulSmallest = m_frames.empty() ? ulLast : GetMinFrame().ulFrameID;
     if (ulID < ulSmallest) {
         if (ulSmallest - ulID <= MAX_LATENESS || (ulID < ulLast && ulLast - ulID <= MAX_LATENESS)) {
             LOG_WARNING("CPackManager::InsertPack Current Pack is too late，Current FrameID=%u Smallest FrameID=%u",
                         ulID, ulSmallest);
-            return nullptr;
+            return false;
         }
         LOG_WARNING("CPackManager::InsertPack Map is Reset，Current FrameID=%u Smallest FrameID=%u", ulID, ulSmallest);
         Reset();
     }
+    LOG_DEBUG("CPackManager::InsertPack New Frame pack comes ID = %d", ulID);
     while (m_frames.size() >= m_ulMaxFrameNum) RemoveOldFrame();
     // Pushing the oldest out may have let newer ones through.
-    if (m_lastFrameID > ulID) return nullptr;
+    if (m_lastFrameID > ulID) return false;
 
     MEDIA_BASIC_INFO& info = m_statistics.m_stMediaInfo;
     info.TotalPacket += head.ucPackCount;
@@ -94,10 +121,11 @@ CPackManager::FRAME* CPackManager::StartFrame(const MEDIA_PACKET_HEAD& head) {
     frame.ucPackCount = head.ucPackCount;
     frame.bodies.clear();
     frame.packs.clear();
-    return &frame;
+    InsertExistFramePack(frame, head.ucPackID, body);
+    return true;
 }
 
-void CPackManager::AddPack(FRAME& frame, uint8_t ucPackID, ByteView body) {
+void CPackManager::InsertExistFramePack(FRAME& frame, uint8_t ucPackID, ByteView body) {
     const auto place = std::ranges::lower_bound(frame.packs, ucPackID, {}, &PACK::ucPackID);
     if (place != frame.packs.end() && place->ucPackID == ucPackID) {
         LOG_WARNING("CPackManager::InsertExistFramePack: the pack is not inserted !! packid=%d,frameid=%u", ucPackID,
@@ -112,7 +140,7 @@ void CPackManager::AddPack(FRAME& frame, uint8_t ucPackID, ByteView body) {
 void CPackManager::SendFrames() {
     // A late duplicate reopens the frame that was just delivered; it must not hold up the next ones.
     const auto isStale = [this](const FRAME& frame) { return frame.ulFrameID == m_lastFrameID && m_frames.size() > 1; };
-    while (!m_frames.empty() && (m_frames.front().IsComplete() || isStale(m_frames.front()))) RemoveOldFrame();
+    while (!m_frames.empty() && (GetMinFrame().IsComplete() || isStale(GetMinFrame()))) RemoveOldFrame();
 }
 
 void CPackManager::SendEndOfDownload() {
@@ -122,12 +150,12 @@ void CPackManager::SendEndOfDownload() {
     CByteWriter writer(frame);
     writer.Zeros(4).U16(FRAME_HEADER_SIZE).Zeros(4);
     KRO_MEDIA_FRAME_HEADER{.ucKeyFrame = END_OF_DOWNLOAD}.Write(writer);
-    m_onFrame(frame);
+    if (m_onFrame) m_onFrame(frame);
     LOG_INFO("CPackManager::InsertPack Recieved FastDownload End Packet");
 }
 
 void CPackManager::RemoveOldFrame() {
-    m_spare = std::move(m_frames.front());
+    m_spare = std::move(GetMinFrame());
     m_frames.erase(m_frames.begin());
 
     const FRAME& frame = m_spare;
@@ -135,11 +163,20 @@ void CPackManager::RemoveOldFrame() {
     if (frame.ulFrameID == m_lastFrameID) {
         LOG_WARNING("CPackManager::SendFrame: repeated FrameID ID=%u", frame.ulFrameID);
     } else if (frame.IsComplete()) {
-        m_lastFrameID = frame.ulFrameID;
-        m_onFrame(Assemble(frame));
+        SendFrame(frame);
     } else {
         LOG_WARNING("**********CPackManager::RemoveOldFrame: Lost Frame FrameID = %u", frame.ulFrameID);
     }
+}
+
+void CPackManager::SendFrame(const FRAME& frame) {
+    m_lastFrameID = frame.ulFrameID;
+    if (!m_onFrame) {
+        LOG_CRITICAL("CPackManager::SendFrame: Data Callback function pointer is NULL!");
+        return;
+    }
+    LOG_DEBUG("CPackManager::SendFrame: callback data FrameID = %d", frame.ulFrameID);
+    m_onFrame(Assemble(frame));
 }
 
 ByteView CPackManager::Assemble(const FRAME& frame) {

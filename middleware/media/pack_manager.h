@@ -9,7 +9,8 @@
 /// Puts the packets of one connection together again, and delivers the frames in the order of their numbers.
 /// A frame that lacks a packet holds its successors up until the window pushes it out.
 ///
-/// Any thread may call it. The sinks run inside InsertPack, under its lock, and must not call it.
+/// Any thread may call it. The sinks run inside InsertPack, under its lock, and must not call it; until they are
+/// registered, frames and reports are dropped.
 class CPackManager {
 public:
     enum RESULT : uint32_t {
@@ -26,7 +27,10 @@ public:
     using FrameSink = std::function<void(ByteView)>;
     using InfoSink = std::function<void(MEDIA_BASIC_INFO)>;
 
-    CPackManager(FrameSink onFrame, InfoSink onInfo) : m_onFrame(std::move(onFrame)), m_onInfo(std::move(onInfo)) {}
+    /// The tuning must outlive it.
+    explicit CPackManager(const MEDIA_TUNING& tuning = ShippedTuning()) { m_statistics.SetTuning(tuning); }
+
+    void RegisterDataCallBack(FrameSink onFrame, InfoSink onInfo);
 
     /// The most frames in assembly, 1 to 20; any other count means the default of 5.
     void SetFrameWindow(uint32_t ulCount);
@@ -51,20 +55,24 @@ private:
         bool IsComplete() const { return packs.size() == ucPackCount; }
     };
 
-    /// Null if the frame is too late.
-    FRAME* StartFrame(const MEDIA_PACKET_HEAD& head);
-    static void AddPack(FRAME& frame, uint8_t ucPackID, ByteView body);
+    FRAME* FindFrame(uint32_t ulFrameID);
+    /// The frame with the smallest number; there must be one.
+    FRAME& GetMinFrame() { return m_frames.front(); }
+    /// Makes room for the packet's frame, unless it is too late, and adds the packet.
+    bool InsertNewFramePack(const MEDIA_PACKET_HEAD& head, ByteView body);
+    static void InsertExistFramePack(FRAME& frame, uint8_t ucPackID, ByteView body);
     void SendFrames();
+    void SendFrame(const FRAME& frame);
+    void ReportMediaInfo();
     void SendEndOfDownload();
     /// Delivers the frame with the smallest number if it is complete and new, and drops it otherwise.
     void RemoveOldFrame();
     ByteView Assemble(const FRAME& frame);
     void Reset();
 
-    const FrameSink m_onFrame;
-    const InfoSink m_onInfo;
-
     std::mutex m_mutex;
+    FrameSink m_onFrame;
+    InfoSink m_onInfo;
     uint32_t m_ulMaxFrameNum = DEFAULT_FRAME_WINDOW;
     std::vector<FRAME> m_frames;  ///< sorted by FrameID
     FRAME m_spare;                ///< lends its storage to the next frame, so a steady stream allocates nothing

@@ -43,7 +43,10 @@ uint32_t CPlaybackCache::PopOneFrame(std::span<uint8_t> buffer) {
     if (buffer.empty()) return RAVO_ERROR_PARAM;
     const std::lock_guard lock(m_mutex);
     uint8_t header[FRAME_HEADER_SIZE];
-    if (m_Cache.Peek(header) < FRAME_HEADER_SIZE) return RAVO_ERROR_CACHE_EMPTY;
+    if (m_Cache.Peek(header) < FRAME_HEADER_SIZE) {
+        LOG_DEBUG("CPlaybackCache::PopOneFrame() The RingCache is empty.Err:0x%X", RAVO_ERROR_CACHE_EMPTY);
+        return RAVO_ERROR_CACHE_EMPTY;
+    }
 
     m_roomMade.notify_all();
     const uint64_t ullLength = KRO_MEDIA_FRAME_HEADER::Read(header).Length();
@@ -83,9 +86,18 @@ CPlaybackCache::SEND_STATUS CPlaybackCache::WantedStatus() const {
 }
 
 void CPlaybackCache::CheckSendStatus() {
+    if (m_bReceiveFinish) {
+        return LOG_DEBUG("CPlaybackCache::CheckSendStatus() Finish receive data, stop check Send status.");
+    }
     const SEND_STATUS wanted = WantedStatus();
-    if (m_bReceiveFinish || wanted == enSendUnknown || wanted == m_lSendStatus) return;
+    if (wanted == enSendUnknown || wanted == m_lSendStatus) return;
     const uint32_t ulResult = m_listener(wanted);
-    LOG_INFO("CPlaybackCache::CheckSendStatus() OldStatus=%d, NewStatus=%d, Err:0x%X", m_lSendStatus, wanted, ulResult);
-    if (ulResult == RAVO_OK) m_lSendStatus = wanted;
+    if (ulResult == RAVO_OK) {
+        LOG_INFO("CPlaybackCache::CheckSendStatus() OK.OldStatus=%d, NewStatus=%d, Err:0x%X", m_lSendStatus, wanted,
+                 ulResult);
+        m_lSendStatus = wanted;
+    } else {
+        LOG_ERROR("CPlaybackCache::CheckSendStatus() OldStatus=%d, NewStatus=%d, Err:0x%X", m_lSendStatus, wanted,
+                  ulResult);
+    }
 }

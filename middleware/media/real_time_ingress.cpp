@@ -2,6 +2,7 @@
 
 #include "middleware/media/fail.h"
 #include "middleware/media/net_video_receiver.h"
+#include "middleware/media/tuning.h"
 #include "platform/text/text.h"
 
 CRealTimeIngress::CRealTimeIngress() : CIngress(enRealTimeIngress) {}
@@ -10,15 +11,21 @@ CRealTimeIngress::~CRealTimeIngress() = default;
 
 uint32_t CRealTimeIngress::Init(const INIT_PARAM_INFO& param) {
     LOG_INFO("CRealTimeIngress::Init() start");
-    if (!param.pConnMgr) return MEDIA_FAIL(RAVO_ERROR_PARAM, "CNetVideoReceiver::Init NULL == m_pConnMgr");
+    if (!param.pConnMgr) {
+        LOG_ERROR("CRealTimeIngress::Init m_pNetVideoReceiver->Init() = 0x%X", RAVO_ERROR_PARAM);
+        return MEDIA_FAIL(RAVO_ERROR_PARAM, "CNetVideoReceiver::Init NULL == m_pConnMgr");
+    }
     m_pNetVideoReceiver = ULX_NEW<CNetVideoReceiver>(
         *param.pConnMgr,
-        CNetVideoReceiver::EVENTS{.onFrame = [this](ByteView frame) { NotifyMediaData(frame); },
-                                  .onStatus = [this](uint32_t ulStatus) { NotifyStreamStatus(ulStatus); },
-                                  .onMediaInfo = [this](MEDIA_BASIC_INFO info) { NotifyMediaBasicInfo(info); }});
+        CNetVideoReceiver::EVENTS{.onFrame = [this](ByteView frame) { FrameDataProc(frame); },
+                                  .onStatus = [this](uint32_t ulStatus) { StreamStatusProc(ulStatus); },
+                                  .onMediaInfo = [this](MEDIA_BASIC_INFO info) { NotifyMediaBasicInfo(info); }},
+        TuningOf(param));
     if (!m_pNetVideoReceiver) {
-        return MEDIA_FAIL(RAVO_ERROR_MEMORY_NEW, "CRealTimeIngress::Init NULL == m_pNetVideoReceiver");
+        LOG_CRITICAL("CRealTimeIngress::Init NULL == m_pNetVideoReceiver");
+        return RAVO_ERROR_MEMORY_NEW;
     }
+    LOG_INFO("CRealTimeIngress::Init Finished");
     return RAVO_OK;
 }
 
@@ -46,7 +53,8 @@ uint32_t CRealTimeIngress::StartIngress(const CBusiness& business) {
         param.lProtocolType = PROTOCOL_TYPE_UDP;
         param.strStreamKey = FieldText(business.m_pszCameraID);
     }
-    if (const uint32_t ulResult = m_pNetVideoReceiver->StartReceiveMediaData(param)) {
+    m_pNetVideoReceiver->SetMediaStreamParam(param);
+    if (const uint32_t ulResult = m_pNetVideoReceiver->StartReceiveMediaData()) {
         return MEDIA_FAIL(ulResult,
                           "CRealTimeIngress::StartIngressm_pNetVideoReceiver->StartReceiveMediaData() Failed! Err:0x%X",
                           ulResult);
@@ -58,7 +66,22 @@ uint32_t CRealTimeIngress::StartIngress(const CBusiness& business) {
 uint32_t CRealTimeIngress::StopIngress() {
     LOG_INFO("CRealTimeIngress::StopIngress");
     if (m_pNetVideoReceiver) m_pNetVideoReceiver->StopReceiveMediaData();
+    LOG_INFO("CRealTimeIngress::StopIngress Finished waiting medai thread");
     return RAVO_OK;
+}
+
+void CRealTimeIngress::StreamStatusProc(uint32_t ulStatus) const {
+    if (!m_callback.IsRegistered()) {
+        LOG_ERROR("CRealTimeIngress::StreamStatusProc pIngress->m_pUnifyCallBackFun=NULL ulStatus=0x%X", ulStatus);
+        return;
+    }
+    NotifyStreamStatus(ulStatus);
+}
+
+void CRealTimeIngress::FrameDataProc(ByteView frame) const {
+    if (NotifyMediaData(frame) == RAVO_ERROR_NULL_POINTER && !m_callback.IsRegistered()) {
+        LOG_CRITICAL("CRealTimeIngress::FrameDataProc MediaData DataCallback function pointer is NULL");
+    }
 }
 
 std::shared_ptr<CSocket> CRealTimeIngress::GetSocketID() const {

@@ -23,5 +23,8 @@ public:
     std::shared_ptr<CSocket> GetSocketID() const;
 
 private:
+    void StreamStatusProc(uint32_t ulStatus) const;
+    void FrameDataProc(ByteView frame) const;
+
     std::unique_ptr<CNetVideoReceiver> m_pNetVideoReceiver;
 };

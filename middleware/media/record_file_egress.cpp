@@ -4,6 +4,7 @@
 #include "middleware/media/record_path.h"
 #include "middleware/media/record_time.h"
 #include "middleware/media/tq8_record_file.h"
+#include "middleware/media/tuning.h"
 #include "platform/text/text.h"
 
 namespace fs = std::filesystem;
@@ -44,26 +45,32 @@ uint32_t CheckAndChangeFilePathName(const CBusiness& business, TQ8_FILE_INIT_PAR
     return RAVO_OK;
 }
 
-uint32_t InitLocalRecordParam(const CVideoBusiness& business, const CINIConfig* pConfig, TQ8_FILE_INIT_PARAM& param) {
-    param.path = FieldText(business.m_pszRecordFilePath);
-    if (const uint32_t ulResult = CheckAndChangeFilePathName(business, param)) return ulResult;
+uint32_t GetConfigurations(const CINIConfig* pConfig, RECORD_LIMIT& limit) {
     if (!pConfig) return MEDIA_FAIL(RAVO_ERROR_FAILED, "m_pCINIConfig is NULL On CTQ8RecordFile::GetConfigurations.");
-    const auto limit = GetRecordLimit(*pConfig);
-    if (!limit) return RAVO_ERROR_CONFIG;
-    param.limit = *limit;
-    LOG_INFO("LocalRecordLimitType=0x%X, LocalRecordMaxSecond=0x%X, LocalRecordMaxSize=0x%X", limit->ulType,
-             limit->ulMaxSecond, limit->ulMaxSize);
+    const auto read = GetRecordLimit(*pConfig);
+    if (!read) return RAVO_ERROR_CONFIG;
+    limit = *read;
+    LOG_INFO("LocalRecordLimitType=0x%X, LocalRecordMaxSecond=0x%X, LocalRecordMaxSize=0x%X", limit.ulType,
+             limit.ulMaxSecond, limit.ulMaxSize);
     return RAVO_OK;
 }
 
-uint32_t InitDownloadParam(const CBusiness& business, TQ8_FILE_INIT_PARAM& param) {
-    const auto* pDownload = dynamic_cast<const CDownloadRecordBusiness*>(&business);
-    if (!pDownload) return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CRecordFileEgress::Init pDownloadBusiness is NULL");
-    param.path = FieldText(pDownload->m_pszDownloadFilePath);
-    param.strStartTime = FieldText(pDownload->m_pszStartTime);
-    param.strEndTime = FieldText(pDownload->m_pszEndTime);
+uint32_t InitLocalRecordParam(const CVideoBusiness& business, const CINIConfig* pConfig, TQ8_FILE_INIT_PARAM& param) {
+    param.path = FieldText(business.m_pszRecordFilePath);
+    if (const uint32_t ulResult = CheckAndChangeFilePathName(business, param)) {
+        return MEDIA_FAIL(ulResult, "CRecordFileEgress::Init CheckAndChangeFilePathName Error,ErrorCode=0x%x",
+                          ulResult);
+    }
+    if (const uint32_t ulResult = GetConfigurations(pConfig, param.limit)) {
+        return MEDIA_FAIL(ulResult, "CTQ8RecordFile::Read ConfigFile failed,ErrorCode=%d", ulResult);
+    }
+    return RAVO_OK;
+}
+
+uint32_t InitDownloadParam(const CDownloadRecordBusiness& download, TQ8_FILE_INIT_PARAM& param) {
+    param.path = FieldText(download.m_pszDownloadFilePath);
     param.bTimeNamed = IsFolder(param.path);
-    if (param.bTimeNamed) param.path /= TimedFileName(business, param.strStartTime, param.strEndTime);
+    if (param.bTimeNamed) param.path /= TimedFileName(download, param.strStartTime, param.strEndTime);
     return RAVO_OK;
 }
 
@@ -80,17 +87,32 @@ uint32_t CRecordFileEgress::Init(const CBusiness& business, const INIT_PARAM_INF
     if (!pVideoBusiness) return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CRecordFileEgress::Init pVideoBusiness is NULL");
     m_ulBusinessID = business.m_lBusinessID;
 
-    TQ8_FILE_INIT_PARAM fileParam{.bWrite = true,
-                                  .bDownload = business.m_lBusinessType == BUSINESS_TYPE_DOWNLOAD_RECORD,
-                                  .strCameraID = std::string(FieldText(business.m_pszCameraID))};
-    const uint32_t ulResult = fileParam.bDownload ? InitDownloadParam(business, fileParam)
-                                                  : InitLocalRecordParam(*pVideoBusiness, param.pINIConfig, fileParam);
-    if (ulResult != RAVO_OK) return MEDIA_FAIL(ulResult, "CRecordFileEgress::Init Failed,ErrorCode=0x%x", ulResult);
+    const auto* pDownload = dynamic_cast<const CDownloadRecordBusiness*>(&business);
+    const bool bDownload = business.m_lBusinessType == BUSINESS_TYPE_DOWNLOAD_RECORD;
+    if (bDownload && !pDownload) {
+        return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CRecordFileEgress::Init pDownloadBusiness is NULL");
+    }
+    TQ8_FILE_INIT_PARAM fileParam = InitTQ8FileParam(business, pDownload);
+    const uint32_t ulResult = bDownload ? InitDownloadParam(*pDownload, fileParam)
+                                        : InitLocalRecordParam(*pVideoBusiness, param.pINIConfig, fileParam);
+    if (ulResult != RAVO_OK) return ulResult;
 
-    m_bDropData = fileParam.bDownload;
+    m_bDropData = bDownload;
     m_pFileParam = std::make_unique<TQ8_FILE_INIT_PARAM>(std::move(fileParam));
-    if (pVideoBusiness->m_lRecordFileType == RECORD_FILE_TYPE_TQ8) m_pFile = ULX_NEW<CTQ8RecordFile>();
+    if (pVideoBusiness->m_lRecordFileType == RECORD_FILE_TYPE_TQ8) m_pFile = ULX_NEW<CTQ8RecordFile>(TuningOf(param));
     return m_bDropData ? RAVO_OK : StartThread("record write", {.bFinishQueue = true});
+}
+
+TQ8_FILE_INIT_PARAM CRecordFileEgress::InitTQ8FileParam(const CBusiness& business,
+                                                        const CDownloadRecordBusiness* pDownload) {
+    TQ8_FILE_INIT_PARAM param{.bWrite = true,
+                              .bDownload = pDownload != nullptr,
+                              .strCameraID = std::string(FieldText(business.m_pszCameraID))};
+    if (pDownload) {
+        param.strStartTime = FieldText(pDownload->m_pszStartTime);
+        param.strEndTime = FieldText(pDownload->m_pszEndTime);
+    }
+    return param;
 }
 
 uint32_t CRecordFileEgress::StartEgress(const CBusiness&) {
@@ -139,7 +161,13 @@ uint32_t CRecordFileEgress::WriteToFile(Write write) {
 }
 
 uint32_t CRecordFileEgress::InsertBuffer(ByteView frame) {
+    if (frame.size() <= FRAME_HEADER_SIZE) {
+        return MEDIA_FAIL(RAVO_ERROR_PARAM,
+                          "CRecordFileEgress::InsertBuffer ulBufLen < sizeof(KRO_MEDIA_FRAME_HEADER)");
+    }
     const auto header = KRO_MEDIA_FRAME_HEADER::Read(frame);
+    // The record file refuses it: nothing behind a frame that misstates its size could be read.
+    if (header.Length() != frame.size()) LOG_CRITICAL("CRecordFileEgress::InsertBuffer fail");
     LOG_DEBUG(
         "CRecordFileEgress::InsertBuffer, write frame info:nTimeTick(%d), nVideoSize(%d), nAudioSize(%d), "
         "FrameLen(%zu), CacheSize(%d)",
@@ -165,7 +193,11 @@ void CRecordFileEgress::HandleWriteFrameError(uint32_t ulCode) {
     if (ulCode == limit.ulType) {
         m_callback.Raise(NOTIFY_TYPE_LOCAL_RECORD_LIMIT,
                          LOCAL_RECORD_LIMIT_INFO{m_ulBusinessID, limit.ulType, limit.ulMaxSecond, limit.ulMaxSize});
-    } else {
-        m_callback.Raise(NOTIFY_TYPE_WRITE_FILE_ERROR, WRITE_FILE_ERROR_INFO{GetEgressID(), ulCode});
+        LOG_ERROR("CRecordFileEgress::HandleWriteFrameError UnifyCallBack RAVO_CONFIG_TYPE_LOCALRECORD_LIMIT_TYPE");
+        return;
+    }
+    m_callback.Raise(NOTIFY_TYPE_WRITE_FILE_ERROR, WRITE_FILE_ERROR_INFO{GetEgressID(), ulCode});
+    if (ulCode == RAVO_ERROR_IEGRESS_DISK_FULL) {
+        LOG_ERROR("CRecordFileEgress::HandleWriteFrameError UnifyCallBack RAVO_ERROR_IEGRESS_DISK_FULL");
     }
 }

@@ -2,7 +2,7 @@
 
 #include "middleware/media/egress.h"
 
-class CTQ8RecordFile;
+class CRecordFile;
 struct TQ8_FILE_INIT_PARAM;
 
 /// Writes a local recording or a download into record files, from the first key frame on; without one it leaves
@@ -31,13 +31,14 @@ private:
     uint32_t WriteToFile(Write write);
     /// False if there is no file.
     bool FinishFile();
+    static TQ8_FILE_INIT_PARAM InitTQ8FileParam(const CBusiness& business, const CDownloadRecordBusiness* pDownload);
     void HandleWriteFrameError(uint32_t ulCode);
 
     uint32_t m_ulBusinessID = 0;
     std::unique_ptr<TQ8_FILE_INIT_PARAM> m_pFileParam;
 
     std::mutex m_fileMutex;  ///< guards all below
-    std::unique_ptr<CTQ8RecordFile> m_pFile;
+    std::unique_ptr<CRecordFile> m_pFile;
     bool m_bWriting = false;
     bool m_bKeyFrameArrived = false;
 };

@@ -67,16 +67,31 @@ uint32_t ConvertErrorCode(int error) {
 
 uint32_t OpenRecordFile(const fs::path& path, int flags, CFileDescriptor& file) {
     struct stat status {};
-    if (IsTooLong(path) || (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))) {
+    if (IsTooLong(path)) {
         return MEDIA_FAIL(RAVO_ERROR_IEGRESS_CANNOT_OPEN,
-                          "CTQ8RecordFile::Open m_szFilePathName[%.256s] is too long or no file,can not be opened",
-                          path.c_str());
+                          "CTQ8RecordFile::Open m_szFilePathName[%.256s] is too long,can not be opened", path.c_str());
+    }
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        if (S_ISDIR(status.st_mode)) {
+            LOG_ERROR("CTQ8RecordFile::Open m_szFilePathName[%.256s] is a directory,can not be opened", path.c_str());
+        } else {
+            LOG_ERROR("CTQ8RecordFile::Open m_szFilePathName[%.256s] is no file,can not be opened", path.c_str());
+        }
+        return RAVO_ERROR_IEGRESS_CANNOT_OPEN;
     }
     // The name can have been given to something else meanwhile.
     CFileDescriptor opened(open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, RECORD_FILE_MODE));
     if (!opened) {
-        return MEDIA_FAIL(ConvertErrorCode(errno), "CTQ8RecordFile::Open File:%s Error,ErrorCode=%d", path.c_str(),
-                          errno);
+        const int error = errno;
+        const uint32_t ulResult = ConvertErrorCode(error);
+        if (ulResult == RAVO_ERROR_IEGRESS_PATH_NOT_FOUND) {
+            LOG_ERROR("CTQ8RecordFile::Open m_szFilePathName[%.256s] Not Found", path.c_str());
+        } else if ((flags & O_ACCMODE) == O_RDONLY) {
+            LOG_ERROR("CTQ8RecordFile::Open file:%s error,errorcode=%d", path.c_str(), error);
+        } else {
+            LOG_ERROR("CTQ8RecordFile::Open File:%s Error,ErrorCode=%d", path.c_str(), error);
+        }
+        return ulResult;
     }
     if (fstat(opened.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return RAVO_ERROR_IEGRESS_CANNOT_OPEN;
     file = std::move(opened);

@@ -79,12 +79,19 @@ uint32_t CSoftDecoderEgress::StartEgress(const CBusiness& business) {
     if (const uint32_t ulResult = LoadDecoderDll(business.m_ulEncodeType)) {
         return MEDIA_FAIL(ulResult, "CSoftDecoderEgress::StartEgress LoadDecoderDll Error");
     }
-    if (const uint32_t ulResult = StartDecoder(SizeOfVideoFormat(business.m_ulVideoFormat))) {
+    LOG_INFO("CSoftDecoderEgress::StartEgress Execute Successed m_hPlayHandle=%d", m_pPlugin->Handle());
+    if (m_streamCallBackType) {
+        if (const uint32_t ulResult = InitStreamCallBack()) {
+            return MEDIA_FAIL(ulResult, "StartEgress End. InitStreamCallBack Error. ErrCode is 0x%04X", ulResult);
+        }
+    }
+    SetVideoFormat(business.m_ulVideoFormat);
+    if (const uint32_t ulResult = StartDecoder()) {
         return MEDIA_FAIL(ulResult, "CSoftDecoderEgress::StartEgress StartDecoder Error");
     }
     m_bFirstFrameChecked = m_bKeyFrameArrived = false;
     m_bIsRunning = true;
-    LOG_INFO("CSoftDecoderEgress::StartEgress Execute Successed m_hPlayHandle=%d", m_pPlugin->Handle());
+    LOG_INFO("CSoftDecoderEgress::StartEgress Execute Successed");
     return RAVO_OK;
 }
 
@@ -115,7 +122,8 @@ uint32_t CSoftDecoderEgress::Release() {
 
 uint32_t CSoftDecoderEgress::InsertBuffer(ByteView frame) {
     if (!HasWindow()) return RAVO_OK;
-    if (!m_bIsRunning) return RAVO_ERROR_IEGRESS_NOT_STARTED;
+    if (!m_bIsRunning)
+        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_NOT_STARTED, "CSoftDecoderEgress::InsertBuffer isn't Start!");
     const auto header = KRO_MEDIA_FRAME_HEADER::Read(frame);
     if (header.Length() != frame.size()) {
         LOG_WARNING("CSoftDecoderEgress::InsertBuffer Length is incorrect");
@@ -156,23 +164,42 @@ uint32_t CSoftDecoderEgress::LoadDecoderDll(uint32_t ulEncoderType) {
     }
     if (const uint32_t ulResult = m_pPlugin->Load(*path)) return ulResult;
     m_ulEncoderType = ulEncoderType;
-    return m_streamCallBackType ? InitStreamCallBack() : RAVO_OK;
+    return RAVO_OK;
 }
 
 uint32_t CSoftDecoderEgress::InitStreamCallBack() {
     const uint32_t ulType = *m_streamCallBackType;
+    LOG_INFO("InitStreamCallBack Start. ulType is %d.", ulType);
     if (ulType < STREAM_VIDEO_ONLY || ulType > STREAM_VIDEO_AND_AUDIO) {
         return MEDIA_FAIL(RAVO_ERROR_PARAM, "InitStreamCallBack End. StreamCallBackType(%d) invalidate.", ulType);
     }
     g_callBackUsers.Add(this);
-    if (const uint32_t ulResult = m_pPlugin->Call(m_pPlugin->SetDecCBStream, ulType)) return ulResult;
-    return m_pPlugin->Call(m_pPlugin->SetDecCallBack, HandleStreamCallBack, this);
+    if (const uint32_t ulResult = m_pPlugin->Call(m_pPlugin->SetDecCBStream, ulType)) {
+        return MEDIA_FAIL(ulResult, "InitStreamCallBack End. SetDecCBStream Error. ErrCode is 0x%04X", ulResult);
+    }
+    if (const uint32_t ulResult = m_pPlugin->Call(m_pPlugin->SetDecCallBack, HandleStreamCallBack, this)) {
+        return MEDIA_FAIL(ulResult, "InitStreamCallBack End. SetDecCallBack Error. ErrCode is 0x%04X", ulResult);
+    }
+    LOG_INFO("InitStreamCallBack End. Result is 0x%04X.", RAVO_OK);
+    return RAVO_OK;
 }
 
-uint32_t CSoftDecoderEgress::StartDecoder(PICTURE_SIZE size) {
-    CDecoderPlugin& plugin = *m_pPlugin;
+uint32_t CSoftDecoderEgress::SetVideoFormat(uint32_t ulVideoFormat) {
+    if (SetVideoSize(SizeOfVideoFormat(ulVideoFormat)))
+        LOG_WARNING("CSoftDecoderEgress::SetVideoFormat SetVideoSize Error");
+    LOG_INFO("CSoftDecoderEgress::SetVideoFormat Successful");
+    return RAVO_OK;
+}
+
+uint32_t CSoftDecoderEgress::SetVideoSize(PICTURE_SIZE size) {
     m_size = size;
-    if (plugin.SetVideoSize.pfn) plugin.Call(plugin.SetVideoSize, size.ulWidth, size.ulHeight);
+    // None of our plug-ins takes a size: they find it in the stream.
+    if (!m_pPlugin->SetVideoSize.pfn) return RAVO_ERROR_IEGRESS_FUNCTION_MISSING;
+    return m_pPlugin->Call(m_pPlugin->SetVideoSize, size.ulWidth, size.ulHeight);
+}
+
+uint32_t CSoftDecoderEgress::StartDecoder() {
+    CDecoderPlugin& plugin = *m_pPlugin;
     if (const uint32_t ulResult = plugin.Call(plugin.Start, static_cast<int32_t>(m_hWnd))) return ulResult;
     m_bDecoding = true;
 
@@ -188,22 +215,55 @@ uint32_t CSoftDecoderEgress::StopDecoder() {
     return m_pPlugin->Call(m_pPlugin->Stop);
 }
 
+void CSoftDecoderEgress::GetEncoderTypeByVideoEncodeFormat(uint32_t ulVideoEncodeFormat,
+                                                           uint32_t& ulEncoderType) const {
+    LOG_INFO("CSoftDecoderEgress::GetEncoderTypeByVideoEncodeFormat Start,ulVideoEncodeFormat=0x%x",
+             ulVideoEncodeFormat);
+    if (!m_pINIConfig) return LOG_ERROR("CSoftDecoderEgress::GetEncoderTypeByVideoEncodeFormat m_pINIConfig is NULL");
+    const ENCODER_TYPE_ENTRY entry = ReadEncoderType(*m_pINIConfig, ulVideoEncodeFormat);
+    LOG_INFO("CSoftDecoderEgress::GetEncoderTypeByVideoEncodeFormat Formatted szVideoFormat is :%s", entry.key.c_str());
+    if (!entry.ulEncoderType) return LOG_ERROR("CSoftDecoderEgress::GetEncoderTypeByVideoEncodeFormat Read Failed");
+    LOG_INFO("CSoftDecoderEgress::GetEncoderTypeByVideoEncodeFormat strEncoderType=%s", entry.value.c_str());
+    ulEncoderType = *entry.ulEncoderType;
+    LOG_INFO("CSoftDecoderEgress::GetEncoderTypeByVideoEncodeFormat Finished,ulEncoderType=0x%x", ulEncoderType);
+}
+
 uint32_t CSoftDecoderEgress::UpdateVideoFormat(PICTURE_SIZE size, uint32_t ulVideoEncodeFormat) {
-    const uint32_t ulType =
-        GetEncoderTypeByVideoEncodeFormat(m_pINIConfig, ulVideoEncodeFormat).value_or(m_ulEncoderType.load());
+    uint32_t ulType = m_ulEncoderType;
+    GetEncoderTypeByVideoEncodeFormat(ulVideoEncodeFormat, ulType);
     const bool bSwap = ulType != m_ulEncoderType;
     if (!bSwap && size == m_size) return RAVO_OK;
 
-    LOG_INFO("CSoftDecoderEgress::UpdateVideoFormat %s UnCorrect", bSwap ? "ulEncoderType" : "VideoSize");
-    if (const uint32_t ulResult = StopDecoder()) return ulResult;
     if (bSwap) {
-        if (const uint32_t ulResult = m_pPlugin->Free()) return ulResult;
-        if (const uint32_t ulResult = LoadDecoderDll(ulType)) return ulResult;
-    } else if (m_streamCallBackType) {
-        // Ketrel forgets its callback when it is stopped.
+        LOG_INFO("CSoftDecoderEgress::UpdateVideoFormat ulEncoderType UnCorrect");
+    } else {
+        LOG_INFO("CSoftDecoderEgress::UpdateVideoFormat VideoSize UnCorrect");
+    }
+    if (const uint32_t ulResult = StopDecoder()) {
+        return MEDIA_FAIL(ulResult, "CSoftDecoderEgress::UpdateVideoFormat StopDecoder Error");
+    }
+    if (bSwap) {
+        if (const uint32_t ulResult = m_pPlugin->Free()) {
+            return MEDIA_FAIL(ulResult, "CSoftDecoderEgress::UpdateVideoFormat FreeDecoderDll Error");
+        }
+        if (const uint32_t ulResult = LoadDecoderDll(ulType)) {
+            return MEDIA_FAIL(ulResult, "CSoftDecoderEgress::UpdateVideoFormat LoadDecoderDll Error");
+        }
+    }
+    // A new plug-in has no callback yet, and Ketrel forgets its own when it is stopped.
+    if (m_streamCallBackType) {
         if (const uint32_t ulResult = InitStreamCallBack()) return ulResult;
     }
-    return StartDecoder(size);
+    if (SetVideoSize(size)) LOG_WARNING("CSoftDecoderEgress::UpdateVideoFormat SetVideoSize Error");
+    if (const uint32_t ulResult = StartDecoder()) {
+        return MEDIA_FAIL(ulResult, "CSoftDecoderEgress::UpdateVideoFormat StartDecoder Error");
+    }
+    if (bSwap) {
+        LOG_INFO("CSoftDecoderEgress::UpdateVideoFormat ReloadDll Successful");
+    } else {
+        LOG_INFO("CSoftDecoderEgress::UpdateVideoFormat UpdateSize Successful");
+    }
+    return RAVO_OK;
 }
 
 template <class Call>
@@ -245,7 +305,14 @@ uint32_t CSoftDecoderEgress::RefreshImage() {
 }
 
 uint32_t CSoftDecoderEgress::CaptureBmpFile(const std::string& path) {
-    return Request([&](CDecoderPlugin& plugin) { return plugin.Call(plugin.CaptureBmpFile, path.c_str()); });
+    return Request([&](CDecoderPlugin& plugin) {
+        const uint32_t ulResult = plugin.Call(plugin.CaptureBmpFile, path.c_str());
+        if (ulResult != RAVO_OK && ulResult != RAVO_ERROR_IEGRESS_FUNCTION_MISSING) {
+            LOG_ERROR("CSoftDecoderEgress::CaptureBmpFile Execute Function Failed:%s. ErrorCode is 0x%04X",
+                      path.c_str(), ulResult);
+        }
+        return ulResult;
+    });
 }
 
 uint32_t CSoftDecoderEgress::GetFrameRate(uint32_t& ulFrameRate) {
@@ -262,6 +329,10 @@ uint32_t CSoftDecoderEgress::GetTotalFrames(uint32_t& ulTotalFrames) {
 
 void CSoftDecoderEgress::HandleStreamCallBack(int32_t lPort, const uint8_t* pBuf, int32_t lSize,
                                               const FRAME_INFO* pFrameInfo, void* pUser, void* pReserved2) {
+    LOG_INFO(
+        "HandleStreamCallBack Start. lPort is 0x%04X. pBuf is %p. lSize is %d. pFrameInfo us %p. lUser is %p. "
+        "lReserved2 is %p.",
+        lPort, static_cast<const void*>(pBuf), lSize, static_cast<const void*>(pFrameInfo), pUser, pReserved2);
     if (!pBuf || !pFrameInfo || lSize < 0) {
         return LOG_ERROR("HandleStreamCallBack End. pBuf is %p. pFrameInfo is %p.", static_cast<const void*>(pBuf),
                          static_cast<const void*>(pFrameInfo));
@@ -289,5 +360,5 @@ void CSoftDecoderEgress::HandleStreamCallBack(int32_t lPort, const uint8_t* pBuf
                              .Type = bVideo ? STREAM_CALLBACK_FRAME_VIDEO : STREAM_CALLBACK_FRAME_AUDIO,
                              .FrameRate = static_cast<uint32_t>(pFrameInfo->nFrameRate),
                              .FrameNum = pEgress->m_ulFrameNum++});
-    LOG_DEBUG("HandleStreamCallBack End. Result is 0x%04X.", ulResult);
+    LOG_INFO("HandleStreamCallBack End. Result is 0x%04X.", ulResult);
 }

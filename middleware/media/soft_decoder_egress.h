@@ -55,9 +55,14 @@ private:
     // With m_pluginMutex held.
     uint32_t LoadDecoderDll(uint32_t ulEncoderType);
     uint32_t InitStreamCallBack();
-    uint32_t StartDecoder(PICTURE_SIZE size);
+    /// The picture size that the decoder starts with; always 0.
+    uint32_t SetVideoFormat(uint32_t ulVideoFormat);
+    uint32_t SetVideoSize(PICTURE_SIZE size);
+    uint32_t StartDecoder();
     uint32_t StopDecoder();
     uint32_t UpdateVideoFormat(PICTURE_SIZE size, uint32_t ulVideoEncodeFormat);
+    /// Leaves the type as it is when RAVO.ini does not name one.
+    void GetEncoderTypeByVideoEncodeFormat(uint32_t ulVideoEncodeFormat, uint32_t& ulEncoderType) const;
 
     const CINIConfig* m_pINIConfig = nullptr;
     uint32_t m_hWnd = 0;

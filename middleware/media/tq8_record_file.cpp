@@ -8,7 +8,6 @@
 #include "middleware/media/fail.h"
 #include "middleware/media/record_path.h"
 #include "middleware/media/record_time.h"
-#include "middleware/media/tuning.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -60,10 +59,15 @@ uint32_t CTQ8RecordFile::CreateOutFile(bool bReplace) {
     if (!m_bCreated) return ulOpened;
 
     WriteOpenFileHeader();
-    const uint32_t ulResult = FlushHeader();
-    if (ulResult != RAVO_OK) {
-        Close();
-        DeleteFile();
+    const uint32_t ulResult = WriteAt(0, m_header.ToBytes());
+    if (ulResult == RAVO_OK) return RAVO_OK;
+    m_file = CFileDescriptor();
+    DeleteFile();
+    if (ulResult == RAVO_ERROR_IEGRESS_DISK_FULL) {
+        LOG_ERROR("CTQ8RecordFile::Open Disk Full, DeleteFile %.256s, ErrorCode=0x%04x", m_szFilePathName.c_str(),
+                  ulResult);
+    } else {
+        LOG_ERROR("CTQ8RecordFile::Open WriteFileHeader Failed");
     }
     return ulResult;
 }
@@ -92,7 +96,7 @@ uint32_t CTQ8RecordFile::FlushHeader() {
 uint32_t CTQ8RecordFile::WriteAt(uint32_t ulOffset, ByteView bytes) const {
     while (!bytes.empty()) {
         const ssize_t lCount =
-            TEMP_FAILURE_RETRY(g_mediaTuning.pfnWriteFile(m_file.Get(), bytes.data(), bytes.size(), ulOffset));
+            TEMP_FAILURE_RETRY(m_tuning.pfnWriteFile(m_file.Get(), bytes.data(), bytes.size(), ulOffset));
         if (lCount <= 0) {
             const bool bDiskFull = lCount < 0 && ConvertErrorCode(errno) == RAVO_ERROR_IEGRESS_DISK_FULL;
             return bDiskFull ? RAVO_ERROR_IEGRESS_DISK_FULL : RAVO_ERROR_IEGRESS_WRITE_FAILED;
@@ -105,21 +109,27 @@ uint32_t CTQ8RecordFile::WriteAt(uint32_t ulOffset, ByteView bytes) const {
 
 uint32_t CTQ8RecordFile::WriteOneFrame(ByteView frame) {
     // The file has no framing of its own: after a frame that misstates its size, nothing could be read.
+    if (frame.size() <= FRAME_HEADER_SIZE) {
+        return MEDIA_FAIL(RAVO_ERROR_PARAM, "CTQ8RecordFile::WriteOneFrame lFrameLen <= %zu", FRAME_HEADER_SIZE);
+    }
     const auto header = KRO_MEDIA_FRAME_HEADER::Read(frame);
-    if (frame.size() <= FRAME_HEADER_SIZE || header.Length() != frame.size()) {
-        LOG_CRITICAL("CTQ8RecordFile::WriteOneFrame fail, FrameLen(%zu), header says %lu", frame.size(),
-                     header.Length());
-        return RAVO_ERROR_PARAM;
+    if (header.Length() != frame.size()) {
+        return MEDIA_FAIL(RAVO_ERROR_PARAM, "CTQ8RecordFile::WriteOneFrame fail, FrameLen(%zu), header says %lu",
+                          frame.size(), header.Length());
     }
     if (!m_file || !m_param.bWrite) {
         return MEDIA_FAIL(RAVO_ERROR_IEGRESS_FILE_NOT_OPEN, "CTQ8RecordFile::WriteOneFrame File Not Open");
     }
     const uint32_t ulElapsed = ElapsedAt(header.nTimeTick);
     const uint64_t ullNewSize = m_ulFileSize + m_batch.size() + frame.size();
-    if (const uint32_t ulLimit = CheckFileLimit(ullNewSize, ulElapsed)) return ulLimit;
-    if (ullNewSize > g_mediaTuning.ulMaxFileSize && m_firstTick) {
-        const uint32_t ulResult = OpenNewOutFile(ulElapsed);
-        return ulResult == RAVO_OK ? WriteOneFrame(frame) : ulResult;
+    if (const uint32_t ulLimit = CheckFileLimit(ullNewSize, ulElapsed)) {
+        return MEDIA_FAIL(ulLimit, "CTQ8RecordFile::WriteOneFrame File Limited lResult=0x%x", ulLimit);
+    }
+    if (ullNewSize > m_tuning.ulMaxFileSize && m_firstTick) {
+        uint32_t ulResult = OpenNewOutFile(ulElapsed);
+        if (ulResult == RAVO_OK) ulResult = WriteOneFrame(frame);
+        LOG_INFO("CTQ8RecordFile::WriteOneFrame Open New File,lResult=0x%x", ulResult);
+        return ulResult;
     }
 
     if (!m_param.bDownload || !m_firstTick) return AppendFrames(frame);
@@ -166,7 +176,7 @@ uint32_t CTQ8RecordFile::CheckFileLimit(uint64_t ullFileSize, uint32_t ulElapsed
                           "CTQ8RecordFile::WriteOneFrame FileTimeLength Reached Limit. m_ulCurrentFileTimeLength=0x%x",
                           ulElapsed);
     }
-    const uint64_t ullTotalSize = uint64_t{m_ulRollOvers} * g_mediaTuning.ulMaxFileSize + ullFileSize;
+    const uint64_t ullTotalSize = uint64_t{m_ulRollOvers} * m_tuning.ulMaxFileSize + ullFileSize;
     if (limit.ulType == RAVO_CONFIG_TYPE_LOCALRECORD_MAX_SIZE && ullTotalSize / MEBIBYTE >= limit.ulMaxSize) {
         return MEDIA_FAIL(limit.ulType, "CTQ8RecordFile::WriteOneFrame FileSize Reached Limit.");
     }

@@ -44,8 +44,7 @@ uint32_t CTQ8RecordFile::ReadFileHeader() {
                               section.FileOff);
         }
         if (bFirst) {
-            info.ulEncodeType = GetEncoderTypeByVideoEncodeFormat(m_param.pINIConfig, frame.usVideoEncodeFormat)
-                                    .value_or(DEFAULT_ENCODER_TYPE);
+            info.ulEncodeType = GetEncoderTypeByVideoEncodeFormat(frame.usVideoEncodeFormat);
         }
         section.FirstFrameTimeTick = frame.nTimeTick;
         info.stTimeSpan[info.ulSectionCount++] = {section.ulStartTime, section.ulEndTime};
@@ -55,9 +54,24 @@ uint32_t CTQ8RecordFile::ReadFileHeader() {
     return RAVO_OK;
 }
 
-uint32_t CTQ8RecordFile::CheckReadable() const {
+uint32_t CTQ8RecordFile::GetEncoderTypeByVideoEncodeFormat(uint32_t ulVideoEncodeFormat) const {
+    if (!m_param.pINIConfig) {
+        LOG_ERROR("CTQ8RecordFile::GetEncoderTypeByVideoEncodeFormat m_pINIConfig is NULL");
+        return DEFAULT_ENCODER_TYPE;
+    }
+    const ENCODER_TYPE_ENTRY entry = ReadEncoderType(*m_param.pINIConfig, ulVideoEncodeFormat);
+    if (entry.ulEncoderType) return *entry.ulEncoderType;
+    LOG_ERROR(
+        "CSoftDecoderEgress::GetEncoderTypeByVideoEncodeFormat Failed to read ini file lReadRet=%d,Use Defalut 0x%x "
+        "Encoder",
+        entry.lReadRet, DEFAULT_ENCODER_TYPE);
+    return DEFAULT_ENCODER_TYPE;
+}
+
+uint32_t CTQ8RecordFile::CheckReadable(const char* pszNotOpen, std::source_location where) const {
     if (!m_file || m_param.bWrite) {
-        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_FILE_NOT_OPEN, "CTQ8RecordFile File isnot open yet");
+        LOG_FROM(where, LOG_LEVEL_ERROR, "%s", pszNotOpen);
+        return RAVO_ERROR_IEGRESS_FILE_NOT_OPEN;
     }
     return m_fileInfo ? RAVO_OK : MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CTQ8RecordFile m_pSectionInfo is NULL");
 }
@@ -107,14 +121,19 @@ uint32_t CTQ8RecordFile::SecondOf(const TQ8_SECTION& section, uint32_t ulTick) c
 }
 
 uint32_t CTQ8RecordFile::ReadOneFrame(std::span<uint8_t> buffer, RECORD_FRAME_INFO& frameInfo) {
-    if (const uint32_t ulResult = CheckReadable()) return ulResult;
-    if (const uint32_t ulResult = ReadFrame(m_ullReadOffset, buffer, frameInfo)) return ulResult;
+    if (const uint32_t ulResult = CheckReadable("CTQ8RecordFile::ReadOneFrame File isnot open yet")) return ulResult;
+    if (const uint32_t ulResult = ReadFrame(m_ullReadOffset, buffer, frameInfo)) {
+        if (ulResult == RAVO_ERROR_IEGRESS_END_OF_FILE) LOG_ERROR("CTQ8RecordFile::ReadOneFrame End of File");
+        return ulResult;
+    }
     m_ullBackPlayLimit = m_ullReadOffset;
     return RAVO_OK;
 }
 
 uint32_t CTQ8RecordFile::BackPlay_ReadLastKeyFrame(std::span<uint8_t> buffer, RECORD_FRAME_INFO& frameInfo) {
-    if (const uint32_t ulResult = CheckReadable()) return ulResult;
+    if (const uint32_t ulResult = CheckReadable("CTQ8RecordFile::BackPlay_ReadLastKeyFrame File isnot open yet")) {
+        return ulResult;
+    }
     if (m_header.FileFeature != enKeyFrameTableFile) {
         return MEDIA_FAIL(
             RAVO_ERROR_PARAM,
@@ -144,6 +163,7 @@ std::optional<uint64_t> CTQ8RecordFile::WalkFrames(uint64_t ullOffset, IsTarget 
 
 std::optional<uint64_t> CTQ8RecordFile::SeekIndexedPos(uint32_t ulSecond) const {
     const TQ8_SECTION& section = m_header.sections.front();
+    LOG_INFO("CTQ8RecordFile::MoveInputFileReadPtr NewTQ8File ulSecond/HALF_MINUTE=%d", ulSecond / HALF_MINUTE);
     size_t ulStep = std::min<size_t>(ulSecond / HALF_MINUTE, TQ8_INDEX_ENTRIES - 1);
     while (ulStep > 0 && m_header.FileOff[ulStep] == 0) --ulStep;
     const uint32_t ulIndexed = m_header.FileOff[ulStep] != 0 ? m_header.FileOff[ulStep] : section.FileOff;
@@ -156,30 +176,36 @@ std::optional<uint64_t> CTQ8RecordFile::SeekIndexedPos(uint32_t ulSecond) const 
 
 std::optional<uint64_t> CTQ8RecordFile::SeekPos(uint32_t ulSecond) const {
     std::optional<uint32_t> firstTick;
-    return WalkFrames(m_header.Size(), [&](const KRO_MEDIA_FRAME_HEADER& frame) {
+    const auto target = WalkFrames(m_header.Size(), [&](const KRO_MEDIA_FRAME_HEADER& frame) {
         if (!firstTick) firstTick = frame.nTimeTick;
         return TicksBetween(*firstTick, frame.nTimeTick) / 1000 >= ulSecond;
     });
+    if (!target) LOG_ERROR("CTQ8RecordFile::SeekPos read failed");
+    return target;
 }
 
 std::optional<uint64_t> CTQ8RecordFile::SeekMutiSectionPos(uint32_t ulSecond) const {
     const uint64_t ullTime = uint64_t{m_header.sections.front().ulStartTime} + ulSecond;
     const auto section =
         std::ranges::find_if(m_header.sections, [&](const TQ8_SECTION& s) { return s.ulEndTime > ullTime; });
-    if (section == m_header.sections.end()) return {};
+    if (section == m_header.sections.end()) {
+        return MEDIA_FAIL(std::nullopt, "CTQ8RecordFile::SeekMutiSectionPos ulSecond > %u",
+                          m_header.sections.back().ulEndTime - m_header.sections.front().ulStartTime);
+    }
     return WalkFrames(section->FileOff, [&](const KRO_MEDIA_FRAME_HEADER& frame) {
         return SecondOf(*section, frame.nTimeTick) >= ulSecond;
     });
 }
 
 uint32_t CTQ8RecordFile::MoveInputFileReadPtr(uint32_t ulSecond) {
-    if (const uint32_t ulResult = CheckReadable()) return ulResult;
+    if (const uint32_t ulResult = CheckReadable("CTQ8RecordFile::MoveInputFileReadPtr File isnot open yet")) {
+        return ulResult;
+    }
     const auto target = m_header.FileFeature == enOneSectionFile     ? SeekPos(ulSecond)
                         : m_header.FileFeature == enMultiSectionFile ? SeekMutiSectionPos(ulSecond)
                                                                      : SeekIndexedPos(ulSecond);
     if (!target) {
-        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_READ_FAILED,
-                          "CTQ8RecordFile::MoveInputFileReadPtr read failed,ulSecond=%u", ulSecond);
+        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_READ_FAILED, "CTQ8RecordFile::MoveInputFileReadPtr read failed");
     }
     m_ullReadOffset = m_ullBackPlayLimit = *target;
     return RAVO_OK;

@@ -1,166 +1,306 @@
-// The business operations of the routing hub.
+// The business operations of the routing hub, and the map of businesses to their ports.
 
-#include "middleware/media/local_playback_ingress.h"
 #include "middleware/media/net_playback_ingress.h"
-#include "middleware/media/reverse_audio_ingress.h"
-#include "middleware/media/soft_decoder_egress.h"
 #include "middleware/routing/gress_net.h"
 #include "middleware/runtime/log.h"
 
-uint32_t CGressNet::GetInnerBusinessID(const CBusiness& business, uint32_t& ulInnerID) const {
-    ulInnerID = business.m_lBusinessID;
-    if (business.m_lBusinessType == BUSINESS_TYPE_LOCAL_RECORD) ulInnerID |= INNER_ID_LOCAL_RECORD;
-    if (business.m_lBusinessType == BUSINESS_TYPE_REVERSE_AUDIO_CALL) ulInnerID |= INNER_ID_AUDIO_CALL;
-    if (ulInnerID == business.m_lBusinessID || IsBusinessExist(business.m_lBusinessID)) return RAVO_OK;
-    LOG_ERROR("in CGressNet::GetInnerBusinessID not find corresponding RealTime ulBusinessID %#x",
-              business.m_lBusinessID);
-    return RAVO_ERROR_GRESSNET_NO_BUSINESS;
-}
-
-uint32_t CGressNet::FindBusiness(const CBusiness& business, BusinessItem*& pItem) {
-    uint32_t ulInnerID = 0;
-    if (const uint32_t result = GetInnerBusinessID(business, ulInnerID)) return result;
-    const auto found = m_BusinessGressMap.find(ulInnerID);
-    if (found == m_BusinessGressMap.end()) return RAVO_ERROR_BUSINESS_NOT_FOUND;
-    pItem = &found->second;
-    return RAVO_OK;
+bool CGressNet::IsBusinessExist(uint32_t ulBusinessID) const {
+    const std::scoped_lock map(m_BusinessMapLocker);
+    return m_BusinessGressMap.contains(ulBusinessID);
 }
 
 bool CGressNet::IsBusinessStarted(uint32_t ulBusinessID) const {
+    const std::scoped_lock map(m_BusinessMapLocker);
     const auto found = m_BusinessGressMap.find(ulBusinessID);
     return found != m_BusinessGressMap.end() && found->second.bStarted;
 }
 
+CGressNet::BusinessItem* CGressNet::FindBusinessItem(uint32_t ulInnerID) {
+    const std::scoped_lock map(m_BusinessMapLocker);
+    const auto found = m_BusinessGressMap.find(ulInnerID);
+    return found == m_BusinessGressMap.end() ? nullptr : &found->second;
+}
+
 uint32_t CGressNet::InitBusiness(const CBusiness& business) {
     CStreamInfo info;
+    if (const uint32_t result = ConvertBusiness2StreamInfo(business, info)) {
+        LOG_ERROR("CGressNet::InitBusiness call ConvertBusiness2StreamInfo failed! ErrorCode is 0x%04X.", result);
+        return result;
+    }
     uint32_t ulInnerID = 0;
-    if (const uint32_t result = CStreamInfo::FromBusiness(business, info)) return result;
     if (const uint32_t result = GetInnerBusinessID(business, ulInnerID)) return result;
-    if (IsBusinessExist(ulInnerID)) return RAVO_ERROR_GRESSNET_DUPLICATE_BUSINESS;
+    // Taken before any port, so that a refusal leaves the ports as they were.
+    if (IsBusinessExist(ulInnerID)) {
+        LOG_ERROR("in CGressNet::InsertBusinessGressItem ulBusinessID %#x has duplicate value!", ulInnerID);
+        return RAVO_ERROR_GRESSNET_DUPLICATE_BUSINESS;
+    }
 
-    BusinessItem item{business.m_lBusinessType};
-    if (const uint32_t result = GetIngress(info, business, item.pIngress)) return result;
-    if (const uint32_t result = GetEgress(info, business, ulInnerID, item)) {
+    BusinessItem item{.ulBusinessType = business.m_lBusinessType};
+    if (const uint32_t result = GetIngress(info, item.ulIngressPortID, ulInnerID)) return result;
+    if (const uint32_t result = GetEgress(info, business, item.ulEgressPortID, ulInnerID)) {
         ReleaseIngress(item, ulInnerID);
         return result;
     }
     // A download comes faster than the dispatch path may carry it, and must lose nothing.
-    if (info.m_ulIngressType == enDownloadIngress) {
-        static_cast<CNetPlaybackIngress&>(*item.pIngress->m_pGress).SetDownloadEgress(item.pEgress->m_pGress.get());
+    CIngress* const pIngress = m_CIngressInfoItemArray.At(item.ulIngressPortID)->GetGress();
+    if (business.m_lBusinessType == BUSINESS_TYPE_DOWNLOAD_RECORD) {
+        static_cast<CNetPlaybackIngress&>(*pIngress).SetDownloadEgress(
+            m_CEgressInfoItemArray.At(item.ulEgressPortID)->GetGress());
     }
-    m_BusinessGressMap.emplace(ulInnerID, item);
-    LOG_INFO("Leave CGressNet::InitBusiness ulBusinessID %#x, ulIngressPortID %u, ulEgressPortID %u", ulInnerID,
-             item.pIngress->m_stamp.ulPort, item.pEgress->m_stamp.ulPort);
+    if (const uint32_t result = InsertBusinessGressItem(ulInnerID, item)) {
+        LOG_ERROR("CGressNet::InitBusiness call InsertBusinessGressItem failed!");
+        ReleaseIngress(item, ulInnerID);
+        ReleaseEgress(item.ulEgressPortID);
+        return result;
+    }
+    LOG_INFO("Leave CGressNet::InitBusiness ulBusinessID %#x, ulIngressPortID %u, ulEgressPortID %u, lRet %#x",
+             ulInnerID, item.ulIngressPortID, item.ulEgressPortID, RAVO_OK);
     return RAVO_OK;
 }
 
 uint32_t CGressNet::StartBusiness(const CBusiness& business) {
-    BusinessItem* pItem = nullptr;
-    if (const uint32_t result = FindBusiness(business, pItem)) return result;
+    uint32_t ulInnerID = 0;
+    if (const uint32_t result = GetInnerBusinessID(business, ulInnerID)) return result;
+    BusinessItem* const pItem = FindBusinessItem(ulInnerID);
+    if (!pItem) return RAVO_ERROR_BUSINESS_NOT_FOUND;
     if (pItem->bStarted) return RAVO_OK;
 
     // The egress listens before the ingress starts, so that it misses not even the first frame.
-    if (const uint32_t result = pItem->pEgress->m_pGress->StartEgress(business)) return result;
-    InsertDispatchIngressArray(*pItem);
-    if (business.m_lBusinessType == BUSINESS_TYPE_LOCAL_RECORD) {
-        pItem->bStarted = true;
-        return RAVO_OK;
+    if (const uint32_t result = StartEgress(pItem->ulEgressPortID, business)) return result;
+    if (const uint32_t result = InsertDispatchIngressArray(pItem->ulIngressPortID, pItem->ulEgressPortID)) {
+        return result;
     }
-
-    const bool bJoins = pItem->pIngress->m_bStarted;
     if (const uint32_t result = StartIngress(*pItem, business)) return result;
     pItem->bStarted = true;
-    // The ingress has told of its first frame already, or will tell only once.
-    if (bJoins) {
-        m_callback.Raise(NOTIFY_TYPE_STREAM_STATUS, STREAM_STATUS_INFO{business.m_lBusinessID, STREAM_STATE_STARTED});
-    }
     return RAVO_OK;
 }
 
 uint32_t CGressNet::StopBusiness(const CBusiness& business) {
-    BusinessItem* pItem = nullptr;
-    if (const uint32_t result = FindBusiness(business, pItem)) return result;
-    StopBusinessByBusinessID(pItem->pEgress->m_ulInnerBusinessID);
-    return RAVO_OK;
+    uint32_t ulInnerID = 0;
+    if (const uint32_t result = GetInnerBusinessID(business, ulInnerID)) return result;
+    if (business.m_lBusinessType == BUSINESS_TYPE_REAL_VIDEO) {
+        LOG_INFO("in CGressNet::StopBusiness RealVideo business, delete audio and local record first.");
+    }
+    return StopBusinessByBusinessID(ulInnerID);
 }
 
-void CGressNet::StopBusinessByBusinessID(uint32_t ulInnerID) {
+uint32_t CGressNet::StopBusinessByBusinessID(uint32_t ulInnerID) {
+    // What uses a business's stream goes first, whatever the record's flags say, or it would hold the stream on.
     if (!(ulInnerID & (INNER_ID_AUDIO_CALL | INNER_ID_LOCAL_RECORD))) {
-        StopBusinessByBusinessID(ulInnerID | INNER_ID_AUDIO_CALL);
-        StopBusinessByBusinessID(ulInnerID | INNER_ID_LOCAL_RECORD);
+        if (IsBusinessExist(ulInnerID | INNER_ID_AUDIO_CALL)) StopBusinessByBusinessID(ulInnerID | INNER_ID_AUDIO_CALL);
+        if (IsBusinessExist(ulInnerID | INNER_ID_LOCAL_RECORD)) {
+            StopBusinessByBusinessID(ulInnerID | INNER_ID_LOCAL_RECORD);
+        }
     }
-    const auto entry = m_BusinessGressMap.extract(ulInnerID);
-    if (!entry) return;
-    const BusinessItem& item = entry.mapped();
-    DeleteDispatchIngressArray(item);
+    const BusinessItem* const pItem = FindBusinessItem(ulInnerID);
+    if (!pItem) {
+        LOG_ERROR("CGressNet::StopBusinessByBusinessID call FindBusinessGressPort failed! ErrorCode is 0x%04X",
+                  RAVO_ERROR_BUSINESS_NOT_FOUND);
+        return RAVO_ERROR_BUSINESS_NOT_FOUND;
+    }
+    const BusinessItem item = *pItem;
+    if (const uint32_t result = DeleteDispatchIngressArray(item.ulIngressPortID, item.ulEgressPortID)) {
+        LOG_WARNING("CGressNet::StopBusinessByBusinessID call DeleteDispatchIngressArray failed! ErrorCode is 0x%04X",
+                    result);
+    }
+    DeleteBusinessGressItem(ulInnerID);
     // The ingress goes first: that of a download writes to the egress itself.
     ReleaseIngress(item, ulInnerID);
-    ReleaseEgress(*item.pEgress);
+    return ReleaseEgress(item.ulEgressPortID);
 }
 
 void CGressNet::StopAllBusiness() {
-    while (!m_BusinessGressMap.empty()) StopBusinessByBusinessID(m_BusinessGressMap.begin()->first);
-}
-
-/// Applies `operation` to the business's ingress or egress, provided that it is a `Gress`.
-template <class Gress>
-uint32_t CGressNet::ControlBusiness(const CBusiness& business, auto operation) {
-    BusinessItem* pItem = nullptr;
-    if (const uint32_t result = FindBusiness(business, pItem)) return result;
-    if constexpr (std::is_base_of_v<CIngress, Gress>) {
-        auto* const pIngress = dynamic_cast<Gress*>(pItem->pIngress->m_pGress.get());
-        return pIngress ? operation(*pIngress) : RAVO_ERROR_GRESSNET_GRESS_TYPE;
-    } else {
-        auto* const pEgress = dynamic_cast<Gress*>(pItem->pEgress->m_pGress.get());
-        return pEgress ? operation(*pEgress) : RAVO_ERROR_NULL_POINTER;
+    const auto isDerived = [](uint32_t ulInnerID) {
+        return (ulInnerID & INNER_ID_AUDIO_CALL) == INNER_ID_AUDIO_CALL ||
+               (ulInnerID & INNER_ID_LOCAL_RECORD) == INNER_ID_LOCAL_RECORD;
+    };
+    for (const bool bDerived : {true, false}) {
+        for (auto next = m_BusinessGressMap.begin(); next != m_BusinessGressMap.end();) {
+            const uint32_t ulInnerID = (next++)->first;
+            if (isDerived(ulInnerID) == bDerived) StopBusinessByBusinessID(ulInnerID);
+        }
     }
 }
 
-uint32_t CGressNet::PlayAudio(const CBusiness& business, bool bStart) {
-    return ControlBusiness<CSoftDecoderEgress>(
-        business, [&](auto& egress) { return bStart ? egress.StartAudio() : egress.StopAudio(); });
+uint32_t CGressNet::ControlBusiness(uint32_t ulControlCode, const CBusiness& business, const void* pInParam,
+                                    const void* pInParam2, void* pOutParam) {
+    uint32_t ulInnerID = 0, ulIngressPortID = 0, ulEgressPortID = 0;
+    if (const uint32_t result = GetInnerBusinessID(business, ulInnerID)) return result;
+    if (const uint32_t result = FindBusinessGressPort(ulInnerID, ulIngressPortID, ulEgressPortID)) return result;
+    IGressInfoItem* const pIngressItem = m_CIngressInfoItemArray.At(ulIngressPortID);
+    IGressInfoItem* const pEgressItem = m_CEgressInfoItemArray.At(ulEgressPortID);
+    if (!pIngressItem) {
+        LOG_ERROR("in CGressNet::ControlBusiness pIngressItem = NULL!");
+        return RAVO_ERROR_NULL_POINTER;
+    }
+    if (!pEgressItem) {
+        LOG_ERROR("in CGressNet::ControlBusiness pEgressItem = NULL!");
+        return RAVO_ERROR_NULL_POINTER;
+    }
+    if (const uint32_t result = pIngressItem->ControlGress(ulControlCode, pInParam, pInParam2, pOutParam)) {
+        LOG_ERROR("in CGressNet::ControlBusiness call pIngressItem->ControlGress failed! ErrorCode is 0x%04X.", result);
+        return result;
+    }
+    if (const uint32_t result = pEgressItem->ControlGress(ulControlCode, pInParam, pInParam2, pOutParam)) {
+        LOG_ERROR("in CGressNet::ControlBusiness call pEgressItem->ControlGress failed! ErrorCode is 0x%04X.", result);
+        return result;
+    }
+    return RAVO_OK;
+}
+
+uint32_t CGressNet::PlayAudio(const CBusiness& business, uint32_t bStart) {
+    return ControlBusiness(enPlayAudio, business, &bStart, nullptr, nullptr);
 }
 
 uint32_t CGressNet::SetVolume(const CBusiness& business, uint32_t ulVolume) {
-    return ControlBusiness<CSoftDecoderEgress>(business, [&](auto& egress) { return egress.SetAudioVolume(ulVolume); });
+    return ControlBusiness(enSetVolume, business, &ulVolume, nullptr, nullptr);
 }
 
 uint32_t CGressNet::CaptureImage(const CBusiness& business, const char* pszImagePath) {
-    return ControlBusiness<CSoftDecoderEgress>(business,
-                                               [&](auto& egress) { return egress.CaptureBmpFile(pszImagePath); });
+    return ControlBusiness(enCaptureImage, business, pszImagePath, nullptr, nullptr);
 }
 
 uint32_t CGressNet::PlayRecordControl(const CBusiness& business, const RAVO_PLAYBACK_COMMAND& command) {
-    return ControlBusiness<CIngress>(business, [&](CIngress& ingress) {
-        switch (ingress.GetIngressType()) {
-        case enNetPlaybackIngress: return static_cast<CNetPlaybackIngress&>(ingress).PlayRecordControl(command);
-        case enLocalPlaybackIngress: return static_cast<CLocalPlaybackIngress&>(ingress).PlayRecordControl(command);
-        default: return RAVO_ERROR_GRESSNET_GRESS_TYPE;
-        }
-    });
+    return ControlBusiness(enPlayRecordControl, business, &command, nullptr, nullptr);
 }
 
 uint32_t CGressNet::ParseRecordFile(const CBusiness& business, RECORD_FILE_INFO& fileInfo) {
-    return ControlBusiness<CLocalPlaybackIngress>(
-        business, [&](auto& ingress) { return ingress.ParseRecordFile(business, fileInfo); });
+    return ControlBusiness(enParseRecordFile, business, &business, nullptr, &fileInfo);
 }
 
 uint32_t CGressNet::HandleMediaProgressReport(const CBusiness& business, const MEDIA_PROGRESS_INFO& progress) {
-    return ControlBusiness<CNetPlaybackIngress>(
-        business, [&](auto& ingress) { return ingress.HandleMediaProgressReport(progress); });
+    return ControlBusiness(enHandleMediaProgressReport, business, &business, &progress, nullptr);
 }
 
-/// Applies `operation` to the microphone that all talk-backs share.
-uint32_t CGressNet::ControlAudioCall(auto operation) {
-    const CIngressInfoItem* const pItem = m_CIngressInfoItemArray.FindIf(
-        [](const CIngressInfoItem& item) { return item.m_CStreamInfo.m_ulIngressType == enReverseAudioIngress; });
-    return pItem ? operation(static_cast<CReverseAudioIngress&>(*pItem->m_pGress)) : RAVO_ERROR_BUSINESS_NOT_FOUND;
+template <class Record>
+uint32_t CGressNet::PerformAs(const char* pszOperation, const CBusiness& business, uint32_t ulType,
+                              uint32_t (CGressNet::*operation)(const CBusiness&)) {
+    const auto* const pRecord = dynamic_cast<const Record*>(&business);
+    if (!pRecord) {
+        LOG_ERROR("CGressNet::%s %s = NULL!", pszOperation,
+                  std::is_same_v<Record, CRealVideoBusiness> ? "pRealVideoBusiness" : "pVideoBusiness");
+        return RAVO_ERROR_NULL_POINTER;
+    }
+    Record copy = *pRecord;
+    copy.m_lBusinessType = ulType;
+    return (this->*operation)(copy);
+}
+
+uint32_t CGressNet::InitAudioCall(const CBusiness& business) {
+    return PerformAs<CRealVideoBusiness>(__func__, business, BUSINESS_TYPE_REVERSE_AUDIO_CALL,
+                                         &CGressNet::InitBusiness);
+}
+
+uint32_t CGressNet::StartAudioCall(const CBusiness& business) {
+    return PerformAs<CRealVideoBusiness>(__func__, business, BUSINESS_TYPE_REVERSE_AUDIO_CALL,
+                                         &CGressNet::StartBusiness);
+}
+
+uint32_t CGressNet::StopAudioCall(const CBusiness& business) {
+    return PerformAs<CRealVideoBusiness>(__func__, business, BUSINESS_TYPE_REVERSE_AUDIO_CALL,
+                                         &CGressNet::StopBusiness);
+}
+
+uint32_t CGressNet::InitLocalRecord(const CBusiness& business) {
+    return PerformAs<CVideoBusiness>(__func__, business, BUSINESS_TYPE_LOCAL_RECORD, &CGressNet::InitBusiness);
+}
+
+uint32_t CGressNet::StartLocalRecord(const CBusiness& business) {
+    return PerformAs<CVideoBusiness>(__func__, business, BUSINESS_TYPE_LOCAL_RECORD, &CGressNet::StartBusiness);
+}
+
+uint32_t CGressNet::StopLocalRecord(const CBusiness& business) {
+    return PerformAs<CVideoBusiness>(__func__, business, BUSINESS_TYPE_LOCAL_RECORD, &CGressNet::StopBusiness);
+}
+
+uint32_t CGressNet::ControlAudioCall(uint32_t ulControlCode, const char* pszNoAudioCall, const void* pInParam,
+                                     void* pOutParam, std::source_location where) {
+    CBusiness talkBack;
+    talkBack.m_lBusinessType = BUSINESS_TYPE_REVERSE_AUDIO_CALL;
+    if (const uint32_t result = FindAReverseAudioBusinessID(talkBack.m_lBusinessID)) {
+        LOG_FROM(where, LOG_LEVEL_ERROR, pszNoAudioCall, result);
+        return result;
+    }
+    return ControlBusiness(ulControlCode, talkBack, pInParam, nullptr, pOutParam);
 }
 
 uint32_t CGressNet::SetVolumeForAudioCall(int32_t lVolume) {
-    return ControlAudioCall([&](auto& microphone) { return microphone.SetVolume(lVolume); });
+    return ControlAudioCall(enSetVolumeForAudioCall,
+                            "Leave CGressNet::SetVolumeForAudioCall call FindAReverseAudioBusinessID failed! ErrorCode "
+                            "is 0x%04X.",
+                            &lVolume, nullptr);
 }
 
 uint32_t CGressNet::GetVolumeForAudioCall(int32_t& lVolume) {
-    return ControlAudioCall([&](auto& microphone) { return microphone.GetVolume(lVolume); });
+    return ControlAudioCall(enGetVolumeForAudioCall,
+                            "Leave CGressNet::GetVolumeForAudioCall call FindAReverseAudioBusinessID failed! ErrorCode "
+                            "is 0x%04X.",
+                            nullptr, &lVolume);
+}
+
+uint32_t CGressNet::InsertBusinessGressItem(uint32_t ulInnerID, const BusinessItem& item) {
+    {
+        const std::scoped_lock map(m_BusinessMapLocker);
+        if (!m_BusinessGressMap.emplace(ulInnerID, item).second) {
+            LOG_ERROR("in CGressNet::InsertBusinessGressItem ulBusinessID %#x has duplicate value!", ulInnerID);
+            return RAVO_ERROR_GRESSNET_DUPLICATE_BUSINESS;
+        }
+    }
+    PrintBusinessGressMap("after InsertBusinessGressItem");
+    return RAVO_OK;
+}
+
+uint32_t CGressNet::FindBusinessGressPort(uint32_t ulInnerID, uint32_t& ulIngressPortID,
+                                          uint32_t& ulEgressPortID) const {
+    const std::scoped_lock map(m_BusinessMapLocker);
+    const auto found = m_BusinessGressMap.find(ulInnerID);
+    if (found == m_BusinessGressMap.end()) return RAVO_ERROR_BUSINESS_NOT_FOUND;
+    ulIngressPortID = found->second.ulIngressPortID;
+    ulEgressPortID = found->second.ulEgressPortID;
+    return RAVO_OK;
+}
+
+uint32_t CGressNet::FindBusinessIDByGressPortID(uint32_t ulPort, uint32_t ulGressBaseType,
+                                                std::vector<uint32_t>& ids) const {
+    const std::scoped_lock map(m_BusinessMapLocker);
+    for (const auto& [ulInnerID, item] : m_BusinessGressMap) {
+        if ((ulGressBaseType == enIngressBaseType && item.ulIngressPortID == ulPort) ||
+            (ulGressBaseType == enEgressBaseType && item.ulEgressPortID == ulPort)) {
+            ids.push_back(ulInnerID);
+        }
+    }
+    return ids.empty() ? RAVO_ERROR_GRESSNET_NO_BUSINESS : RAVO_OK;
+}
+
+uint32_t CGressNet::FindAReverseAudioBusinessID(uint32_t& ulBusinessID) const {
+    const std::scoped_lock map(m_BusinessMapLocker);
+    for (const auto& [ulInnerID, item] : m_BusinessGressMap) {
+        if ((ulInnerID & INNER_ID_AUDIO_CALL) == INNER_ID_AUDIO_CALL) {
+            ulBusinessID = ulInnerID & ~INNER_ID_AUDIO_CALL;
+            return RAVO_OK;
+        }
+    }
+    return RAVO_ERROR_BUSINESS_NOT_FOUND;
+}
+
+uint32_t CGressNet::DeleteBusinessGressItem(uint32_t ulInnerID) {
+    {
+        const std::scoped_lock map(m_BusinessMapLocker);
+        if (m_BusinessGressMap.erase(ulInnerID) == 0) {
+            LOG_ERROR("in CGressNet::DeleteBusinessGressItem not find ulBusinessID %#x", ulInnerID);
+            return RAVO_ERROR_BUSINESS_NOT_FOUND;
+        }
+    }
+    PrintBusinessGressMap("after DeleteBusinessGressItem");
+    return RAVO_OK;
+}
+
+void CGressNet::PrintBusinessGressMap(const char* pszCaption) const {
+    if (!CLogCall::IsWanted(LOG_LEVEL_INFO)) return;
+    LOG_INFO("Enter CGressNet::PrintBusinessGressMap dump m_BusinessGressMap content %s", pszCaption);
+    const std::scoped_lock map(m_BusinessMapLocker);
+    for (const auto& [ulInnerID, item] : m_BusinessGressMap) {
+        LOG_INFO("             BusinessID 0x%08x:        IngressPortID %3u  --->>>  EgressPortID %3u   ", ulInnerID,
+                 item.ulIngressPortID, item.ulEgressPortID);
+    }
 }

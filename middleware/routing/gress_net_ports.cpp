@@ -1,103 +1,198 @@
 // How the routing hub takes, shares and gives back its ports, and asks for the platform's channels.
 
-#include "middleware/media/real_time_ingress.h"
-#include "middleware/media/reverse_audio_egress.h"
-#include "middleware/media/reverse_audio_ingress.h"
 #include "middleware/routing/gress_net.h"
 #include "middleware/runtime/log.h"
 
-uint32_t CGressNet::GetIngress(const CStreamInfo& info, const CBusiness& business, CIngressInfoItem*& pIngress) {
-    if (business.m_lBusinessType == BUSINESS_TYPE_LOCAL_RECORD) {
-        pIngress = m_BusinessGressMap.at(business.m_lBusinessID).pIngress;
-    } else {
-        pIngress = m_CIngressInfoItemArray.FindIf(
-            [&](const CIngressInfoItem& item) { return item.m_bCanBeShared && item.m_CStreamInfo.Compare(info); });
-    }
-    if (!pIngress) {
-        if (const uint32_t result = CreateIngress(info, pIngress)) return result;
-    }
-    ++pIngress->m_lReferNr;
-    LOG_INFO("Leave CGressNet::GetIngress Ingress %u lReferNr %d.", pIngress->m_stamp.ulPort, pIngress->m_lReferNr);
-    return RAVO_OK;
-}
-
-uint32_t CGressNet::CreateIngress(const CStreamInfo& info, CIngressInfoItem*& pIngress) {
-    const auto stamp = m_CIngressInfoItemArray.NextStamp();
-    if (!stamp) {
-        LOG_ERROR("in CGressNet::CreateIngress no enough port");
-        return RAVO_ERROR_GRESSNET_NO_INGRESS_PORT;
-    }
-    auto pItem = ULX_NEW<CIngressInfoItem>(*this, *stamp, info);
-    if (!pItem) return RAVO_ERROR_MEMORY_NEW;
-    if (const uint32_t result = pItem->InitIngress(m_InitParam, UnifyCallBack)) {
-        LOG_ERROR("in CIngressInfoItem::InitIngress call Init failed! ErrorCode is 0x%04X.", result);
-        return result;
-    }
-    const std::lock_guard dispatch(m_DispatchLocker);
-    pIngress = m_CIngressInfoItemArray.Insert(std::move(pItem));
-    return RAVO_OK;
-}
-
-uint32_t CGressNet::GetEgress(const CStreamInfo& info, const CBusiness& business, uint32_t ulInnerID,
-                              BusinessItem& item) {
-    const auto stamp = m_CEgressInfoItemArray.NextStamp();
-    if (!stamp) {
-        LOG_ERROR("in CGressNet::CreateEgress no enough port");
-        return RAVO_ERROR_GRESSNET_NO_EGRESS_PORT;
-    }
-    auto pEgress = ULX_NEW<CEgressInfoItem>(*this, *stamp, info.m_ulEgressType, ulInnerID);
-    if (!pEgress) return RAVO_ERROR_MEMORY_NEW;
-    if (info.m_ulEgressType == enReverseAudioEgress) {
-        if (const uint32_t result = HandOverAudioCall(business, *item.pIngress->m_pGress, *pEgress->m_pGress)) {
+uint32_t CGressNet::GetIngress(const CStreamInfo& info, uint32_t& ulIngressPortID, uint32_t ulInnerID) {
+    ulIngressPortID = 0;
+    uint32_t result = RAVO_OK;
+    bool bCreated = false;
+    if ((ulInnerID & INNER_ID_LOCAL_RECORD) == INNER_ID_LOCAL_RECORD) {
+        // A recording takes the very stream of its business, shared or not.
+        uint32_t ulEgressPortID = 0;
+        result = FindBusinessGressPort(ulInnerID & ~INNER_ID_LOCAL_RECORD, ulIngressPortID, ulEgressPortID);
+    } else if (FindIngress(info, ulIngressPortID) != RAVO_OK) {
+        if ((result = CreateIngress(info, ulIngressPortID))) {
+            LOG_ERROR("CGressNet::GetIngress call CreateIngress failed! ErrorCode is 0x%04X.", result);
+            return result;
+        }
+        bCreated = true;
+        if ((result = InitIngress(ulIngressPortID, ulInnerID))) {
+            DeleteIngress(ulIngressPortID);
             return result;
         }
     }
-    if (const uint32_t result = pEgress->InitEgress(business, m_InitParam, UnifyCallBack)) {
-        LOG_ERROR("CEgressInfoItem::InitEgress call Init failed! ErrorCode is 0x%04X.", result);
-        return result;
+    if (result == RAVO_OK && (ulInnerID & INNER_ID_AUDIO_CALL) == INNER_ID_AUDIO_CALL) {
+        // A talk-back sends the microphone's format on the socket of its live view.
+        uint32_t ulLivePortID = 0, ulEgressPortID = 0;
+        result = m_CIngressInfoItemArray.At(ulIngressPortID)
+                     ->ControlGress(enGetReverseAudioIngressAudioFormat, nullptr, nullptr, &m_stReverseAudioFormat);
+        if (result == RAVO_OK) {
+            result = FindBusinessGressPort(ulInnerID & ~INNER_ID_AUDIO_CALL, ulLivePortID, ulEgressPortID);
+        }
+        if (result == RAVO_OK) {
+            IGressInfoItem* const pLive = m_CIngressInfoItemArray.At(ulLivePortID);
+            if (!pLive) result = RAVO_ERROR_NULL_POINTER;
+            if (pLive &&
+                pLive->ControlGress(enGetRealVideoIngressSocketID, nullptr, nullptr, &m_lReverseAudioSocketID)) {
+                LOG_WARNING("in CGressNet::GetIngress call GetRealVideoIngressSocketID failed!");
+            }
+        }
+        if (result != RAVO_OK && bCreated) DeleteIngress(ulIngressPortID);
     }
-    item.pEgress = m_CEgressInfoItemArray.Insert(std::move(pEgress));
+    if (result != RAVO_OK) return result;
+    const int32_t lReferNr = m_CIngressInfoItemArray.At(ulIngressPortID)->AddReferNr();
+    LOG_INFO("Leave CGressNet::GetIngress Ingress %u lReferNr %d.", ulIngressPortID, lReferNr);
     return RAVO_OK;
 }
 
-/// A talk-back sends the microphone's format on the socket of its live view.
-uint32_t CGressNet::HandOverAudioCall(const CBusiness& business, const CIngress& microphone, CEgress& egress) const {
-    AUDIO_DATA_FORMAT format{};
-    if (const uint32_t result = static_cast<const CReverseAudioIngress&>(microphone).GetAudioFormat(format)) {
+uint32_t CGressNet::FindIngress(const CStreamInfo& info, uint32_t& ulIngressPortID) const {
+    ulIngressPortID = 0;
+    info.PrintStreamInfo();
+    const CIngressInfoItem* const pItem = m_CIngressInfoItemArray.FindIf(
+        [&](const CIngressInfoItem& item) { return item.IsCanBeShared() && item.CompareStreamInfo(info); });
+    if (!pItem) return RAVO_ERROR_GRESSNET_NO_INGRESS_PORT;
+    ulIngressPortID = pItem->m_stamp.ulPort;
+    return RAVO_OK;
+}
+
+uint32_t CGressNet::CreateIngress(const CStreamInfo& info, uint32_t& ulIngressPortID) {
+    ulIngressPortID = 0;
+    const auto port = m_CIngressInfoItemArray.FreePort();
+    if (!port) {
+        LOG_ERROR("in CGressNet::CreateIngress no enough port");
+        return RAVO_ERROR_GRESSNET_NO_INGRESS_PORT;
+    }
+    auto pItem = ULX_NEW<CIngressInfoItem>(*this, m_CIngressInfoItemArray.NextGeneration());
+    if (!pItem) {
+        LOG_ERROR("CGressNet::CreateIngress pItem = NULL!");
+        return RAVO_ERROR_NULL_POINTER;
+    }
+    pItem->SetStreamInfo(m_bConsole, info);
+    if (const uint32_t result = pItem->CreateGress(*port)) return result;
+    const std::lock_guard dispatch(m_DispatchLocker);
+    m_CIngressInfoItemArray.Insert(std::move(pItem));
+    ulIngressPortID = *port;
+    return RAVO_OK;
+}
+
+uint32_t CGressNet::InitIngress(uint32_t ulIngressPortID, uint32_t ulInnerID) {
+    CIngressInfoItem* const pItem = m_CIngressInfoItemArray.At(ulIngressPortID);
+    if (!pItem) return RAVO_ERROR_NULL_POINTER;
+    if (const uint32_t result = pItem->InitIngress(m_InitParam, GressCallBack(*pItem))) {
+        LOG_WARNING("in CGressNet::InitIngress call InitIngress failed!  ErrorCode is 0x%04X.", result);
         return result;
     }
-    auto& sender = static_cast<CReverseAudioEgress&>(egress);
-    const CIngress* const pView = m_BusinessGressMap.at(business.m_lBusinessID).pIngress->m_pGress.get();
-    // Without a socket the egress refuses by itself, with its own code.
-    if (const auto* pLive = dynamic_cast<const CRealTimeIngress*>(pView)) sender.SetSocket(pLive->GetSocketID());
-    return sender.SetAudioFormat(format);
+    LOG_DEBUG("CGressNet::InitIngress ulIngressPortID %u, ulBusinessID %#x", ulIngressPortID, ulInnerID);
+    return RAVO_OK;
+}
+
+uint32_t CGressNet::GetEgress(const CStreamInfo& info, const CBusiness& business, uint32_t& ulEgressPortID,
+                              uint32_t ulInnerID) {
+    ulEgressPortID = 0;
+    if (const uint32_t result = CreateEgress(info, ulEgressPortID, ulInnerID)) {
+        LOG_ERROR("CGressNet::GetEgress call CreateEgress failed! ErrorCode is 0x%04X.", result);
+        return result;
+    }
+    if (const uint32_t result = InitEgress(ulEgressPortID, business, ulInnerID)) {
+        DeleteEgress(ulEgressPortID);
+        ulEgressPortID = 0;
+        return result;
+    }
+    m_CEgressInfoItemArray.At(ulEgressPortID)->AddReferNr();
+    return RAVO_OK;
+}
+
+uint32_t CGressNet::CreateEgress(const CStreamInfo& info, uint32_t& ulEgressPortID, uint32_t ulInnerID) {
+    ulEgressPortID = 0;
+    const auto port = m_CEgressInfoItemArray.FreePort();
+    if (!port) {
+        LOG_ERROR("in CGressNet::CreateEgress no enough port");
+        return RAVO_ERROR_GRESSNET_NO_EGRESS_PORT;
+    }
+    auto pItem = ULX_NEW<CEgressInfoItem>(*this, m_CEgressInfoItemArray.NextGeneration(), ulInnerID);
+    if (!pItem) {
+        LOG_ERROR("CGressNet::CreateEgress pItem = NULL!");
+        return RAVO_ERROR_NULL_POINTER;
+    }
+    pItem->SetStreamInfo(m_bConsole, info);
+    if (const uint32_t result = pItem->CreateGress(*port)) return result;
+    m_CEgressInfoItemArray.Insert(std::move(pItem));
+    ulEgressPortID = *port;
+    return RAVO_OK;
+}
+
+uint32_t CGressNet::InitEgress(uint32_t ulEgressPortID, const CBusiness& business, uint32_t ulInnerID) {
+    CEgressInfoItem* const pItem = m_CEgressInfoItemArray.At(ulEgressPortID);
+    if (!pItem) return RAVO_ERROR_NULL_POINTER;
+    if ((ulInnerID & INNER_ID_AUDIO_CALL) == INNER_ID_AUDIO_CALL) {
+        if (const uint32_t result = pItem->ControlGress(enSetReverseAudioEgressSocketIDAndAudioFormat,
+                                                        &m_lReverseAudioSocketID, &m_stReverseAudioFormat, nullptr)) {
+            LOG_WARNING(
+                "in CGressNet::InitEgress call SetReverseAudioEgressSocketIDAndAudioFormat failed! ErrorCode is "
+                "0x%04X.",
+                result);
+        }
+        m_lReverseAudioSocketID.reset();
+        m_stReverseAudioFormat = {};
+    }
+    if (const uint32_t result = pItem->InitEgress(business, m_InitParam, GressCallBack(*pItem))) {
+        LOG_WARNING("in CGressNet::InitEgress call InitEgress failed!  ErrorCode is 0x%04X.", result);
+        return result;
+    }
+    return RAVO_OK;
+}
+
+uint32_t CGressNet::StartEgress(uint32_t ulEgressPortID, const CBusiness& business) {
+    CEgressInfoItem* const pItem = m_CEgressInfoItemArray.At(ulEgressPortID);
+    if (!pItem) return m_CEgressInfoItemArray.InScope(ulEgressPortID) ? RAVO_ERROR_NULL_POINTER : RAVO_ERROR_PARAM;
+    if (pItem->GetReferNr() != 1) {
+        LOG_INFO("in CGressNet::StartEgress ReferNr != 1, not call CEgressInfoItem::StartEgress");
+        return RAVO_OK;
+    }
+    if (const uint32_t result = pItem->StartEgress(ulEgressPortID, business)) {
+        LOG_WARNING("in CGressNet::StartEgress call CEgressInfoItem::StartEgress failed! ErrorCode is 0x%04X.", result);
+        return result;
+    }
+    return RAVO_OK;
 }
 
 uint32_t CGressNet::StartIngress(BusinessItem& item, const CBusiness& business) {
-    CIngressInfoItem& ingress = *item.pIngress;
-    if (ingress.IsNeedStream() && !item.bHasChannel) {
+    CIngressInfoItem& ingress = *m_CIngressInfoItemArray.At(item.ulIngressPortID);
+    // A recording looks on at its business's stream: it asks for no channel, and hears of no first frame.
+    if (item.ulBusinessType == BUSINESS_TYPE_LOCAL_RECORD) return RAVO_OK;
+    if (ingress.GetStreamRequestState() != CIngressInfoItem::STREAM_REQUEST_STATE_NONE && !item.bHasChannel) {
         if (const uint32_t result = RequestStreamByBusinessID(item, business.m_lBusinessID)) {
             LOG_ERROR("Leave CGressNet::StartIngress call RequestStreamByBusinessID failed!  ErrorCode is 0x%04X.",
                       result);
             return result;
         }
+        ingress.SetStreamRequestState(CIngressInfoItem::STREAM_REQUEST_STATE_REQUESTED);
     }
-    if (ingress.m_bStarted) return RAVO_OK;
-    const uint32_t result = ingress.m_pGress->StartIngress(business);
-    ingress.m_bStarted = result == RAVO_OK;
-    return result;
+    if (ingress.m_bStarted) {
+        // The shared stream flows already, and would never tell the newcomer of its first frame.
+        m_callback.Raise(NOTIFY_TYPE_STREAM_STATUS, STREAM_STATUS_INFO{business.m_lBusinessID, STREAM_STATE_STARTED});
+        return RAVO_OK;
+    }
+    if (const uint32_t result = ingress.StartIngress(item.ulIngressPortID, business)) {
+        LOG_WARNING("in CGressNet::StartIngress call CIngressInfoItem::StartIngress failed! ErrorCode is 0x%04X.",
+                    result);
+        return result;
+    }
+    return RAVO_OK;
 }
 
 /// A business that is merely prepared, or was refused its channel, does not count.
-std::optional<uint32_t> CGressNet::FindChannelHolder(const CIngressInfoItem& ingress) const {
+std::optional<uint32_t> CGressNet::FindChannelHolder(uint32_t ulIngressPortID) const {
+    const std::scoped_lock map(m_BusinessMapLocker);
     for (const auto& [ulInnerID, item] : m_BusinessGressMap) {
-        if (item.pIngress == &ingress && item.bHasChannel) return ulInnerID;
+        if (item.ulIngressPortID == ulIngressPortID && item.bHasChannel) return ulInnerID;
     }
     return std::nullopt;
 }
 
 uint32_t CGressNet::RequestStreamByBusinessID(BusinessItem& item, uint32_t ulBusinessID) {
-    const auto holder = FindChannelHolder(*item.pIngress);
+    const auto holder = FindChannelHolder(item.ulIngressPortID);
     LOG_INFO("CGressNet::RequestStreamByBusinessID ulBusinessID %#x, %s", ulBusinessID,
              holder ? "share stream" : "request new stream");
     const uint32_t result = holder ? RaiseStreamRequest({ulBusinessID, STREAM_REQUEST_SHARE, *holder})
@@ -112,25 +207,70 @@ uint32_t CGressNet::RaiseStreamRequest(const STREAM_REQUEST& request) const {
 }
 
 /// `item` is no longer, or not yet, in the map.
-void CGressNet::ReleaseIngress(const BusinessItem& item, uint32_t ulBusinessID) {
-    CIngressInfoItem& ingress = *item.pIngress;
+uint32_t CGressNet::ReleaseIngress(const BusinessItem& item, uint32_t ulBusinessID) {
+    CIngressInfoItem* const pIngress = m_CIngressInfoItemArray.At(item.ulIngressPortID);
+    if (!pIngress)
+        return m_CIngressInfoItemArray.InScope(item.ulIngressPortID) ? RAVO_ERROR_NULL_POINTER : RAVO_ERROR_PARAM;
     // Only a record that holds the channel can close it, so it closes with the last such business.
-    const bool bClosesChannel = item.bHasChannel && !FindChannelHolder(ingress);
-    if (--ingress.m_lReferNr == 0) {
-        std::unique_lock dispatch(m_DispatchLocker);
-        const auto pRemoved = m_CIngressInfoItemArray.Remove(ingress);
-        dispatch.unlock();  // its end joins threads, for which the other streams must not wait
+    const bool bClosesChannel = item.bHasChannel && !FindChannelHolder(item.ulIngressPortID);
+    uint32_t result = RAVO_OK;
+    if (pIngress->DecReferNr() == 0) {
+        if (const uint32_t stopResult = pIngress->StopIngress()) {
+            LOG_WARNING("in CGressNet::ReleaseIngress call StopIngress failed! ErrorCode is 0x%04X.", stopResult);
+        }
+        if ((result = DeleteIngress(item.ulIngressPortID))) {
+            LOG_WARNING("in CGressNet::ReleaseIngress call DeleteIngress failed! ErrorCode is 0x%04X.", result);
+        }
     } else if (bClosesChannel) {
-        ingress.StopIngress();
+        // Those left only look on, and the stream goes with its channel; the next to ask opens both again.
+        pIngress->GetGress()->StopIngress();
+        pIngress->m_bStarted = false;
+        pIngress->SetStreamRequestState(CIngressInfoItem::STREAM_REQUEST_STATE_STOPPED);
     }
 
-    if (!bClosesChannel) return;
-    if (const uint32_t result = RaiseStreamRequest({ulBusinessID, STREAM_REQUEST_STOP})) {
-        LOG_WARNING("in CGressNet::StopIngress call RequestStreamByBusinessID failed! ErrorCode is 0x%04X.", result);
+    if (bClosesChannel) {
+        if (const uint32_t stopResult = RaiseStreamRequest({ulBusinessID, STREAM_REQUEST_STOP})) {
+            LOG_WARNING("in CGressNet::StopIngress call RequestStreamByBusinessID failed! ErrorCode is 0x%04X.",
+                        stopResult);
+        }
     }
+    return result;
 }
 
-void CGressNet::ReleaseEgress(CEgressInfoItem& egress) {
+uint32_t CGressNet::ReleaseEgress(uint32_t ulEgressPortID) {
+    CEgressInfoItem* const pEgress = m_CEgressInfoItemArray.At(ulEgressPortID);
+    if (!pEgress) return m_CEgressInfoItemArray.InScope(ulEgressPortID) ? RAVO_ERROR_NULL_POINTER : RAVO_ERROR_PARAM;
+    if (pEgress->DecReferNr() > 0) return RAVO_OK;
+    if (const uint32_t result = pEgress->StopEgress()) {
+        LOG_WARNING("in CGressNet::StopEgress call CEgressInfoItem::StopEgress failed! ErrorCode is 0x%04X.", result);
+    }
+    const uint32_t result = DeleteEgress(ulEgressPortID);
+    if (result != RAVO_OK)
+        LOG_WARNING("in CGressNet::ReleaseEgress call DeleteEgress failed! ErrorCode is 0x%04X.", result);
+    return result;
+}
+
+uint32_t CGressNet::DeleteIngress(uint32_t ulIngressPortID) {
+    if (!m_CIngressInfoItemArray.InScope(ulIngressPortID)) return RAVO_ERROR_PARAM;
+    std::unique_lock dispatch(m_DispatchLocker);
+    const auto pItem = m_CIngressInfoItemArray.Remove(ulIngressPortID);
+    dispatch.unlock();  // a gress's end joins threads, for which the other streams must not wait
+    if (!pItem) return RAVO_ERROR_NULL_POINTER;
+    const uint32_t result = pItem->DeleteGress();
+    if (result != RAVO_OK) {
+        LOG_WARNING("in CGressNet::DeleteIngress call ::DeleteIngress failed! ErrorCode is 0x%04X.", result);
+    }
+    return result;
+}
+
+uint32_t CGressNet::DeleteEgress(uint32_t ulEgressPortID) {
+    if (!m_CEgressInfoItemArray.InScope(ulEgressPortID)) return RAVO_ERROR_PARAM;
     // The dispatch thread reaches an egress only through a dispatch list, which this one has left.
-    m_CEgressInfoItemArray.Remove(egress);
+    const auto pItem = m_CEgressInfoItemArray.Remove(ulEgressPortID);
+    if (!pItem) return RAVO_ERROR_NULL_POINTER;
+    const uint32_t result = pItem->DeleteGress();
+    if (result != RAVO_OK) {
+        LOG_WARNING("in CGressNet::DeleteEgress call ::DeleteEgress failed! ErrorCode is 0x%04X.", result);
+    }
+    return result;
 }

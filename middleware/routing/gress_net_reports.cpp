@@ -1,39 +1,49 @@
 // What the gresses report, on its way up through the routing hub.
 
+#include <cstring>
+
 #include "middleware/routing/gress_net.h"
 #include "middleware/runtime/log.h"
 
 namespace {
-
-/// These bodies begin with the ingress's port, in whose place the layers above expect a business ID.
-bool IsAboutIngress(uint32_t ulNotifyType) {
-    return ulNotifyType == NOTIFY_TYPE_STREAM_STATUS || ulNotifyType == NOTIFY_TYPE_RECORD_PROGRESS ||
-           ulNotifyType == NOTIFY_TYPE_DOWNLOAD_PROGRESS || ulNotifyType == NOTIFY_TYPE_VCR;
-}
-
-/// A preview or a recording only looks on at a playback that another business owns.
-bool IsOnlooker(uint32_t ulBusinessType) {
-    return ulBusinessType == BUSINESS_TYPE_RD_PREVIEW_PLAY_NET_RECORD ||
-           ulBusinessType == BUSINESS_TYPE_RD_PREVIEW_PLAY_LOCAL_RECORD || ulBusinessType == BUSINESS_TYPE_LOCAL_RECORD;
-}
 
 std::vector<uint8_t> CopyOf(const void* pBody, size_t size) {
     const auto* const pBytes = static_cast<const uint8_t*>(pBody);
     return {pBytes, pBytes + size};
 }
 
+/// A report about a port becomes one about a business: the business's ID comes first, in the port's place.
+std::vector<uint8_t> BodyOf(uint32_t ulBusinessID, std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> body;
+    CByteWriter writer(body);
+    writer.U32(ulBusinessID);
+    for (const uint32_t ulWord : words) writer.U32(ulWord);
+    return body;
+}
+
+constexpr size_t TWO_WORDS = 2 * sizeof(uint32_t);
+constexpr size_t THREE_WORDS = 3 * sizeof(uint32_t);
+
 }  // namespace
 
 /// Runs on a gress's thread, which a holder of the bus lock may be joining: it must never wait for that lock.
 uint32_t CGressNet::UnifyCallBack(UNIFY_CALLBACK_PARAM* pParaInfo, void* pUserData) {
+    if (!pParaInfo || !pUserData) {
+        LOG_ERROR("CGressNet::UnifyCallBack:pParaInfo or pUserData is NULL");
+        return RAVO_ERROR_PARAM;
+    }
     const auto* const pItem = ULX_DYNAMIC_CAST<IGressInfoItem>(pUserData);
-    if (!pItem) return RAVO_ERROR_BAD_CAST;
+    if (!pItem) {
+        LOG_ERROR("CGressNet::UnifyCallBack:dynamic_cast to CGressNet Error. pGressNet is NULL");
+        return RAVO_ERROR_BAD_CAST;
+    }
     CGressNet& hub = pItem->m_hub;
 
     switch (pParaInfo->ulNotifyType) {
     case NOTIFY_TYPE_MEDIA_DATA: {
         const auto* const pData = NotifyBody<NOTIFY_MEDIA_DATA>(*pParaInfo);
-        return pData ? hub.PushDataBack(pItem->m_stamp, ByteView(+pData->pBuf, +pData->ulBufLen)) : RAVO_ERROR_PARAM;
+        if (!pData) return RAVO_ERROR_PARAM;
+        return hub.CallbackReceiveStreamData(pItem->m_stamp, ByteView(+pData->pBuf, +pData->ulBufLen));
     }
     case NOTIFY_TYPE_STREAM_CALLBACK: return hub.m_callback.Forward(*pParaInfo);
     case NOTIFY_TYPE_WRITE_FILE_ERROR: {
@@ -43,11 +53,12 @@ uint32_t CGressNet::UnifyCallBack(UNIFY_CALLBACK_PARAM* pParaInfo, void* pUserDa
         const auto* const pEgress = dynamic_cast<const CEgressInfoItem*>(pItem);
         if (!pError || !pEgress) return RAVO_ERROR_PARAM;
         const ERROR_INFO error{pError->lErrorCode, pEgress->m_ulInnerBusinessID};
-        return hub.HandleUnifyCallBackNoData({pItem->m_stamp, NOTIFY_TYPE_ERROR, CopyOf(&error, sizeof error)});
+        return hub.HandleUnifyCallBackNoData(
+            {enGressNetEventReport, pItem->m_stamp, NOTIFY_TYPE_ERROR, CopyOf(&error, sizeof error)});
     }
     default:
-        return hub.HandleUnifyCallBackNoData(
-            {pItem->m_stamp, pParaInfo->ulNotifyType, CopyOf(pParaInfo->pNotifyInfo, pParaInfo->ulNotifyInfoLen)});
+        return hub.HandleUnifyCallBackNoData({enGressNetEventReport, pItem->m_stamp, pParaInfo->ulNotifyType,
+                                              CopyOf(pParaInfo->pNotifyInfo, pParaInfo->ulNotifyInfoLen)});
     }
 }
 
@@ -60,48 +71,177 @@ uint32_t CGressNet::HandleUnifyCallBackNoData(CGressNetEvent event) {
     }
     const uint32_t result = m_GressNetEvQueue.pushBackEv(std::move(event));
     if (result != ULX_OK) {
-        LOG_WARNING("CGressNet::HandleUnifyCallBackNoData pushBackEv fail, NotifyType(0x%X)", ulNotifyType);
+        LOG_WARNING("CGressNet::HandleUnifyCallBackNoData pushBackEv fail,Event(%p), EventType(%d)",
+                    static_cast<void*>(&event), ulNotifyType);
     }
     return result;
 }
 
-void CGressNet::ProcNotifyEvThd() {
-    for (CGressNetEvent event; m_GressNetEvQueue.popFrontEv(event) == ULX_OK;) {
-        const CAutoLock bus(*m_InitParam.pBusLock);
-        ProcUpReport(event);
+uint32_t CGressNet::RunNotifyEvThd() {
+    if (const uint32_t result = ULX_CreateThread(m_NotifyThread, "ravo-reports", [this] { ProcNotifyEvThd(); })) {
+        LOG_ERROR("CGressNet::RunNotifyEvThd, ULX_CreateThread fail, Err:0x%x", result);
+        return result;
     }
-    LOG_INFO("CGressNet::ProcNotifyEvThd, thread exit.");
+    return RAVO_OK;
+}
+
+void CGressNet::ProcNotifyEvThd() {
+    while (!m_bNotifyThreadExit) {
+        CGressNetEvent event;
+        if (const uint32_t result = m_GressNetEvQueue.popFrontEv(event)) {
+            LOG_ERROR("CGressNet::ProcNotifyEvThd, popFrontEv fail,thread exit. err:0x%x", result);
+            return;
+        }
+        if (event.m_ulEventType == enGressNetEventReport) {
+            const CAutoLock bus(*m_InitParam.pBusLock);
+            ProcUpReport(event);
+        } else if (event.m_ulEventType == enGressNetEventExit) {
+            m_bNotifyThreadExit = true;
+        }
+    }
+    LOG_WARNING("CGressNet::ProcNotifyEvThd, thread exit.");
+}
+
+void CGressNet::ExitNotifyEvThd() {
+    if (!m_NotifyThread.IsStarted()) return;
+    CGressNetEvent exitEvent{.m_ulEventType = enGressNetEventExit};
+    if (m_GressNetEvQueue.pushBackEv(std::move(exitEvent)) != ULX_OK) {
+        LOG_WARNING("push exit event to event fail, Event(%p), EventType(%d)", static_cast<void*>(&exitEvent),
+                    enGressNetEventExit);
+        // The reports still waiting would keep the thread from the exit event: they are dropped.
+        m_GressNetEvQueue.close();
+    }
+    m_NotifyThread.Join();
+    LOG_WARNING("CGressNet::ExitNotifyEvThd, exit success.");
+}
+
+uint32_t CGressNet::FindReportReceivers(uint32_t ulIngressPortID, const char* pszNoBusiness, std::vector<uint32_t>& ids,
+                                        std::source_location where) const {
+    const uint32_t result = FindBusinessIDByGressPortID(ulIngressPortID, enIngressBaseType, ids);
+    if (result != RAVO_OK) LOG_FROM(where, LOG_LEVEL_ERROR, pszNoBusiness, result);
+    return result;
+}
+
+bool CGressNet::IsOnlooker(uint32_t ulBusinessID) {
+    // A preview only looks on at a playback that the wall's business owns.
+    const BusinessItem* const pItem = FindBusinessItem(ulBusinessID);
+    return !pItem || pItem->ulBusinessType == BUSINESS_TYPE_RD_PREVIEW_PLAY_NET_RECORD ||
+           pItem->ulBusinessType == BUSINESS_TYPE_RD_PREVIEW_PLAY_LOCAL_RECORD;
+}
+
+uint32_t CGressNet::SendToEach(const std::vector<uint32_t>& ids, uint32_t ulNotifyType,
+                               std::initializer_list<uint32_t> words, const char* pszFailed,
+                               std::source_location where) const {
+    uint32_t result = RAVO_OK;
+    for (const uint32_t ulBusinessID : ids) {
+        auto body = BodyOf(ulBusinessID, words);
+        if ((result = SendUp(ulNotifyType, body))) LOG_FROM(where, LOG_LEVEL_WARNING, pszFailed, result);
+    }
+    return result;
+}
+
+uint32_t CGressNet::SendUp(uint32_t ulNotifyType, std::span<uint8_t> body) const {
+    return m_callback.RaiseBytes(ulNotifyType, body);
 }
 
 void CGressNet::ProcUpReport(CGressNetEvent& event) {
-    const auto raise = [&] {
-        const uint32_t result = m_callback.RaiseBytes(event.ulNotifyType, event.body);
-        LOG_AT(result == RAVO_OK ? LOG_LEVEL_DEBUG : LOG_LEVEL_WARNING,
-               "CGressNet::ProcUpReport, ulNotifyType 0x%x, ret %u.", event.ulNotifyType, result);
-    };
-    if (!IsAboutIngress(event.ulNotifyType)) return raise();
+    if (!m_callback.IsRegistered()) {
+        LOG_ERROR("CGressNet::ProcUpReport, pGressNet->m_pUnifyCallBackFun is NULL");
+        return;
+    }
+    const ByteView body = event.body;
+    const auto word = [&](size_t index) { return CByteReader(body).At(index * sizeof(uint32_t)).U32(); };
+    // What an ingress reports about its port concerns none but that very ingress, which may be gone by now.
+    const bool bAboutIngress =
+        event.ulNotifyType == NOTIFY_TYPE_STREAM_STATUS || event.ulNotifyType == NOTIFY_TYPE_RECORD_PROGRESS ||
+        event.ulNotifyType == NOTIFY_TYPE_DOWNLOAD_PROGRESS || event.ulNotifyType == NOTIFY_TYPE_VCR;
+    if (bAboutIngress && (!m_CIngressInfoItemArray.Find(event.gress) || body.size() < TWO_WORDS)) return;
 
-    CIngressInfoItem* const pIngress = m_CIngressInfoItemArray.Find(event.gress);
-    if (!pIngress) return;
-    if (event.ulNotifyType == NOTIFY_TYPE_STREAM_STATUS) {
-        const uint32_t ulState = CByteReader(event.body).At(offsetof(STREAM_STATUS_INFO, lState)).U32();
-        if (ulState != STREAM_STATE_STARTED && ulState != STREAM_STATE_BROKEN) return;
-        if (ulState == STREAM_STATE_BROKEN) pIngress->m_bCanBeShared = false;
+    uint32_t result = RAVO_OK;
+    switch (event.ulNotifyType) {
+    case NOTIFY_TYPE_STREAM_STATUS: result = CallbackEvent(event.gress.ulPort, word(1)); break;
+    case NOTIFY_TYPE_RECORD_PROGRESS: result = CallbackPlaybackProgressReport(event.gress.ulPort, word(1)); break;
+    case NOTIFY_TYPE_DOWNLOAD_PROGRESS:
+        result = CallbackDownloadProgressReport(event.gress.ulPort, word(1), body.size() >= THREE_WORDS ? word(2) : 0);
+        break;
+    case NOTIFY_TYPE_VCR: result = CallbackPlaybackControl(event.gress.ulPort, body.subspan(sizeof(uint32_t))); break;
+    case NOTIFY_TYPE_ERROR:
+    case NOTIFY_TYPE_MEDIA_PROGRESS_RSP: result = SendUp(event.ulNotifyType, event.body); break;
+    case NOTIFY_TYPE_LOCAL_RECORD_LIMIT:
+        if (body.size() >= sizeof(uint32_t)) LOG_DEBUG("CGressNet::ProcUpReport call pCallBack BusinessID %d", word(0));
+        result = SendUp(event.ulNotifyType, event.body);
+        break;
+    default:
+        LOG_DEBUG("CGressNet::ProcUpReport, Other NotifyType(0x%X).", event.ulNotifyType);
+        result = SendUp(event.ulNotifyType, event.body);
     }
-    for (const uint32_t ulInnerID : FindReportReceivers(*pIngress, event.ulNotifyType)) {
-        CByteWriter(event.body).At(0).U32(ulInnerID);
-        raise();
-    }
+    LOG_AT(result == RAVO_OK ? LOG_LEVEL_DEBUG : LOG_LEVEL_WARNING,
+           "CGressNet::ProcUpReport, ulNotifyType 0x%x, ret %d.", event.ulNotifyType, result);
 }
 
-/// A list of its own, because a receiver may stop businesses.
-std::vector<uint32_t> CGressNet::FindReportReceivers(const CIngressInfoItem& ingress, uint32_t ulNotifyType) const {
-    const bool bForOwners = ulNotifyType == NOTIFY_TYPE_RECORD_PROGRESS || ulNotifyType == NOTIFY_TYPE_VCR;
-    std::vector<uint32_t> receivers;
-    for (const auto& [ulInnerID, item] : m_BusinessGressMap) {
-        if (item.pIngress != &ingress || (bForOwners && IsOnlooker(item.ulBusinessType))) continue;
-        receivers.push_back(ulInnerID);
-        if (ulNotifyType == NOTIFY_TYPE_VCR) break;  // the platform is to get each command once
+uint32_t CGressNet::CallbackEvent(uint32_t ulPort, uint32_t lEvent) {
+    if (lEvent != STREAM_STATE_STARTED && lEvent != STREAM_STATE_BROKEN) {
+        LOG_INFO("Leave CGressNet::CallbackEvent lRet %#x, lEvent=%d is not Report!", RAVO_OK, lEvent);
+        return RAVO_OK;
     }
-    return receivers;
+    if (lEvent == STREAM_STATE_BROKEN) {
+        if (CIngressInfoItem* const pIngress = m_CIngressInfoItemArray.At(ulPort)) pIngress->DisableShare();
+    }
+    std::vector<uint32_t> ids;
+    if (const uint32_t result = FindReportReceivers(
+            ulPort,
+            "Leave CGressNet::CallbackEvent call FindBusinessIDByGressPortID enIngressBaseType failed! ErrorCode "
+            "is 0x%04X.",
+            ids))
+        return result;
+    return SendToEach(ids, NOTIFY_TYPE_STREAM_STATUS, {lEvent},
+                      "CGressNet::CallbackEvent call pSSCallBack failed! ErrorCode is 0x%04X.");
+}
+
+uint32_t CGressNet::CallbackPlaybackProgressReport(uint32_t ulIngressPortID, uint32_t ulSeconds) {
+    std::vector<uint32_t> ids;
+    if (const uint32_t result = FindReportReceivers(
+            ulIngressPortID,
+            "Leave CGressNet::CallbackPlaybackProgressReport call FindBusinessIDByGressPortID failed! ErrorCode "
+            "is 0x%04X.",
+            ids))
+        return result;
+    std::erase_if(ids, [&](uint32_t ulBusinessID) { return IsOnlooker(ulBusinessID); });
+    return SendToEach(ids, NOTIFY_TYPE_RECORD_PROGRESS, {ulSeconds},
+                      "CGressNet::CallbackPlaybackProgressReport call pCallBack failed! ErrorCode is 0x%04X.");
+}
+
+uint32_t CGressNet::CallbackDownloadProgressReport(uint32_t ulIngressPortID, uint32_t ulPercent, uint32_t ulBytes) {
+    std::vector<uint32_t> ids;
+    if (const uint32_t result = FindReportReceivers(
+            ulIngressPortID,
+            "Leave CGressNet::CallbackDownloadProgressReport call FindBusinessIDByGressPortID failed! ErrorCode "
+            "is 0x%04X.",
+            ids))
+        return result;
+    return SendToEach(ids, NOTIFY_TYPE_DOWNLOAD_PROGRESS, {ulPercent, ulBytes},
+                      "CGressNet::CallbackDownloadProgressReport call pCallBack failed! ErrorCode is 0x%04X.");
+}
+
+uint32_t CGressNet::CallbackPlaybackControl(uint32_t ulIngressPortID, ByteView command) {
+    std::vector<uint32_t> ids;
+    if (const uint32_t result = FindReportReceivers(
+            ulIngressPortID,
+            "Leave CGressNet::CallbackPlaybackControl call FindBusinessIDByGressPortID failed! ErrorCode is "
+            "0x%04X.",
+            ids))
+        return result;
+    // The platform is to get each command once.
+    for (const uint32_t ulBusinessID : ids) {
+        if (IsOnlooker(ulBusinessID)) continue;
+        auto vcr = BodyOf(ulBusinessID, {0, 0});
+        std::memcpy(vcr.data() + sizeof(uint32_t), command.data(),
+                    std::min(command.size(), vcr.size() - sizeof(uint32_t)));
+        const uint32_t result = SendUp(NOTIFY_TYPE_VCR, vcr);
+        if (result != RAVO_OK) {
+            LOG_WARNING("CGressNet::CallbackPlaybackControl call pCallBack failed! ErrorCode is 0x%04X.", result);
+        }
+        return result;
+    }
+    return RAVO_OK;
 }

@@ -4,7 +4,10 @@
 
 #include "middleware/api/results.h"
 
+inline constexpr uint32_t RAVO_ERROR_GRESSNET_NO_DISPATCH_LIST = 4;  ///< The ingress has no list of egresses.
+
 inline constexpr uint32_t RAVO_ERROR_NO_GRESSNET = 0x8000;
+inline constexpr uint32_t RAVO_ERROR_NO_REMOTE_DECODER_MGR = 0x8002;
 inline constexpr uint32_t RAVO_ERROR_DATA_PORT_RANGE = 0x8003;
 
 inline constexpr uint32_t RAVO_ERROR_GRESSNET_DUPLICATE_BUSINESS = 0x9001;
@@ -12,6 +15,7 @@ inline constexpr uint32_t RAVO_ERROR_GRESSNET_GRESS_TYPE = 0x9002;  ///< The bus
 inline constexpr uint32_t RAVO_ERROR_GRESSNET_DATA_TOO_LONG = 0x9002;
 inline constexpr uint32_t RAVO_ERROR_GRESSNET_NO_BUSINESS = 0x9003;  ///< Nothing to record, or to talk back to.
 inline constexpr uint32_t RAVO_ERROR_GRESSNET_NO_EGRESS_PORT = 0x9008;
+inline constexpr uint32_t RAVO_ERROR_GRESSNET_NOT_DISPATCHED = 0x9008;  ///< The egress is not in the ingress's list.
 inline constexpr uint32_t RAVO_ERROR_GRESSNET_NO_INGRESS_PORT = 0x9009;
 
 inline constexpr uint32_t RAVO_ERROR_NO_TVWALL_RIGHT = 0xB004;

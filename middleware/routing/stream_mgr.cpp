@@ -6,6 +6,7 @@
 namespace {
 
 constexpr uint32_t FUNCTION_TYPE_TVWALL = 0x01;
+constexpr uint32_t CONSOLE = 1;
 constexpr int32_t MAX_VOLUME = 100;
 constexpr char PORT_RANGE_SECTION[] = "VIDEO_DATA_DISTRIBUTE_PORR_RANGE";
 
@@ -26,21 +27,43 @@ uint32_t CStreamMgr::Init(const INIT_PARAM_INFO& initParam, uint32_t ulFunctionT
     if (!initParam.pConnMgr || !initParam.pINIConfig || !initParam.pTimer || !initParam.pBusLock) {
         return RAVO_ERROR_PARAM;
     }
+    m_InitParam = initParam;
     m_bTVWallRight = ulFunctionType & FUNCTION_TYPE_TVWALL;
 
+    // What a failed step made goes at once: a port that stayed open would be refused to the next try.
+    std::unique_ptr<CGressNet> pGressNet;
+    if (const uint32_t result = CreateGressNet(pGressNet)) return result;
     std::unique_ptr<CRemoteDecoderMgr> pRemoteDecoderMgr;
     if (m_bTVWallRight) {
-        pRemoteDecoderMgr = ULX_NEW<CRemoteDecoderMgr>(initParam, m_limits);
-        if (!pRemoteDecoderMgr) return RAVO_ERROR_MEMORY_NEW;
-        if (const uint32_t result = pRemoteDecoderMgr->Init()) return result;
+        if (const uint32_t result = CreateRemoteDecoderMgr(pRemoteDecoderMgr)) return result;
     }
     if (const uint32_t result = ReadDataPortRange(*initParam.pINIConfig)) return result;
-    m_pGressNet = ULX_NEW<CGressNet>(initParam, m_bTVWallRight);
-    if (!m_pGressNet) return RAVO_ERROR_MEMORY_NEW;
 
+    m_pGressNet = std::move(pGressNet);
     m_pRemoteDecoderMgr = std::move(pRemoteDecoderMgr);
     m_bInited = true;
     if (m_callback.IsRegistered()) RegisterCallBack(m_callback.Registration());
+    return RAVO_OK;
+}
+
+uint32_t CStreamMgr::CreateGressNet(std::unique_ptr<CGressNet>& pGressNet) const {
+    pGressNet = ULX_NEW<CGressNet>(m_bTVWallRight);
+    if (!pGressNet) return RAVO_ERROR_MEMORY_NEW;
+    // The console's routes: a wall's stream goes to its decoder through a relay.
+    if (const uint32_t result = pGressNet->Init(m_InitParam, CONSOLE)) {
+        pGressNet.reset();
+        return result;
+    }
+    return RAVO_OK;
+}
+
+uint32_t CStreamMgr::CreateRemoteDecoderMgr(std::unique_ptr<CRemoteDecoderMgr>& pRemoteDecoderMgr) const {
+    pRemoteDecoderMgr = ULX_NEW<CRemoteDecoderMgr>(m_InitParam, m_limits);
+    if (!pRemoteDecoderMgr) return RAVO_ERROR_MEMORY_NEW;
+    if (const uint32_t result = pRemoteDecoderMgr->Init()) {
+        pRemoteDecoderMgr.reset();
+        return result;
+    }
     return RAVO_OK;
 }
 
@@ -74,20 +97,43 @@ uint32_t CStreamMgr::RegisterCallBack(const CALLBACK_FUN_INFO& cbInfo) {
 }
 
 uint32_t CStreamMgr::Run() {
-    if (!m_pGressNet) return RAVO_ERROR_NOT_INIT;
-    if (m_pRemoteDecoderMgr) {
+    if (m_bTVWallRight) {
+        if (!m_pRemoteDecoderMgr) {
+            LOG_ERROR("m_pRemoteDecoderMgr=NULL, MiddleWare is not Init.");
+            return RAVO_ERROR_NOT_INIT;
+        }
         if (const uint32_t result = m_pRemoteDecoderMgr->Run()) return result;
     }
+    if (!m_pGressNet) return RAVO_ERROR_NOT_INIT;
     return m_pGressNet->Run();
 }
 
 uint32_t CStreamMgr::Exit() {
-    if (!m_pGressNet) return RAVO_ERROR_NO_GRESSNET;
-    // Until the hub's notification thread has ended, its receiver may call back in and must find both engines.
-    m_pGressNet->Exit();
-    m_pRemoteDecoderMgr.reset();
-    m_pGressNet.reset();
+    if (m_bTVWallRight) {
+        if (const uint32_t result = DestroyRemoteDecoderMgr()) {
+            LOG_WARNING("CStreamMgr::Exit call DestroyRemoteDecoderMgr failed! ErrorCode is 0x%04X.", result);
+        }
+    }
+    return DestroyGressNet();
+}
+
+uint32_t CStreamMgr::DestroyRemoteDecoderMgr() {
+    // Whatever the hub still reports finds the manager gone, not going.
+    std::unique_ptr<CRemoteDecoderMgr> pRemoteDecoderMgr;
+    if (m_InitParam.pBusLock) {
+        const CAutoLock bus(*m_InitParam.pBusLock);
+        pRemoteDecoderMgr = std::move(m_pRemoteDecoderMgr);
+    }
+    if (!pRemoteDecoderMgr) return RAVO_ERROR_NO_REMOTE_DECODER_MGR;
+    pRemoteDecoderMgr.reset();
     return RAVO_OK;
+}
+
+uint32_t CStreamMgr::DestroyGressNet() {
+    if (!m_pGressNet) return RAVO_ERROR_NO_GRESSNET;
+    const uint32_t result = m_pGressNet->Exit();
+    m_pGressNet.reset();
+    return result;
 }
 
 uint32_t CStreamMgr::Perform(const char* pszOperation, const CBusiness& business, const Step& step) const {
@@ -98,7 +144,18 @@ uint32_t CStreamMgr::Perform(const char* pszOperation, const CBusiness& business
     return result;
 }
 
+void CStreamMgr::PrintBusiness(const char* pszOperation, const CBusiness& business) {
+    LOG_INFO(
+        "CStreamMgr::%s Start. BusinessID(%u) Type(0x%02X) CameraID(%.20s) EncodeType(0x%X) VideoFormat(0x%X) "
+        "Wnd(0x%X) DecoderID(%.20s) ChannelNo(%u) DispatchPort(%u)",
+        pszOperation, business.m_lBusinessID, business.m_lBusinessType, business.m_pszCameraID, business.m_ulEncodeType,
+        business.m_ulVideoFormat, business.m_lWnd, business.m_pszDecoderID, business.m_ulChannelID,
+        business.m_usRemoteDispatchPort);
+}
+
 uint32_t CStreamMgr::Route(const char* pszOperation, const CBusiness& business, const ROUTING& routing) const {
+    // An operation that the wall may serve needs both engines.
+    if (routing.tvWall && m_bTVWallRight && !m_pRemoteDecoderMgr) return RAVO_ERROR_NO_REMOTE_DECODER_MGR;
     return Perform(pszOperation, business, [&] {
         switch (business.m_lBusinessType) {
         case BUSINESS_TYPE_REAL_VIDEO:
@@ -195,31 +252,16 @@ uint32_t CStreamMgr::ParseRecordFile(CBusiness& business, RECORD_FILE_INFO& sect
     return Perform(__func__, business, [&] { return m_pGressNet->ParseRecordFile(business, sections); });
 }
 
-/// To the hub, a talk-back or a recording is a copy of its business under another type.
-template <class Record, uint32_t Type>
-uint32_t CStreamMgr::PerformAs(const char* pszOperation, const CBusiness& business, HubOperation operation) const {
-    return Perform(pszOperation, business, [&] {
-        const auto* const pRecord = dynamic_cast<const Record*>(&business);
-        if (!pRecord) return RAVO_ERROR_NULL_POINTER;
-        Record copy = *pRecord;
-        copy.m_lBusinessType = Type;
-        return std::invoke(operation, *m_pGressNet, copy);
-    });
-}
-
 uint32_t CStreamMgr::InitAudioCall(CBusiness& business) {
-    return PerformAs<CRealVideoBusiness, BUSINESS_TYPE_REVERSE_AUDIO_CALL>(__func__, business,
-                                                                           &CGressNet::InitBusiness);
+    return Perform(__func__, business, [&] { return m_pGressNet->InitAudioCall(business); });
 }
 
 uint32_t CStreamMgr::StartAudioCall(CBusiness& business) {
-    return PerformAs<CRealVideoBusiness, BUSINESS_TYPE_REVERSE_AUDIO_CALL>(__func__, business,
-                                                                           &CGressNet::StartBusiness);
+    return Perform(__func__, business, [&] { return m_pGressNet->StartAudioCall(business); });
 }
 
 uint32_t CStreamMgr::StopAudioCall(CBusiness& business) {
-    return PerformAs<CRealVideoBusiness, BUSINESS_TYPE_REVERSE_AUDIO_CALL>(__func__, business,
-                                                                           &CGressNet::StopBusiness);
+    return Perform(__func__, business, [&] { return m_pGressNet->StopAudioCall(business); });
 }
 
 uint32_t CStreamMgr::SetVolumeForAudioCall(int32_t lVolume) {
@@ -232,13 +274,16 @@ uint32_t CStreamMgr::GetVolumeForAudioCall(int32_t& lVolume) {
 }
 
 uint32_t CStreamMgr::InitLocalRecord(CBusiness& business) {
-    return PerformAs<CVideoBusiness, BUSINESS_TYPE_LOCAL_RECORD>(__func__, business, &CGressNet::InitBusiness);
+    PrintBusiness(__func__, business);
+    return Perform(__func__, business, [&] { return m_pGressNet->InitLocalRecord(business); });
 }
 
 uint32_t CStreamMgr::StartLocalRecord(CBusiness& business) {
-    return PerformAs<CVideoBusiness, BUSINESS_TYPE_LOCAL_RECORD>(__func__, business, &CGressNet::StartBusiness);
+    PrintBusiness(__func__, business);
+    return Perform(__func__, business, [&] { return m_pGressNet->StartLocalRecord(business); });
 }
 
 uint32_t CStreamMgr::StopLocalRecord(CBusiness& business) {
-    return PerformAs<CVideoBusiness, BUSINESS_TYPE_LOCAL_RECORD>(__func__, business, &CGressNet::StopBusiness);
+    PrintBusiness(__func__, business);
+    return Perform(__func__, business, [&] { return m_pGressNet->StopLocalRecord(business); });
 }

@@ -12,7 +12,9 @@
 class CStreamMgr final : public IStreamMgr {
 public:
     explicit CStreamMgr(const REMOTE_DECODER_LIMITS& limits = {}) : m_limits(limits) {}
-    ~CStreamMgr() override { Exit(); }
+    ~CStreamMgr() override {
+        if (m_pGressNet || m_pRemoteDecoderMgr) Exit();
+    }
 
     uint32_t Init(const INIT_PARAM_INFO& initParam, uint32_t ulFunctionType) override;
     uint32_t Run() override;
@@ -42,7 +44,6 @@ public:
 
 private:
     using Step = std::function<uint32_t()>;
-    using HubOperation = uint32_t (CGressNet::*)(const CBusiness&);
 
     /// What an operation does for each group of business types. It refuses a group for which it has no step.
     struct ROUTING {
@@ -51,19 +52,24 @@ private:
         Step tvWall;
     };
 
+    uint32_t CreateGressNet(std::unique_ptr<CGressNet>& pGressNet) const;
+    uint32_t CreateRemoteDecoderMgr(std::unique_ptr<CRemoteDecoderMgr>& pRemoteDecoderMgr) const;
+    /// The remote-decoder manager goes before the hub, which it has no part in.
+    uint32_t DestroyRemoteDecoderMgr();
+    uint32_t DestroyGressNet();
     uint32_t ReadDataPortRange(const CINIConfig& config);
     uint32_t MakeNewBusinessID() const;
     uint32_t InitTVWallBusiness(CBusiness& business);
 
+    static void PrintBusiness(const char* pszOperation, const CBusiness& business);
     /// Runs the step if there is a hub, and logs the outcome.
     uint32_t Perform(const char* pszOperation, const CBusiness& business, const Step& step) const;
     uint32_t Route(const char* pszOperation, const CBusiness& business, const ROUTING& routing) const;
-    template <class Record, uint32_t Type>
-    uint32_t PerformAs(const char* pszOperation, const CBusiness& business, HubOperation operation) const;
 
     const REMOTE_DECODER_LIMITS m_limits;
     bool m_bInited = false;
     bool m_bTVWallRight = false;
+    INIT_PARAM_INFO m_InitParam{};
     CUnifyCallback m_callback;
     std::optional<CDataPortRange> m_dataPorts;  ///< only with the right, like the remote-decoder manager
     std::unique_ptr<CGressNet> m_pGressNet;

@@ -45,12 +45,14 @@ std::shared_ptr<CSocket> OpenSocket(int type, std::optional<CNetworkAddr> local)
     return nullptr;
 }
 
-/// How a connect ended: 0, or its error. That also goes into errno, which is how log lines say why.
-int PendingError(const CSocket& socket) {
+/// How a connect ended: 0, or its error, which also goes into errno, as log lines say why; none when the socket
+/// cannot tell.
+std::optional<int> PendingError(const CSocket& socket) {
     int error = 0;
     socklen_t size = sizeof error;
-    if (getsockopt(socket.Descriptor(), SOL_SOCKET, SO_ERROR, &error, &size) == 0) errno = error;
-    return errno;
+    if (getsockopt(socket.Descriptor(), SOL_SOCKET, SO_ERROR, &error, &size) != 0) return std::nullopt;
+    errno = error;
+    return error;
 }
 
 /// One receive, in the handles' terms: a count, 0 when the time ran out, or -1; `pEnded` tells the peer's end apart.
@@ -176,7 +178,9 @@ int32_t CTcpConnHandle::Connect(CSocket& socket, bool sync, uint32_t timeoutSeco
     if (underWay && sync) {
         const uint32_t seconds = timeoutSeconds ? std::min(timeoutSeconds, MAX_CONNECT_SECONDS) : MAX_CONNECT_SECONDS;
         if (!socket.Wait(POLLOUT, seconds * 1000)) return CONN_FAIL("wait client socket(%d) time out", fd);
-        error = PendingError(socket);
+        const std::optional<int> pending = PendingError(socket);
+        if (!pending) return CONN_FAIL("getsockopt of sockfd(%d) has wrong when wait client", fd);
+        error = *pending;
         if (error && timeoutSeconds) return CONN_FAIL("wait client: socket(%d) connect fail", fd);
     }
     if (error) {
@@ -189,9 +193,9 @@ int32_t CTcpConnHandle::Connect(CSocket& socket, bool sync, uint32_t timeoutSeco
 void CTcpConnHandle::SettleConnect() {
     const auto socket = GetSocket();
     if (m_lConnStatus != enConnecting || !socket) return;
-    const bool failed = PendingError(*socket) != 0;
+    const bool failed = PendingError(*socket).value_or(-1) != 0;
     if (failed) {
-        CONN_WARNING("getsockopt says sockfd is wrong");
+        CONN_WARNING("getsockopt of sockfd has wrong");
         close();
     }
     m_lConnStatus = failed ? enConnFailed : enConnected;

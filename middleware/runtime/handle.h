@@ -55,6 +55,7 @@ private:
 
     std::shared_ptr<CSocket> m_socket;
     CHandleManager* m_pManager = nullptr;
+    bool m_bEverAdded = false;  ///< tells a second removal from one of a handle never added
     CNetworkAddr m_LocalAddr;
     uint32_t m_lEvents = EVENT_READ;
 };

@@ -39,11 +39,16 @@ int32_t CHandleManager::run() {
 }
 
 void CHandleManager::exit() {
-    if (!m_thread.IsStarted()) return;
+    if (!StopThread()) CONN_WARNING("CHandleManager::exit: m_pUlxThread is null");
+}
+
+bool CHandleManager::StopThread() {
+    if (!m_thread.IsStarted()) return false;
     m_bExit = true;
     Wake();
     m_thread.Join();
     CONN_INFO("CHandleManager::exit: manager type: %s. exit complete.Thread = %d", m_typeName, ULX_GetCurrentThread());
+    return true;
 }
 
 int32_t CHandleManager::addHandle(CHandle& handle) {
@@ -52,6 +57,7 @@ int32_t CHandleManager::addHandle(CHandle& handle) {
     if (!handle.m_socket) return CONN_FAIL("CHandleManager::addHandle: pHandle's socket is invalid");
     m_listOfHandle.push_back(std::make_shared<CHandleNode>(CHandleNode{&handle}));
     handle.m_pManager = this;
+    handle.m_bEverAdded = true;
     Wake();
     return 0;
 }
@@ -59,7 +65,10 @@ int32_t CHandleManager::addHandle(CHandle& handle) {
 void CHandleManager::removeHandle(CHandle& handle) {
     const CAutoLock list(m_mutexListOfHandle);
     const auto node = std::ranges::find(m_listOfHandle, &handle, &CHandleNode::m_pHandle);
-    if (node == m_listOfHandle.end()) return CONN_WARNING("pHandle removed more than once");
+    if (node == m_listOfHandle.end()) {
+        return handle.m_bEverAdded ? CONN_WARNING("pHandle removed more than once")
+                                   : CONN_WARNING("pHandle->m_pHandleNode is NULL");
+    }
     Detach(**node);
     m_listOfHandle.erase(node);
 
@@ -84,6 +93,7 @@ void CHandleManager::BackOff() const {
 }
 
 void CHandleManager::mainLoop() {
+    CONN_INFO("ULX_CreateThread: manager type: %s. create thread %d", m_typeName, ULX_GetCurrentThread());
     CONN_INFO("%s invoke mainLoop", m_typeName);
     while (!m_bExit) {
         const std::vector<CReady> ready = WaitForReady();

@@ -10,10 +10,11 @@
 /// the set of interests changes.
 class CHandleManager {
 public:
-    /// A derived class calls `exit` in its own destructor.
+    /// A derived class calls `StopThread` in its own destructor.
     virtual ~CHandleManager();
 
     int32_t run();
+    /// Ends the thread; says so when there was none.
     void exit();
 
     int32_t addHandle(CHandle& handle);
@@ -26,6 +27,9 @@ public:
 
 protected:
     CHandleManager(const char* typeName, uint32_t periodMs);
+
+    /// False when there was no thread to end.
+    bool StopThread();
 
     /// Called under the list lock, for one of CHandle's events.
     virtual void checkSelectResult(uint32_t event, CHandle& handle);
@@ -61,13 +65,13 @@ private:
 class CUdpSockMgr final : public CHandleManager {
 public:
     explicit CUdpSockMgr(uint32_t periodMs) : CHandleManager("CUdpSockMgr", periodMs) {}
-    ~CUdpSockMgr() override { exit(); }
+    ~CUdpSockMgr() override { StopThread(); }
 };
 
 class CTcpConnMgr final : public CHandleManager {
 public:
     explicit CTcpConnMgr(uint32_t periodMs) : CHandleManager("CTcpConnMgr", periodMs) {}
-    ~CTcpConnMgr() override { exit(); }
+    ~CTcpConnMgr() override { StopThread(); }
 
     [[nodiscard]] CAutoLock lockListOfHandle() { return CAutoLock(m_mutexListOfHandle); }
 
@@ -80,7 +84,7 @@ public:
     /// Accepted connections go to `tcpConnMgr`, which outlives this.
     CTcpServerMgr(uint32_t periodMs, CTcpConnMgr& tcpConnMgr)
         : CHandleManager("CTcpServerMgr", periodMs), m_tcpConnMgr(tcpConnMgr) {}
-    ~CTcpServerMgr() override { exit(); }
+    ~CTcpServerMgr() override { StopThread(); }
 
 private:
     void checkSelectResult(uint32_t event, CHandle& handle) override;

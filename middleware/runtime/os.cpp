@@ -1,9 +1,23 @@
 #include "middleware/runtime/os.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <utility>
+
+namespace {
+
+/// Streams come and go all day, each with threads of its own. The allocator would give every new thread an arena
+/// and keep what those threads freed, so that the process grows by hundreds of megabytes that nobody uses; a few
+/// arenas serve them all. This holds for the whole process that loads the middleware.
+constexpr int MAX_MALLOC_ARENAS = 2;
+
+[[gnu::constructor]] void BoundMallocArenas() {
+    mallopt(M_ARENA_MAX, MAX_MALLOC_ARENAS);
+}
+
+}  // namespace
 
 void ULX_SetEvent(ULX_EVENT& event) {
     const std::lock_guard lock(event.mutex);

@@ -11,10 +11,27 @@ struct CRavoEvent {
     uint32_t m_ulEventType = 0;
 };
 
+/// The waiting machinery of a queue: the lock that guards it, and the two conditions that its ends wait for.
+class CSynchronized {
+protected:
+    /// A time-out of 0 means no limit.
+    static void Wait(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, uint32_t timeoutMs,
+                     auto ready) {
+        if (timeoutMs == 0) {
+            condition.wait(lock, ready);
+        } else {
+            condition.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+        }
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_notEmpty, m_notFull;
+};
+
 /// A bounded first-in-first-out queue between any number of threads. It owns what it holds:
 /// T is a value or a unique_ptr. In its waits a time-out of 0 means no limit.
 template <class T>
-class CSyncQueue {
+class CSyncQueue : private CSynchronized {
 public:
     explicit CSyncQueue(size_t limit) : m_limit(limit) {}
 
@@ -67,18 +84,7 @@ public:
     }
 
 private:
-    static void Wait(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, uint32_t timeoutMs,
-                     auto ready) {
-        if (timeoutMs == 0) {
-            condition.wait(lock, ready);
-        } else {
-            condition.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
-        }
-    }
-
     const size_t m_limit;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_notEmpty, m_notFull;
     std::deque<T> m_items;
     bool m_closed = false;
 };

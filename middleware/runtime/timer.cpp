@@ -1,5 +1,7 @@
 #include "middleware/runtime/timer.h"
 
+#include <algorithm>
+
 struct CTimerItem {
     ITrigger* pTrigger;  ///< null once cancelled; the item itself leaves when it is due
     void* pArg;
@@ -7,7 +9,7 @@ struct CTimerItem {
     uint32_t ulType;
 };
 
-CQivTimer::CQivTimer() = default;
+CQivTimer::CQivTimer() : m_tickStart(Clock::now()) {}
 
 CQivTimer::~CQivTimer() {
     exit();
@@ -15,7 +17,9 @@ CQivTimer::~CQivTimer() {
 
 int32_t CQivTimer::init(std::chrono::microseconds interval) {
     if (interval.count() <= 0) return -1;
+    const CAutoLock lock(m_mutexListOfTrigger);
     m_interval = interval;
+    m_tickStart = Clock::now();
     return 0;
 }
 
@@ -60,16 +64,21 @@ int32_t CQivTimer::cancelTimer(ITrigger* pTrigger) {
 void CQivTimer::mainLoop() {
     std::unique_lock lock(m_mutexListOfTrigger);
     while (!m_bExit) {
-        const uint64_t now = CurrentTick();
-        while (!m_listTrigger.empty() && m_listTrigger.begin()->first <= now) FireEarliest(now);
-
+        // The passes until the earliest trigger is due; none are made up for a thread that wakes late.
+        uint64_t passes = UINT64_MAX;
         if (m_listTrigger.empty()) {
             m_changed.wait(lock);
         } else {
-            // Behind a slow trigger the next one is due already; the pause lets a waiting cancel have the lock.
-            const uint64_t next = std::max(m_listTrigger.begin()->first, CurrentTick() + 1);
-            m_changed.wait_until(lock, Clock::time_point(m_interval * static_cast<int64_t>(next)));
+            const uint64_t due = m_listTrigger.begin()->first;
+            passes = due > m_ullTick ? due - m_ullTick : 1;
+            m_changed.wait_until(lock, m_tickStart + m_interval * static_cast<int64_t>(passes));
         }
+        const uint64_t passed = std::min<uint64_t>((Clock::now() - m_tickStart) / m_interval, passes);
+        if (m_bExit || passed == 0) continue;  // a registration woke it within the tick
+
+        const uint64_t now = m_ullTick += passed;
+        while (!m_listTrigger.empty() && m_listTrigger.begin()->first <= now) FireEarliest(now);
+        m_tickStart = Clock::now();
     }
 }
 
@@ -84,7 +93,6 @@ void CQivTimer::FireEarliest(uint64_t now) {
     item.pTrigger->onTrigger(item.pArg, now, item.ulType);
     if (!periodic || !item.pTrigger) return;
 
-    entry.key() += item.nScales;
-    if (entry.key() <= now) entry.key() = now + item.nScales;
+    entry.key() = now + item.nScales;
     m_listTrigger.insert(std::move(entry));
 }

@@ -23,8 +23,9 @@ private:
 constexpr uint32_t TIMER_ONE_SHOT = 0;
 constexpr uint32_t TIMER_PERIODIC = 1;
 
-/// Calls triggers after a number of ticks ("scales"). Ticks are read off the clock, so they do not drift,
-/// and the thread sleeps until the next trigger is due. Results are 0 or -1.
+/// Calls triggers after a number of ticks ("scales"). A tick is one pass of the timer's thread: an interval of
+/// sleep and then the triggers that are due, so a slow pass delays every later tick, and a periodic trigger
+/// counts its period from each firing. Passes with nothing due are slept through at once. Results are 0 or -1.
 class CQivTimer {
 public:
     CQivTimer();
@@ -39,7 +40,7 @@ public:
     /// Empties the schedule without touching the triggers. Cancelling them stays harmless.
     void clearTimer();
 
-    /// Any type but TIMER_ONE_SHOT repeats; firings that were missed are not made up.
+    /// Any type but TIMER_ONE_SHOT repeats, `nScales` ticks after each firing; a late firing shifts the later ones.
     /// Registering a scheduled trigger adds a second schedule, and only the newer can be cancelled.
     int32_t registerTimer(ITrigger* pTrigger, void* pArg, uint32_t nScales, uint32_t type);
     /// Waits for a running pass, so once it returns the trigger is not called again. Hold no lock that a trigger takes.
@@ -49,7 +50,8 @@ private:
     using Clock = std::chrono::steady_clock;
     using Schedule = std::multimap<uint64_t, std::unique_ptr<CTimerItem>>;  ///< by due tick
 
-    uint64_t CurrentTick() const { return Clock::now().time_since_epoch() / m_interval; }
+    /// Counts the passes that nothing was due in as if they had run. Under the list's lock.
+    uint64_t CurrentTick() const { return m_ullTick + (Clock::now() - m_tickStart) / m_interval; }
     void mainLoop();
     void FireEarliest(uint64_t now);
 
@@ -59,5 +61,7 @@ private:
     Schedule m_listTrigger;
     Schedule m_cleared;  ///< kept, since their triggers still point at them
     bool m_bExit = false;
+    uint64_t m_ullTick = 0;         ///< passes made
+    Clock::time_point m_tickStart;  ///< when the last pass ended, and the current tick began
     ULX_THREAD m_thread;
 };

@@ -10,8 +10,7 @@
 /// The one trigger shape of the middleware: its named triggers derive from it.
 class CTimerTrigger : private ITrigger {
 public:
-    CTimerTrigger(CQivTimer& timer, uint32_t nScales, std::function<void()> action,
-                  uint32_t type = TIMER_PERIODIC)
+    CTimerTrigger(CQivTimer& timer, uint32_t nScales, std::function<void()> action, uint32_t type = TIMER_PERIODIC)
         : m_timer(timer), m_nScales(nScales), m_type(type), m_action(std::move(action)) {}
     ~CTimerTrigger() override { Stop(); }
     CTimerTrigger(const CTimerTrigger&) = delete;

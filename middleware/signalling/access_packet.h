@@ -57,7 +57,7 @@ public:
     static uint32_t ParseDeviceListResp(const CKroPacket& answer, DEVICE_REQ_INFO& info);
     /// Unlike the one above, this passes the server's own code on.
     static uint32_t ParseAsyncDeviceList(const CKroPacket& answer, std::vector<DEVICE_NODE_INFO>& nodes);
-    static DEVICE_STATUS_INFO ParseDeviceStatusPacket(const CKroPacket& report);
+    static std::optional<DEVICE_STATUS_INFO> ParseDeviceStatusPacket(const CKroPacket& report);
     static std::optional<List> ParseAlarmReportPacket(const CKroPacket& report);
     static void CreateRestartDevicePacket(CKroPacket& packet, std::string_view deviceID);
 

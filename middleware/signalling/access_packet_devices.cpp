@@ -69,11 +69,21 @@ uint32_t CKroAccessPacket::ParseDeviceListResp(const CKroPacket& answer, DEVICE_
 }
 
 uint32_t CKroAccessPacket::ParseAsyncDeviceList(const CKroPacket& answer, std::vector<DEVICE_NODE_INFO>& nodes) {
-    if (const auto code = answer.StandardResp("AsyncDeviceList")) return *code;
+    if (answer.GetMsgType() == MSG_ERROR_RESP) {
+        CByteReader body = answer.Body();
+        const uint16_t usRequestType = body.U16();
+        const uint32_t ulErrorCode = body.U32();
+        LOG_ERROR(
+            "Standard Error Resp In AsyncDeviceList. TransNum is 0x%04X. RequestMsgType is 0x%04X. ErrCode is "
+            "0x%04X.",
+            answer.GetTransNum(), usRequestType, ulErrorCode);
+        return ulErrorCode;
+    }
     return ParseDeviceFrames(answer.Body(), nodes);
 }
 
-DEVICE_STATUS_INFO CKroAccessPacket::ParseDeviceStatusPacket(const CKroPacket& report) {
+std::optional<DEVICE_STATUS_INFO> CKroAccessPacket::ParseDeviceStatusPacket(const CKroPacket& report) {
+    if (report.StandardResp("DeviceStatus")) return std::nullopt;
     DEVICE_STATUS_INFO info{.ucDeviceStatus = report.At(DEVICE_STATUS_OFFSET).U8()};
     CByteReader body = report.Body();
     ReadTerminated(body, info.pszCameraID);
@@ -81,6 +91,14 @@ DEVICE_STATUS_INFO CKroAccessPacket::ParseDeviceStatusPacket(const CKroPacket& r
 }
 
 std::optional<CKroAccessPacket::List> CKroAccessPacket::ParseAlarmReportPacket(const CKroPacket& report) {
+    if (report.GetMsgType() == MSG_ERROR_RESP) {
+        LOG_ERROR(
+            "The message of AlarmReportRsp: pResp->Header.MsgType is 0x%04x pResp->Header.ProtocolVersion is 0x%04x "
+            "pResp->Header.TransactionNo is 0x%04x pResp->Header.PacketLength is 0x%04x  pErr->ErrorCode is 0x%04x",
+            report.GetMsgType(), report.At(0).U16(), report.GetTransNum(), report.At(CKroFramer::LENGTH_OFFSET).U16(),
+            report.Body().Skip(2).U32());
+        return std::nullopt;
+    }
     CByteReader body = report.At(ALARM_CONTROL_CODE_OFFSET);
     ALARM_ACTION_MSG alarm{.ulControlCode = body.U16()};
     ReadTerminated(body, alarm.pszParam);

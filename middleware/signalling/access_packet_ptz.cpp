@@ -33,6 +33,23 @@ uint32_t ParseLockResp(const CKroPacket& answer, const char* request, uint32_t u
     return RAVO_OK;
 }
 
+/// Finds an element of the platform's console request, and logs in the parser's words when it is missing.
+std::optional<ByteView> ConsoleElement(ByteView area, uint16_t type, size_t length, const char* missing,
+                                       std::source_location where = std::source_location::current()) {
+    const auto value = GetValueOfTLV(area, type, length);
+    if (!value) LOG_FROM(where, LOG_LEVEL_ERROR, missing, type, KRO_ERROR_MALFORMED, static_cast<const void*>(nullptr));
+    return value;
+}
+
+/// Whether the request is long enough to hold its elements; logs in the parser's words when not.
+bool HasConsoleElements(const CKroPacket& report, const char* tooShort,
+                        std::source_location where = std::source_location::current()) {
+    if (report.GetDataLen() >= CONSOLE_TLV_OFFSET) return true;
+    LOG_FROM(where, LOG_LEVEL_ERROR, tooShort, static_cast<int>(report.GetDataLen()),
+             static_cast<int>(CONSOLE_TLV_OFFSET));
+    return false;
+}
+
 CByteWriter BeginConsoleCommand(CKroPacket& packet, KRO_MSG_TYPE type, uint32_t ulConsoleID, uint32_t ulMUID,
                                 uint32_t ulAnalogCameraID) {
     CByteWriter body = packet.Begin(type).U32BE(ulConsoleID).U32BE(ulMUID);
@@ -75,6 +92,7 @@ uint32_t CKroAccessPacket::ParseUnLockPTZDevicePacket(const CKroPacket& answer, 
 }
 
 std::optional<PTZ_STATUS_INFO> CKroAccessPacket::ParsePTZStatusPacket(const CKroPacket& report) {
+    if (report.StandardResp("PTZStatus")) return std::nullopt;
     PTZ_STATUS_INFO info{};
     CByteReader body = report.Body();
     ReadTerminated(body, info.szPTZID);
@@ -109,11 +127,18 @@ void CKroAccessPacket::CreateDCAPTZControlPacket(CKroPacket& packet, uint32_t ul
 }
 
 std::optional<ACD_SWITCH_VIDEO_REQ> CKroAccessPacket::ParseACDSwitchVideoPacket(const CKroPacket& report) {
+    constexpr const char* MISSING =
+        "ParseACDSwitchVideoPacket End. GetValueOfTLV(Type = 0x%04X) Failed. Result = 0x%04X. pstTLV = %p.";
+    if (!HasConsoleElements(report, "ParseACDSwitchVideoPacket End. PacketLength(%d) < MinLength(%d)")) {
+        return std::nullopt;
+    }
     const ByteView area = report.From(CONSOLE_TLV_OFFSET);
-    const auto device = GetValueOfTLV(area, TLV_DEVICE_ID, RAVO_ID_LEN);
-    const auto decoder = GetValueOfTLV(area, TLV_DECODER_ID, RAVO_ID_LEN);
-    const auto channel = GetValueOfTLV(area, TLV_CHANNEL, 4);
-    if (!device || !decoder || !channel) return std::nullopt;
+    const auto device = ConsoleElement(area, TLV_DEVICE_ID, RAVO_ID_LEN, MISSING);
+    if (!device) return std::nullopt;
+    const auto decoder = ConsoleElement(area, TLV_DECODER_ID, RAVO_ID_LEN, MISSING);
+    if (!decoder) return std::nullopt;
+    const auto channel = ConsoleElement(area, TLV_CHANNEL, 4, MISSING);
+    if (!channel) return std::nullopt;
 
     ACD_SWITCH_VIDEO_REQ request{.ulReqNo = report.GetTransNum(),
                                  .ulReqType = report.GetMsgType(),
@@ -128,11 +153,18 @@ std::optional<ACD_SWITCH_VIDEO_REQ> CKroAccessPacket::ParseACDSwitchVideoPacket(
 }
 
 std::optional<ACD_PTZ_CONTROL_REQ> CKroAccessPacket::ParseACDPTZControlPacket(const CKroPacket& report) {
+    constexpr const char* MISSING =
+        "ParseACDPTZControlPacket End. GetValueOfTLV(Type = 0x%04X) Failed. Result = 0x%04X. pstTLV = %p.";
+    if (!HasConsoleElements(report, "ParseACDPTZControlPacket End. PacketLength(%d) < MinLength(%d)")) {
+        return std::nullopt;
+    }
     const ByteView area = report.From(CONSOLE_TLV_OFFSET);
-    const auto device = GetValueOfTLV(area, TLV_DEVICE_ID, RAVO_ID_LEN);
-    const auto code = GetValueOfTLV(area, TLV_CONTROL_CODE, 2);
-    const auto parameter = GetValueOfTLV(area, TLV_CONTROL_PARAM, 4);
-    if (!device || !code || !parameter) return std::nullopt;
+    const auto device = ConsoleElement(area, TLV_DEVICE_ID, RAVO_ID_LEN, MISSING);
+    if (!device) return std::nullopt;
+    const auto code = ConsoleElement(area, TLV_CONTROL_CODE, 2, MISSING);
+    if (!code) return std::nullopt;
+    const auto parameter = ConsoleElement(area, TLV_CONTROL_PARAM, 4, MISSING);
+    if (!parameter) return std::nullopt;
 
     ACD_PTZ_CONTROL_REQ request{.ulReqNo = report.GetTransNum(),
                                 .ulReqType = report.GetMsgType(),

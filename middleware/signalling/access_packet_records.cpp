@@ -24,8 +24,10 @@ constexpr size_t EVENT_TRAILER_SIZE = 32;
 constexpr uint16_t TRAILER_TOTAL_EVENT = 0x22;
 constexpr uint16_t TRAILER_TOTAL_PAGE = 0x23;
 constexpr uint16_t TRAILER_CURRENT_PAGE = 0x24;
+constexpr uint16_t TRAILER_PAGE_EVENT_COUNT = 0x25;
 
 void WriteRecordConditions(CByteWriter body, const RECORD_QUERY_CONDITION& condition) {
+    LOG_DEBUG("ConditionCount is %u. CameraCount is %u.", RECORD_CONDITION_COUNT, condition.CameraCount);
     body.U8(RECORD_CONDITION_COUNT);
     body.Bytes(CONDITION_START_TIME).Text(FieldText(condition.StartTime), TIME_SIZE);
     body.Bytes(CONDITION_END_TIME).Text(FieldText(condition.EndTime), TIME_SIZE);
@@ -51,9 +53,9 @@ uint8_t packetizeRecorderCondition(CByteWriter& body, const RECORD_QUERY_CONDITI
     return count;
 }
 
-/// Logs why a list is refused.
+/// Logs why a list is refused: it does not fit the caller's block, or the message ends before it does.
 uint32_t Overrun(uint32_t ulResult) {
-    LOG_ERROR("The Entries exceed the PacketLength or PACKET_MAXSIZE(65535)! Result is 0x%04X.", ulResult);
+    LOG_ERROR("The Packet length exceed PACKET_MAXSIZE(65535)!");
     return ulResult;
 }
 
@@ -95,6 +97,9 @@ void ParseEventTrailer(CByteReader trailer, RECORD_PAGE& page) {
         if (code == TRAILER_TOTAL_EVENT) page.ulTotalCount = value;
         if (code == TRAILER_TOTAL_PAGE) page.ulTotalPage = value;
         if (code == TRAILER_CURRENT_PAGE) page.ulPageIndex = value;
+        if (code == TRAILER_PAGE_EVENT_COUNT) {
+            LOG_DEBUG("CurPageEventCount is %u. DeviceCount is %u.", value, page.ulEntryCount);
+        }
     }
 }
 
@@ -148,10 +153,16 @@ void CKroAccessPacket::CreateQueryEventRecordPacket(CKroPacket& packet, const RE
     const uint8_t count = packetizeRecorderCondition(body.U8(0), condition);
     body.Bytes(CONDITION_PAGE_INDEX).U32(ulPage);
     body.At(countOffset).U8(count);
+    LOG_DEBUG("CreateQueryEventRecordPacket End. ConditionCount is %u. QueryPageIndex is %u.", count, ulPage);
 }
 
 uint32_t CKroAccessPacket::ParseQueryEventRecordPacket(const CKroPacket& answer, RECORD_PAGE& page) {
-    return answer.StandardResp("QueryEventRecord") ? KRO_ERROR_QUERY_EVENT : UnpackQueryEvtRcdPacketRsp(answer, page);
+    if (answer.StandardResp("QueryEventRecord")) return KRO_ERROR_QUERY_EVENT;
+    if (const uint32_t result = UnpackQueryEvtRcdPacketRsp(answer, page); result != RAVO_OK) {
+        LOG_ERROR("CKroAccessPacket::ParseQueryEventRecordPacket() End.Eorror Code  = 0x%04x", result);
+        return KRO_ERROR_QUERY_EVENT;
+    }
+    return RAVO_OK;
 }
 
 uint32_t CKroAccessPacket::ParseQueryRecordAsyncPacket(const CKroPacket& answer, RECORD_PAGE& page) {
@@ -199,6 +210,7 @@ void CKroAccessPacket::CreateSetBookMarkPacket(CKroPacket& packet, const BOOKMAR
 }
 
 std::optional<CKroAccessPacket::List> CKroAccessPacket::ParseManualRecordStatusPacket(const CKroPacket& report) {
+    if (report.StandardResp("ManualRecordStatus")) return std::nullopt;
     CByteReader body = report.Body();
     const RAVO_RECORD_STATUS_LIST head{body.U16()};
     return ReadList(head, body);

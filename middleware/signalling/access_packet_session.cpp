@@ -40,11 +40,14 @@ void ParseLoginRespTLV(ByteView area, LOGIN_INFO& info) {
     const std::span nodes(info.pAccessNodeBuf, std::min(list->size() / ACCESS_NODE_SIZE, MAX_ACCESS_NODES));
     LOG_DEBUG("There are 0x%04zx Record.", nodes.size());
     CByteReader reader(*list);
-    for (ACCESS_NODE_INFO& node : nodes) {
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        ACCESS_NODE_INFO& node = nodes[i];
         ReadTerminated(reader, node.AccessName);
         ReadTerminated(reader, node.ZoneInfo);
         ReadTerminated(reader, node.AccessIP);
         ReadTerminated(reader, node.AccessDesc);
+        LOG_DEBUG("ParseLoginRespTLV,the %zu Node Info:!AccessName:%sZoneInfo:%sAccessIP:%sAccessDesc:%s", i,
+                  node.AccessName, node.ZoneInfo, node.AccessIP, node.AccessDesc);
     }
     info.ulAccessNodeNum = nodes.size();
     info.ulAccessNodeLen = nodes.size_bytes();
@@ -95,6 +98,10 @@ void CKroAccessPacket::CreateHeartBeatPacket(CKroPacket& packet) {
 }
 
 SERVER_TIME_INFO CKroAccessPacket::ParseHeartBeatPacket(const CKroPacket& report) {
+    LOG_DEBUG(
+        "The message of HeartBeatRsp:pResp->MsgType is 0x%04xpResp->ProtocolVersion is 0x%04xpResp->TransactionNo is "
+        "0x%04xpResp->PacketLength is 0x%04x",
+        report.GetMsgType(), report.At(0).U16(), report.GetTransNum(), report.At(CKroFramer::LENGTH_OFFSET).U16());
     const ByteView firstElement = report.At(KRO_HEADER_SIZE).Bytes(TLV_HEAD_SIZE + 4);
     const auto time = GetValueOfTLV(firstElement, TLV_SERVER_TIME, 4);
     return {time ? CByteReader(*time).U32BE() : 0};
@@ -121,7 +128,10 @@ void CKroAccessPacket::CreateChangeUserPassWDPacket(CKroPacket& packet, const IP
 }
 
 uint32_t CKroAccessPacket::ParseChangeUserPassWDPacket(const CKroPacket& answer) {
-    return answer.StandardResp("ChangeUserPassWD").value_or(0) == 0 ? RAVO_OK : KRO_ERROR_CHANGE_PASSWORD;
+    const uint32_t result =
+        answer.StandardResp("ChangeUserPassWD").value_or(0) == 0 ? RAVO_OK : KRO_ERROR_CHANGE_PASSWORD;
+    LOG_INFO("ParseChangeUserPassWDPacket Result is 0x%04X", result);
+    return result;
 }
 
 void CKroAccessPacket::CreateGetSMSInfoPacket(CKroPacket& packet) {

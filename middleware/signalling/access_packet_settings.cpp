@@ -8,7 +8,6 @@ namespace {
 constexpr uint8_t ALL_PARAMETERS = 0xFF;
 constexpr uint8_t VALUE_TYPE_TEXT = 4;
 constexpr uint8_t VALUE_TYPE_NUMBER = 5;
-constexpr size_t ATTRIBUTE_HEAD_SIZE = 3;
 
 constexpr uint16_t CLASS_MASK = 0xF000;
 constexpr uint16_t CLASS_VIDEO = 0x1000;
@@ -40,31 +39,95 @@ std::optional<size_t> ValueSize(uint16_t code, uint8_t valueType) {
     return std::nullopt;
 }
 
-/// False for a code that we do not know.
-bool SetDevParam(uint16_t code, CByteReader value, DEVICE_PARAM_CONFIG& config) {
-    if (InGroup(code, DEVICE_PARAM_FIRST_VIDEO, sizeof config.aulVideo)) {
-        config.aulVideo[code - DEVICE_PARAM_FIRST_VIDEO] = value.U32();
-    } else if (InGroup(code, DEVICE_PARAM_FIRST_AUDIO, sizeof config.aulAudio)) {
-        config.aulAudio[code - DEVICE_PARAM_FIRST_AUDIO] = value.U32();
-    } else if (InGroup(code, DEVICE_PARAM_FIRST_SERIAL_PORT, sizeof config.aulSerialPort)) {
-        config.aulSerialPort[code - DEVICE_PARAM_FIRST_SERIAL_PORT] = value.U32();
-    } else if (InGroup(code, DEVICE_PARAM_FIRST_ALARM, sizeof config.aulAlarm)) {
-        config.aulAlarm[code - DEVICE_PARAM_FIRST_ALARM] = value.U32();
-    } else if (code == DEVICE_PARAM_ENCODER) {
-        config.ulEncoder = value.U32();
-    } else if (code == DEVICE_PARAM_PTZ) {
-        config.ulPTZ = value.U32();
-    } else if (code == DEVICE_PARAM_IP) {
-        SetField(config.szIP, CNetworkAddr{htonl(value.U32())}.IpText());
-    } else if (code == DEVICE_PARAM_NAME) {
+/// Where a number of a class whose codes count up from `first` goes in the class's `groupSize` bytes of the block;
+/// logs in the words of the class's decoder.
+std::optional<size_t> PlaceOf(uint16_t code, uint32_t value, uint16_t first, size_t groupSize, const char* decoder,
+                              std::source_location where = std::source_location::current()) {
+    if (!InGroup(code, first, groupSize)) {
+        LOG_FROM(where, LOG_LEVEL_WARNING, "%s End. usParamType is 0x%04X, Not Support.", decoder, code);
+        return std::nullopt;
+    }
+    LOG_FROM(where, LOG_LEVEL_INFO, "%s. usParamType is 0x%04X. Value is %u.", decoder, code, value);
+    return code - first;
+}
+
+/// Stores at the place, if the code has one.
+bool Store(std::optional<size_t> place, const std::function<void(size_t)>& store) {
+    if (place) store(*place);
+    return place.has_value();
+}
+
+// One decoder for each class of attributes; a code it does not know is passed over by its class's size.
+
+bool SetDevParamVideo(uint16_t code, uint32_t value, DEVICE_PARAM_CONFIG& config) {
+    return Store(PlaceOf(code, value, DEVICE_PARAM_FIRST_VIDEO, sizeof config.aulVideo, "SetDevParamVideo"),
+                 [&](size_t i) { config.aulVideo[i] = value; });
+}
+
+bool SetDevParamAudio(uint16_t code, uint32_t value, DEVICE_PARAM_CONFIG& config) {
+    if (code == PARAM_AUDIO_IGNORED) return true;
+    return Store(PlaceOf(code, value, DEVICE_PARAM_FIRST_AUDIO, sizeof config.aulAudio, "SetDevParamAudio"),
+                 [&](size_t i) { config.aulAudio[i] = value; });
+}
+
+bool SetDevParamSerialPort(uint16_t code, uint32_t value, DEVICE_PARAM_CONFIG& config) {
+    return Store(
+        PlaceOf(code, value, DEVICE_PARAM_FIRST_SERIAL_PORT, sizeof config.aulSerialPort, "SetDevParamSerialPort"),
+        [&](size_t i) { config.aulSerialPort[i] = value; });
+}
+
+bool SetDevParamEncoder(uint16_t code, uint32_t value, DEVICE_PARAM_CONFIG& config) {
+    return Store(PlaceOf(code, value, DEVICE_PARAM_ENCODER, sizeof config.ulEncoder, "SetDevParamEncoder"),
+                 [&](size_t) { config.ulEncoder = value; });
+}
+
+bool SetDevParamAlarm(uint16_t code, uint32_t value, DEVICE_PARAM_CONFIG& config) {
+    return Store(PlaceOf(code, value, DEVICE_PARAM_FIRST_ALARM, sizeof config.aulAlarm, "SetDevParamAlarm"),
+                 [&](size_t i) { config.aulAlarm[i] = value; });
+}
+
+bool SetDevParamPTZ(uint16_t code, uint32_t value, DEVICE_PARAM_CONFIG& config) {
+    return Store(PlaceOf(code, value, DEVICE_PARAM_PTZ, sizeof config.ulPTZ, "SetDevParamPTZ"),
+                 [&](size_t) { config.ulPTZ = value; });
+}
+
+bool SetDevParamNetwork(uint16_t code, uint32_t value, DEVICE_PARAM_CONFIG& config) {
+    if (code != DEVICE_PARAM_IP) {
+        LOG_WARNING("SetDevParamNetwork End. usParamType is 0x%04X, Not Support.", code);
+        return false;
+    }
+    SetField(config.szIP, CNetworkAddr{htonl(value)}.IpText());
+    LOG_INFO("SetDevParamNetwork. usParamType is 0x%04X. Value is %s.", code, config.szIP);
+    return true;
+}
+
+bool SetDevParamGeneral(uint16_t code, CByteReader value, DEVICE_PARAM_CONFIG& config) {
+    if (code == DEVICE_PARAM_NAME) {
         SetField(config.szDeviceName, value.Text(RAVO_NAME_LEN));
     } else if (code == DEVICE_PARAM_DESCRIPTION) {
         FillField(config.szDeviceDescription, value.Text(DESCRIPTION_SIZE));
-    } else {
-        return (code & CLASS_MASK) == CLASS_IGNORED || code == PARAM_AUDIO_IGNORED || code == PARAM_GENERAL_IGNORED_1 ||
-               code == PARAM_GENERAL_IGNORED_2;
+    } else if (code != PARAM_GENERAL_IGNORED_1 && code != PARAM_GENERAL_IGNORED_2) {
+        LOG_WARNING("SetDevParamGeneral End. usParamType is 0x%04X, Not Support.", code);
+        return false;
     }
+    LOG_INFO("SetDevParamGeneral. usParamType is 0x%04X.", code);
     return true;
+}
+
+/// False for an attribute of no class, which ends the reading unless it is a number.
+bool SetDevParam(uint16_t code, CByteReader value, DEVICE_PARAM_CONFIG& config) {
+    switch (code & CLASS_MASK) {
+    case DEVICE_PARAM_FIRST_VIDEO& CLASS_MASK: SetDevParamVideo(code, value.U32(), config); return true;
+    case DEVICE_PARAM_FIRST_AUDIO& CLASS_MASK: SetDevParamAudio(code, value.U32(), config); return true;
+    case DEVICE_PARAM_FIRST_SERIAL_PORT& CLASS_MASK: SetDevParamSerialPort(code, value.U32(), config); return true;
+    case DEVICE_PARAM_ENCODER& CLASS_MASK: SetDevParamEncoder(code, value.U32(), config); return true;
+    case DEVICE_PARAM_FIRST_ALARM& CLASS_MASK: SetDevParamAlarm(code, value.U32(), config); return true;
+    case DEVICE_PARAM_PTZ& CLASS_MASK: SetDevParamPTZ(code, value.U32(), config); return true;
+    case DEVICE_PARAM_IP& CLASS_MASK: SetDevParamNetwork(code, value.U32(), config); return true;
+    case CLASS_IGNORED: return true;
+    case CLASS_GENERAL: SetDevParamGeneral(code, value, config); return true;
+    }
+    return false;
 }
 
 void ParseDeviceParameter(CByteReader body, DEVICE_PARAM_CONFIG& config) {
@@ -79,31 +142,54 @@ void ParseDeviceParameter(CByteReader body, DEVICE_PARAM_CONFIG& config) {
     }
 }
 
-// A code of these two classes that cannot be set leaves an attribute of zeros, which servers have always been sent.
+// A code that cannot be set is left out of the message and of its count, so a peer reads exactly what follows.
 
-void SetKroAttrVideo(CByteWriter& body, uint16_t code, const DEVICE_PARAM_CONFIG& config) {
-    if (InGroup(code, DEVICE_PARAM_FIRST_VIDEO, sizeof config.aulVideo) && code != PARAM_VIDEO_READ_ONLY) {
-        body.U16(code).U8(VALUE_TYPE_NUMBER).U32(config.aulVideo[code - DEVICE_PARAM_FIRST_VIDEO]);
-    } else {
+bool SetKroAttrVideo(CByteWriter& body, uint16_t code, const DEVICE_PARAM_CONFIG& config) {
+    if (!InGroup(code, DEVICE_PARAM_FIRST_VIDEO, sizeof config.aulVideo) || code == PARAM_VIDEO_READ_ONLY) {
         LOG_WARNING("SetKroAttrVideo End. usParamType is 0x%04X, Not Support.", code);
-        body.Zeros(ATTRIBUTE_HEAD_SIZE + sizeof(uint32_t));
+        return false;
     }
+    const uint32_t value = config.aulVideo[code - DEVICE_PARAM_FIRST_VIDEO];
+    LOG_INFO("SetKroAttrVideo. usParamType is 0x%04X. Value is %u.", code, value);
+    body.U16(code).U8(VALUE_TYPE_NUMBER).U32(value);
+    return true;
 }
 
-void SetKroAttrGeneral(CByteWriter& body, uint16_t code, const DEVICE_PARAM_CONFIG& config) {
+bool SetKroAttrGeneral(CByteWriter& body, uint16_t code, const DEVICE_PARAM_CONFIG& config) {
     if (code == DEVICE_PARAM_NAME) {
         body.U16(code).U8(VALUE_TYPE_TEXT).Text(FieldText(config.szDeviceName), RAVO_NAME_LEN);
     } else if (code == DEVICE_PARAM_DESCRIPTION) {
         body.U16(code).U8(VALUE_TYPE_TEXT).Text(FieldText(config.szDeviceDescription), DESCRIPTION_SIZE);
     } else {
         LOG_WARNING("SetKroAttrGeneral End. usParamType is 0x%04X, Not Support.", code);
-        body.Zeros(ATTRIBUTE_HEAD_SIZE);
+        return false;
     }
+    LOG_INFO("SetKroAttrGeneral. usParamType is 0x%04X.", code);
+    return true;
+}
+
+/// Writes the attributes of the codes that can be set, in list order, and gives their number.
+uint8_t EncapsuleSetDeviceParamKroAttr(CByteWriter& body, const IPI_DEVICEPARAMETERS& info) {
+    const DEVICE_PARAM_CONFIG& config = info.stConfig;
+    uint8_t count = 0;
+    for (size_t i = 0; i < info.ucParamCount; ++i) {
+        const uint16_t code = info.usParamType[i];
+        bool bWritten = false;
+        switch (code & CLASS_MASK) {
+        case CLASS_VIDEO: bWritten = SetKroAttrVideo(body, code, config); break;
+        case CLASS_GENERAL: bWritten = SetKroAttrGeneral(body, code, config); break;
+        default: LOG_WARNING("In SetKroAttrGeneral. usParamType is 0x%04X, Not Support.", code);
+        }
+        count += bWritten;
+    }
+    return count;
 }
 
 }  // namespace
 
 void CKroAccessPacket::CreateGetDeviceParamterPacket(CKroPacket& packet, const IPI_DEVICEPARAMETERS& info) {
+    LOG_INFO("ucParamCount is %d. pucParamID's Address is 0x%zx", info.ucParamCount,
+             reinterpret_cast<uintptr_t>(info.usParamType));
     packet.Begin(MSG_GET_DEVICE_PARAM).Text(FieldText(info.szDeviceID), RAVO_ID_LEN).U8(ALL_PARAMETERS);
 }
 
@@ -114,16 +200,11 @@ uint32_t CKroAccessPacket::ParseGetParamterResp(const CKroPacket& answer, DEVICE
 }
 
 void CKroAccessPacket::CreateSetDeviceParamterPacket(CKroPacket& packet, const IPI_DEVICEPARAMETERS& info) {
-    // The count is the caller's, even when some of its codes are left out.
     CByteWriter body = packet.Begin(MSG_SET_DEVICE_PARAM);
-    body.Text(FieldText(info.szDeviceID), RAVO_ID_LEN).U8(info.ucParamCount);
-    for (size_t i = 0; i < info.ucParamCount; ++i) {
-        switch (const uint16_t code = info.usParamType[i]; code & CLASS_MASK) {
-        case CLASS_VIDEO: SetKroAttrVideo(body, code, info.stConfig); break;
-        case CLASS_GENERAL: SetKroAttrGeneral(body, code, info.stConfig); break;
-        default: LOG_WARNING("In SetKroAttrGeneral. usParamType is 0x%04X, Not Support.", code);
-        }
-    }
+    body.Text(FieldText(info.szDeviceID), RAVO_ID_LEN);
+    const size_t countOffset = body.Position();
+    const uint8_t count = EncapsuleSetDeviceParamKroAttr(body.U8(0), info);
+    body.At(countOffset).U8(count);
 }
 
 void CKroAccessPacket::CreateGetCameraMotionDetectPacket(CKroPacket& packet, const IPI_CAMERAMOTIONDETECT& info) {

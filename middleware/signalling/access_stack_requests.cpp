@@ -1,5 +1,14 @@
 #include "middleware/api/playback.h"
+#include "middleware/runtime/log.h"
 #include "middleware/signalling/access_stack.h"
+
+namespace {
+
+/// Both lock requests say so.
+constexpr const char* LOCK_PTZ_NOT_LOGGED_IN =
+    "CKroAccessStack::LockPTZDevice()ULX_FALSE == m_bIsLogin, LockPTZDevice failed!";
+
+}  // namespace
 
 uint32_t CKroAccessStack::SendReqMsgWithSyncErrorResp(const OPERATION& operation, const Create& create,
                                                       uint32_t ulDefault) {
@@ -9,24 +18,49 @@ uint32_t CKroAccessStack::SendReqMsgWithSyncErrorResp(const OPERATION& operation
 
 uint32_t CKroAccessStack::ChangeUserPassWD(const IPI_CHANGEUSERPASSWD& info) {
     const auto create = [&](auto& request) { Codec::CreateChangeUserPassWDPacket(request, info); };
-    return Request({__func__, KRO_ERROR_NOT_LOGIN}, create, Codec::ParseChangeUserPassWDPacket);
+    return Request({.name = __func__,
+                    .ulNotLoggedIn = KRO_ERROR_NOT_LOGIN,
+                    .texts = {.start = "CKroAccessStack::ChangeUserPassWD() Start!",
+                              .end = "CKroAccessStack::ChangeUserPassWD() End,The Result:0x%04x",
+                              .sendFailed = "CKroAccessStack::ChangeUserPassWD(),Send Failed!",
+                              .timeout = "CKroAccessStack::ChangeUserPassWD(),WaitRespTimeout!"}},
+                   create, Codec::ParseChangeUserPassWDPacket);
 }
 
 uint32_t CKroAccessStack::GetSMSInfo(IPI_GETSMSINFO& info) {
-    return Request({__func__, KRO_ERROR_NOT_LOGIN}, Codec::CreateGetSMSInfoPacket,
+    return Request({.name = __func__,
+                    .ulNotLoggedIn = KRO_ERROR_NOT_LOGIN,
+                    .texts = {.start = "CKroAccessStack::GetSMSInfo() Start!",
+                              .end = "CKroAccessStack::GetSMSInfo() End,The Result:0x%04x",
+                              .notLoggedIn = "CKroAccessStack::GetSMSInfo()ULX_FALSE == m_bIsLogin, GetSMSInfo failed!",
+                              .sendFailed = "CKroAccessStack::GetSMSInfo(),Send Failed!",
+                              .timeout = "CKroAccessStack::GetSMSInfo(),WaitRespTimeout!(0x4006)"}},
+                   Codec::CreateGetSMSInfoPacket,
                    [&](auto& answer) { return Codec::ParseGetSMSInfoResp(answer, info); });
 }
 
 uint32_t CKroAccessStack::GetDeviceListByGroupID(DEVICE_REQ_INFO& info) {
-    const OPERATION operation{__func__, KRO_ERROR_NOT_LOGIN};
+    OPERATION operation{
+        .name = __func__,
+        .ulNotLoggedIn = KRO_ERROR_NOT_LOGIN,
+        .texts = {
+            .start = "CKroAccessStack::GetDeviceListByGroupID() Start!",
+            .end = "CKroAccessStack::GetDeviceListByGroupID() End,The Result:0x%04x",
+            .notLoggedIn = "CKroAccessStack::GetDeviceListByGroupID()ULX_FALSE == m_bIsLogin, GetDeviceList failed!",
+            .sendFailed = "CKroAccessStack::GetDeviceListByGroupID()Send Failed!(0X4004)",
+            .timeout = "CKroAccessStack::GetDeviceListByGroupID()WaitRespTimeout!"}};
     const auto create = [&](auto& request) { Codec::CreateGetDeviceListPacket(request, info); };
     if (!info.bSync) return SendReqMsgWithASyncResp(operation, create);
+    operation.texts.sendFailed = "CKroAccessStack::GetDeviceListByGroupID()Sync Send Failed!(0X4004)";
     return Request(operation, create, [&](auto& answer) { return Codec::ParseDeviceListResp(answer, info); });
 }
 
 uint32_t CKroAccessStack::GetDeviceParamter(IPI_DEVICEPARAMETERS& info) {
     return Request(
-        {__func__, KRO_ERROR_NOT_LOGIN}, [&](auto& request) { Codec::CreateGetDeviceParamterPacket(request, info); },
+        {.name = __func__,
+         .ulNotLoggedIn = KRO_ERROR_NOT_LOGIN,
+         .texts = {.end = "CKroAccessStack::GetDeviceParamter() EndThe Result is0x%04x"}},
+        [&](auto& request) { Codec::CreateGetDeviceParamterPacket(request, info); },
         [&](auto& answer) { return Codec::ParseGetParamterResp(answer, info.stConfig); });
 }
 
@@ -37,8 +71,10 @@ uint32_t CKroAccessStack::SetDeviceParamter(const IPI_DEVICEPARAMETERS& info) {
 
 uint32_t CKroAccessStack::GetCameraMotionDetectParamter(IPI_CAMERAMOTIONDETECT& info) {
     const auto create = [&](auto& request) { Codec::CreateGetCameraMotionDetectPacket(request, info); };
-    return Request({__func__, KRO_ERROR_NOT_LOGIN}, create,
-                   [&](auto& answer) { return Codec::ParseGetCameraMotionDetectResp(answer, info); });
+    return Request({.name = __func__,
+                    .ulNotLoggedIn = KRO_ERROR_NOT_LOGIN,
+                    .texts = {.end = "CKroAccessStack::GetCameraMotionDetectParamter() EndThe Result is0x%04x"}},
+                   create, [&](auto& answer) { return Codec::ParseGetCameraMotionDetectResp(answer, info); });
 }
 
 uint32_t CKroAccessStack::SetCameraMotionDetectParamter(const IPI_CAMERAMOTIONDETECT& info) {
@@ -47,29 +83,44 @@ uint32_t CKroAccessStack::SetCameraMotionDetectParamter(const IPI_CAMERAMOTIONDE
 }
 
 uint32_t CKroAccessStack::RestartDevice(std::string_view deviceID) {
-    return SendReqMsgWithASyncResp({__func__, KRO_ERROR_FAILED},
+    return SendReqMsgWithASyncResp({.name = __func__,
+                                    .ulNotLoggedIn = KRO_ERROR_FAILED,
+                                    .texts = {.end = "CKroAccessStack::RestartDevice() EndThe Result is0x%04x"}},
                                    [&](auto& request) { Codec::CreateRestartDevicePacket(request, deviceID); });
 }
 
 uint32_t CKroAccessStack::DeviceControl(const DEVICE_CONTROL_INFO& info) {
-    return SendReqMsgWithASyncResp({__func__, KRO_ERROR_FAILED},
+    return SendReqMsgWithASyncResp({.name = __func__,
+                                    .ulNotLoggedIn = KRO_ERROR_FAILED,
+                                    .texts = {.end = "CKroAccessStack::DeviceControl() End,The Result:0x%04x"}},
                                    [&](auto& request) { Codec::CreateDeviceControlPacket(request, info); });
 }
 
 uint32_t CKroAccessStack::QueryUserPTZAuth(uint8_t& ucPtzAuth) {
-    return Request({__func__, KRO_ERROR_NOT_LOGIN}, Codec::CreateQueryUserPTZAuthPacket,
+    return Request({.name = __func__,
+                    .ulNotLoggedIn = KRO_ERROR_NOT_LOGIN,
+                    .texts = {.sendFailed = "CKroAccessStack::QueryUserPTZAuth(),Send Failed!",
+                              .timeout = "CKroAccessStack::QueryUserPTZAuth(),WaitRespTimeout!"}},
+                   Codec::CreateQueryUserPTZAuthPacket,
                    [&](auto& answer) { return Codec::ParseQueryUserPTZAuthPacket(answer, ucPtzAuth); });
 }
 
 uint32_t CKroAccessStack::LockPTZDevice(PTZ_DEVICE_LOCK_INFO& info) {
     return Request(
-        {__func__, KRO_ERROR_NOT_LOGIN}, [&](auto& request) { Codec::CreateLockPTZDevicePacket(request, info); },
+        {.name = __func__,
+         .ulNotLoggedIn = KRO_ERROR_NOT_LOGIN,
+         .texts = {.end = "CKroAccessStack::LockPTZDevice() End,The Result:0x%04x",
+                   .notLoggedIn = LOCK_PTZ_NOT_LOGGED_IN,
+                   .sendFailed = "CKroAccessStack::LockPTZDevice(),Send Failed!",
+                   .timeout = "CKroAccessStack::LockPTZDevice(),WaitRespTimeout!"}},
+        [&](auto& request) { Codec::CreateLockPTZDevicePacket(request, info); },
         [&](auto& answer) { return Codec::ParseLockPTZDevicePacket(answer, info); });
 }
 
 uint32_t CKroAccessStack::UnLockPTZDevice(PTZ_DEVICE_LOCK_INFO& info) {
     return Request(
-        {__func__, KRO_ERROR_NOT_LOGIN}, [&](auto& request) { Codec::CreateUnLockPTZDevicePacket(request, info); },
+        {.name = __func__, .ulNotLoggedIn = KRO_ERROR_NOT_LOGIN, .texts = {.notLoggedIn = LOCK_PTZ_NOT_LOGGED_IN}},
+        [&](auto& request) { Codec::CreateUnLockPTZDevicePacket(request, info); },
         [&](auto& answer) { return Codec::ParseUnLockPTZDevicePacket(answer, info); });
 }
 
@@ -107,7 +158,10 @@ uint32_t CKroAccessStack::QueryEventRecord(QUERY_RECORD_REQ_INFO& info) {
     const auto create = [&](auto& request) {
         Codec::CreateQueryEventRecordPacket(request, *info.pCondition, info.ulPageIndex);
     };
-    return Search({__func__, KRO_ERROR_NOT_LOGIN}, info, create, Codec::ParseQueryEventRecordPacket);
+    return Search({.name = __func__,
+                   .ulNotLoggedIn = KRO_ERROR_NOT_LOGIN,
+                   .texts = {.start = "CKroAccessStack::QueryEventRecord() Start!"}},
+                  info, create, Codec::ParseQueryEventRecordPacket);
 }
 
 uint32_t CKroAccessStack::QueryManualRecord(QUERY_MANUAL_RECORD_REQ_INFO& info) {
@@ -117,30 +171,69 @@ uint32_t CKroAccessStack::QueryManualRecord(QUERY_MANUAL_RECORD_REQ_INFO& info) 
 
 uint32_t CKroAccessStack::StartManualRecord(std::string_view cameraID, uint32_t ulRecordTime) {
     const auto create = [&](auto& request) { Codec::CreateStartManualRecordPacket(request, cameraID, ulRecordTime); };
-    return SendReqMsgWithSyncErrorResp({__func__, KRO_ERROR_FAILED}, create, KRO_ERROR_START_MANUAL_RECORD);
+    return SendReqMsgWithSyncErrorResp({.name = __func__,
+                                        .ulNotLoggedIn = KRO_ERROR_FAILED,
+                                        .texts = {.end = "CKroAccessStack::StartManualRecord() End,The Result:0x%04x"}},
+                                       create, KRO_ERROR_START_MANUAL_RECORD);
 }
 
 uint32_t CKroAccessStack::StopManualRecord(std::string_view cameraID) {
     const auto create = [&](auto& request) { Codec::CreateStopManualRecordPacket(request, cameraID); };
-    return SendReqMsgWithSyncErrorResp({__func__, KRO_ERROR_FAILED}, create, KRO_ERROR_STOP_MANUAL_RECORD);
+    return SendReqMsgWithSyncErrorResp({.name = __func__,
+                                        .ulNotLoggedIn = KRO_ERROR_FAILED,
+                                        .texts = {.end = "CKroAccessStack::StopManualRecord() End,The Result:0x%04x"}},
+                                       create, KRO_ERROR_STOP_MANUAL_RECORD);
 }
 
 uint32_t CKroAccessStack::SetBookMark(const BOOKMARK_INFO& info) {
-    return SendReqMsgWithNoResp({__func__, KRO_ERROR_NOT_LOGIN},
+    return SendReqMsgWithNoResp({.name = __func__,
+                                 .ulNotLoggedIn = KRO_ERROR_NOT_LOGIN,
+                                 .texts = {.end = "CKroAccessStack::SetBookMark() End,The Result:0x%04x"}},
                                 [&](auto& request) { Codec::CreateSetBookMarkPacket(request, info); });
 }
 
 uint32_t CKroAccessStack::SwitchVideo(const IPI_SWITCHVIDEO& info) {
+    if (!CheckIsLogined()) {
+        LOG_ERROR("SwitchVideo End. Has Not Logined.");
+        return KRO_ERROR_FAILED;
+    }
+    LOG_INFO("SwitchVideo Start. MUID is %d. AnalogCameraID is %d. TrunkID is %d.", info.ulMUID, info.ulAnalogCameraID,
+             info.ulTrunkID);
     const auto create = [&](auto& request) { Codec::CreateSwitchVideoPacket(request, m_ulConsoleID, info); };
-    return SendReqMsgWithSyncErrorResp({__func__, KRO_ERROR_FAILED}, create, KRO_ERROR_SWITCH_VIDEO);
+    return SendReqMsgWithSyncErrorResp(
+        {.name = __func__,
+         .ulNotLoggedIn = NO_LOGIN_NEEDED,
+         .texts = {.start = "", .createFailed = "SwitchVideo End. CreateSwitchVideoPacket Failed. ErrCode is 0x%04X."}},
+        create, KRO_ERROR_SWITCH_VIDEO);
 }
 
 uint32_t CKroAccessStack::DCAPTZControl(const IPI_DCAPTZControl& info) {
+    if (!CheckIsLogined()) {
+        LOG_ERROR("DCAPTZControl End. Has Not Logined.");
+        return KRO_ERROR_FAILED;
+    }
+    LOG_INFO("DCAPTZControl Start. MUID is %d. AnalogCameraID is %d. ControlCode is 0x%04X. Param is %d", info.ulMUID,
+             info.ulAnalogCameraID, info.lControlCode, info.lParam);
     const auto create = [&](auto& request) { Codec::CreateDCAPTZControlPacket(request, m_ulConsoleID, info); };
-    return SendReqMsgWithSyncErrorResp({__func__, KRO_ERROR_FAILED}, create, KRO_ERROR_DCA_PTZ_CONTROL);
+    return SendReqMsgWithSyncErrorResp(
+        {.name = __func__,
+         .ulNotLoggedIn = NO_LOGIN_NEEDED,
+         .texts = {.start = "",
+                   .createFailed = "DCAPTZControl End. CreateDCAPTZControlPacket Failed. ErrCode is 0x%04X."}},
+        create, KRO_ERROR_DCA_PTZ_CONTROL);
 }
 
 uint32_t CKroAccessStack::AsyncResp(const IPI_ASYNCRESP& info) {
+    if (!CheckIsLogined()) {
+        LOG_ERROR("AsyncResp End. Has Not Logined.");
+        return KRO_ERROR_FAILED;
+    }
+    LOG_INFO("AsyncResp Start. ReqNo = 0x%04X. ReqType = 0x%04X. RespCode = 0x%04X.", info.ReqNo, info.ReqType,
+             info.RespCode);
     const auto create = [&](auto& response) { Codec::CreateErrorRespPacket(response, info.ReqType, info.RespCode); };
-    return SendReqMsgWithNoResp({__func__, KRO_ERROR_FAILED, info.ReqNo | KRO_ANSWER_BIT}, create);
+    return SendReqMsgWithNoResp({.name = __func__,
+                                 .ulNotLoggedIn = NO_LOGIN_NEEDED,
+                                 .usTransNum = info.ReqNo | KRO_ANSWER_BIT,
+                                 .texts = {.start = ""}},
+                                create);
 }

@@ -33,29 +33,56 @@ uint32_t AddressToAnnounce(uint32_t ulLinkIP) {
 
 }  // namespace
 
+CKroHeartBeat::CKroHeartBeat(CQivTimer& timer, uint32_t nScales, CKroAccessStack& stack)
+    : CTimerTrigger(timer, nScales, [&stack] {
+          const bool bSent = stack.SendHeartBeat() == RAVO_OK;
+          LOG_INFO(bSent ? "Send HeartBeat Success!" : "Send HeartBeat Failed!");
+      }) {}
+
+CKroConsoleRegister::CKroConsoleRegister(CQivTimer& timer, uint32_t nScales, CKroAccessStack& stack)
+    : CTimerTrigger(timer, nScales, [&stack, nScales] {
+          LOG_INFO("CKroConsoleRegister::onTrigger Start. pArg is %p. Scales is %d. Style is %d.",
+                   static_cast<void*>(&stack), nScales, TIMER_PERIODIC);
+          const uint32_t result = stack.ConsoleRegisterPrivate(CONSOLE_FLAG_REGISTER);
+          LOG_INFO("CKroConsoleRegister::onTrigger End. Result is 0x%04X.", result);
+      }) {}
+
 CKroAccessStack::CKroAccessStack(CKroMessageMgr& messageMgr, const CUnifyCallback& callback, CQivTimer& timer,
                                  const SIGNALLING_INTERVALS& intervals)
     : CKroStackBase(messageMgr, callback),
-      m_heartBeat(timer, intervals.ulHeartBeatScales, [this] { SendHeartBeat(); }),
-      m_consoleRegister(timer, intervals.ulConsoleRegisterScales, [this] { RenewConsoleRegister(); }) {}
+      m_heartBeat(timer, intervals.ulHeartBeatScales, *this),
+      m_consoleRegister(timer, intervals.ulConsoleRegisterScales, *this) {}
 
 uint32_t CKroAccessStack::Login(LOGIN_INFO& info) {
+    LOG_INFO("Login Start.");
     if (m_messageMgr.GetLoginFlag()) {
         LOG_WARNING("Login End. Already Logined.");
         return KRO_ERROR_ALREADY_LOGIN;
     }
     CancelTriggers();  // those of a lost session may not have noticed yet
-    if (!Connect(__func__, info.szServerIP, info.usServerPort)) return KRO_ERROR_CONNECT;
+    if (!Connect("Login", info.szServerIP, info.usServerPort)) return KRO_ERROR_CONNECT;
 
     const uint32_t ulLocalIP = AddressToAnnounce(m_messageMgr.GetLocalIP());
-    const uint32_t result = Request(
-        {__func__, NO_LOGIN_NEEDED}, [&](auto& request) { Codec::CreateLoginPacket(request, info, ulLocalIP); },
+    const OPERATION operation{.name = __func__,
+                              .ulNotLoggedIn = NO_LOGIN_NEEDED,
+                              .texts = {.start = "",
+                                        .end = "",
+                                        .createFailed = "Login End. Create Login Packet Failed. ErrCode is 0x%04X.",
+                                        .sendFailed = "Login End. Send Packet Failed. ErrCode is 0x%04X.",
+                                        .timeout = "Login End. WaitRespTimeout"}};
+    uint32_t result = Request(
+        operation, [&](auto& request) { Codec::CreateLoginPacket(request, info, ulLocalIP); },
         [&](auto& answer) { return Codec::ParseLoginResp(answer, info); });
-    return result == RAVO_OK ? OpenSession(info) : result;
+    if (result == RAVO_OK) result = OpenSession(info);
+    LOG_AT(result == RAVO_OK ? LOG_LEVEL_INFO : LOG_LEVEL_ERROR, "Login End.Reslut is 0x%04X.", result);
+    return result;
 }
 
 bool CKroAccessStack::Connect(const char* operation, std::span<const char> serverIP, uint16_t usServerPort) {
-    if (m_messageMgr.ConnectToServer(FieldText(serverIP), usServerPort)) return true;
+    if (m_messageMgr.ConnectToServer(FieldText(serverIP), usServerPort)) {
+        LOG_INFO("Connect To Server(%.16s:%d) Success.", serverIP.data(), usServerPort);
+        return true;
+    }
     LOG_ERROR("%s End. Connect To Server(%.16s:%d) Failed. ErrCode is 0x%04X.", operation, serverIP.data(),
               usServerPort, KRO_ERROR_CONNECT);
     return false;
@@ -68,6 +95,7 @@ uint32_t CKroAccessStack::OpenSession(const LOGIN_INFO& info) {
         LOG_ERROR("Login End. The Connection is Lost. ErrCode is 0x%04X.", KRO_ERROR_NOT_CONNECTED);
         return KRO_ERROR_NOT_CONNECTED;
     }
+    LOG_INFO("Login Success. The Session is Open.");
 
     m_lSendHeartCount = 0;
     m_lRecvHeartCount = 0;
@@ -81,14 +109,20 @@ uint32_t CKroAccessStack::OpenSession(const LOGIN_INFO& info) {
 }
 
 uint32_t CKroAccessStack::LogOut() {
+    LOG_INFO("CKroAccessStack::LogOut() Start!");
     if (!m_messageMgr.GetLoginFlag()) {
         LOG_ERROR("CKroAccessStack::LogOut()ULX_TRUE != m_bIsLogin, Logout failed!");
         return KRO_ERROR_NOT_LOGIN;
     }
     m_messageMgr.ExpectDisConnect();  // the server may hang up before we do
-    const uint32_t result = SendReqMsgWithNoResp({__func__, NO_LOGIN_NEEDED}, Codec::CreateLogOutPacket);
+    const uint32_t result = SendReqMsgWithNoResp(
+        {.name = __func__,
+         .ulNotLoggedIn = NO_LOGIN_NEEDED,
+         .texts = {.start = "", .end = "", .sendFailed = "CKroAccessStack::LogOut() Send Failed!"}},
+        Codec::CreateLogOutPacket);
     m_messageMgr.DisConnectFromServer();
     CancelTriggers();
+    LOG_INFO("CKroAccessStack::LogOut() End");
     return result;
 }
 
@@ -97,14 +131,37 @@ void CKroAccessStack::CancelTriggers() {
     m_consoleRegister.Stop();
 }
 
-void CKroAccessStack::SendHeartBeat() {
-    if (!m_messageMgr.GetLoginFlag()) return m_heartBeat.Stop();
+uint32_t CKroAccessStack::ReleaseSignalAccessStack() {
+    LOG_INFO("CKroAccessStack::ReleaseSignalAccessStack() Start!");
+    CancelTriggers();
+    LOG_INFO("CKroAccessStack::ReleaseSignalAccessStack() End!");
+    return RAVO_OK;
+}
+
+uint32_t CKroAccessStack::SendHeartBeat() {
+    // A session that has ended is not checked, or its silence would be reported as a second loss.
+    if (!m_messageMgr.GetLoginFlag()) {
+        LOG_ERROR("CKroAccessStack::SendHeartBeat()ULX_TRUE != m_bIsLogin, HeartBeat failed!");
+        m_heartBeat.Stop();
+        return KRO_ERROR_NOT_LOGIN;
+    }
     if (const uint32_t ulSent = m_lSendHeartCount; ulSent >= HEART_BEATS_PER_CHECK) {
         LOG_INFO("CKroAccessStack::SendHeartBeat()Start checkHeartBeat,The SendHeartCount:%u", ulSent);
-        if (!CheckHeartBeat()) return m_messageMgr.AbortConnection();
+        if (!CheckHeartBeat()) {
+            m_messageMgr.AbortConnection();
+            return KRO_ERROR_LINK_LOST;
+        }
     }
-    ++m_lSendHeartCount;
-    SendReqMsgWithNoResp({__func__, KRO_ERROR_NOT_LOGIN, 0}, Codec::CreateHeartBeatPacket);
+    const uint32_t result = SendReqMsgWithNoResp(
+        {.name = __func__,
+         .ulNotLoggedIn = NO_LOGIN_NEEDED,
+         .usTransNum = 0,
+         .texts = {.start = "", .end = "", .sendFailed = "CKroAccessStack::SendHeartBeat()Send Failed!"}},
+        Codec::CreateHeartBeatPacket);
+    if (result != RAVO_OK) return result;
+    const uint32_t ulSent = ++m_lSendHeartCount;
+    LOG_INFO("CKroAccessStack::SendHeartBeat() End,m_lSendHeartCount:%u", ulSent);
+    return RAVO_OK;
 }
 
 bool CKroAccessStack::CheckHeartBeat() {
@@ -115,9 +172,19 @@ bool CKroAccessStack::CheckHeartBeat() {
 }
 
 uint32_t CKroAccessStack::CheckNewVersion(CHECK_VERSION_INFO& info) {
-    if (!Connect(__func__, info.szServerIP, info.usServerPort)) return KRO_ERROR_CONNECT;
+    LOG_INFO("CKroAccessStack::CheckNewVersion() Start!");
+    if (!m_messageMgr.ConnectToServer(FieldText(info.szServerIP), info.usServerPort)) {
+        LOG_ERROR("CKroAccessStack::CheckNewVersion(),ConnectToServer failed,Result:0x%04x!", KRO_ERROR_CONNECT);
+        return KRO_ERROR_CONNECT;
+    }
     return Request(
-        {__func__, NO_LOGIN_NEEDED}, [&](auto& request) { Codec::CreateCheckVersionPacket(request, info); },
+        {.name = __func__,
+         .ulNotLoggedIn = NO_LOGIN_NEEDED,
+         .texts = {.start = "",
+                   .end = "CKroAccessStack::CheckNewVersion() End,The Result:0x%04x",
+                   .sendFailed = "CKroAccessStack::CheckNewVersion(),Send Failed!",
+                   .timeout = "CKroAccessStack::CheckNewVersion(),WaitRespTimeout!(0x4006)"}},
+        [&](auto& request) { Codec::CreateCheckVersionPacket(request, info); },
         [&](auto& answer) { return Codec::ParseCheckVersionResp(answer, info); });
 }
 
@@ -126,20 +193,31 @@ uint32_t CKroAccessStack::ConsoleRegister(const IPI_CONSOLEREGISTER& info) {
     const bool bRegister = info.ulFlag == CONSOLE_FLAG_REGISTER;
     if (!bRegister) m_consoleRegister.Stop();
     m_ulConsoleID = info.ulConsoleID;
-    if (const uint32_t result = ConsoleRegisterPrivate(info.ulFlag); result != RAVO_OK) return result;
-    if (!bRegister || m_consoleRegister.Start()) return RAVO_OK;
-    LOG_ERROR("ConsoleRegister End. RegisterTimer Failed. ErrCode is 0x%04X.", KRO_ERROR_FAILED);
-    return KRO_ERROR_FAILED;
+    if (const uint32_t result = ConsoleRegisterPrivate(info.ulFlag); result != RAVO_OK) {
+        LOG_ERROR("ConsoleRegister End. Result is 0x%04X.", result);
+        return result;
+    }
+    if (bRegister && !m_consoleRegister.Start()) {
+        LOG_ERROR("ConsoleRegister End. RegisterTimer Failed. ErrCode is 0x%04X.", KRO_ERROR_FAILED);
+        return KRO_ERROR_FAILED;
+    }
+    LOG_INFO("ConsoleRegister End. Result is 0x%04X.", RAVO_OK);
+    return RAVO_OK;
 }
 
 uint32_t CKroAccessStack::ConsoleRegisterPrivate(uint32_t ulFlag) {
-    const OPERATION operation{__func__, KRO_ERROR_FAILED};
+    if (!CheckIsLogined()) {
+        LOG_ERROR("ConsoleRegisterPrivate End. Has Not Logined.");
+        return KRO_ERROR_FAILED;
+    }
+    LOG_INFO("ConsoleRegisterPrivate Start. ConsoleID is %d. Flag is %d.", m_ulConsoleID.load(), ulFlag);
+    const OPERATION operation{
+        .name = __func__,
+        .ulNotLoggedIn = NO_LOGIN_NEEDED,
+        .texts = {
+            .start = "",
+            .createFailed = "ConsoleRegisterPrivate End. CreateConsoleRegisterPacket Failed. ErrCode is 0x%04X."}};
     const auto create = [&](auto& request) { Codec::CreateConsoleRegisterPacket(request, m_ulConsoleID, ulFlag); };
     return ulFlag == CONSOLE_FLAG_REGISTER ? SendReqMsgWithASyncResp(operation, create)
                                            : SendReqMsgWithNoResp(operation, create);
-}
-
-void CKroAccessStack::RenewConsoleRegister() {
-    if (!m_messageMgr.GetLoginFlag()) return m_consoleRegister.Stop();
-    ConsoleRegisterPrivate(CONSOLE_FLAG_REGISTER);
 }

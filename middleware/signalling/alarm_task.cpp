@@ -8,9 +8,12 @@ constexpr uint32_t PAUSE_MS = 2;
 
 }  // namespace
 
-bool CKroAlarmTask::Start(std::function<void(const CKroPacket&)> report) {
+bool CKroAlarmTask::Start(std::function<void(const CKroPacket&)> report, const void* pUserData) {
     m_report = std::move(report);
-    return ULX_CreateThread(m_thread, "kro-alarm", [this] { AlarmProc(); }) == ULX_OK;
+    m_pAlarmUserData = pUserData;
+    if (ULX_CreateThread(m_thread, "kro-alarm", [this] { AlarmProc(); }) == ULX_OK) return true;
+    LOG_ERROR("CKroAlarmTask::Start()ULX_OK != lResult Create Thread Failed!");
+    return false;
 }
 
 void CKroAlarmTask::StopTask() {
@@ -21,7 +24,11 @@ void CKroAlarmTask::StopTask() {
 
 bool CKroAlarmTask::PutAlarmData(AlarmMsgBlock block) {
     const uint32_t result = m_alarmQueue.pushBackEv(std::move(block));
-    if (result == ULX_ERR_QUEUE_FULL) LOG_WARNING("CKroAlarmTask::PutAlarmData()Alarm Queue is Full!");
+    if (result == ULX_ERR_QUEUE_FULL) {
+        LOG_WARNING("CKroAlarmTask::PutAlarmData()Alarm Queue is Full!");
+    } else if (result != ULX_OK) {
+        LOG_ERROR("CKroAlarmTask::PutAlarmData()Put Alarm Block Failed!");
+    }
     return result == ULX_OK;
 }
 
@@ -33,7 +40,13 @@ void CKroAlarmTask::DisPacthAlarmPacket(ByteView block) {
     bool bExit = false;
     CKroFramer().Feed(block, [&](ByteView message) {
         if (bExit) return;
-        m_report(CKroPacket(message));
+        ReportAlarmPacket(CKroPacket(message));
         bExit = ULX_WaitEvent(m_exit, PAUSE_MS) == ULX_OK;
     });
+}
+
+void CKroAlarmTask::ReportAlarmPacket(const CKroPacket& alarm) {
+    LOG_DEBUG("CKroAlarmTask::ReportAlarmPacket()CallBack Report Data ,UserData:0x%zx",
+              reinterpret_cast<uintptr_t>(m_pAlarmUserData));
+    m_report(alarm);
 }

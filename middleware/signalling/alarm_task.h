@@ -12,7 +12,8 @@ class CKroAlarmTask {
 public:
     ~CKroAlarmTask() { StopTask(); }
 
-    bool Start(std::function<void(const CKroPacket& alarm)> report);
+    /// `pUserData` names the receiver in the log.
+    bool Start(std::function<void(const CKroPacket& alarm)> report, const void* pUserData);
     /// Ends the thread for good, after the alarm that it is handing on. The others are dropped.
     void StopTask();
 
@@ -24,8 +25,10 @@ private:
 
     void AlarmProc();
     void DisPacthAlarmPacket(ByteView block);
+    void ReportAlarmPacket(const CKroPacket& alarm);
 
     std::function<void(const CKroPacket&)> m_report;
+    const void* m_pAlarmUserData = nullptr;
     CSyncQueue<AlarmMsgBlock> m_alarmQueue{QUEUE_LIMIT};
     ULX_EVENT m_exit;
     ULX_THREAD m_thread;

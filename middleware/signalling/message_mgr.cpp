@@ -9,48 +9,113 @@ namespace {
 
 constexpr size_t REPORT_QUEUE_LIMIT = 10240;
 constexpr uint32_t CHECKS_UNTIL_EXPIRY = 20;
+constexpr uint32_t THREAD_REFUSED = 8;
+constexpr uint32_t LINK_FAILED = static_cast<uint32_t>(-1);
 
 }  // namespace
+
+CKroAsyncTimeOutCheck::CKroAsyncTimeOutCheck(CQivTimer& timer, uint32_t nScales, CKroMessageMgr& messageMgr)
+    : CTimerTrigger(timer, nScales, [&messageMgr] { messageMgr.AsyncTimeOutCheck(); }) {}
 
 CKroMessageMgr::CKroMessageMgr(CConnMgr& connMgr, CQivTimer& timer, const SIGNALLING_INTERVALS& intervals)
     : m_answerWait(intervals.answerWait),
       m_tcpConnTask(connMgr, {std::bind_front(&CKroMessageMgr::CallBackNotifyRecvData, this),
                               std::bind_front(&CKroMessageMgr::CallBackNotifyTcpReport, this)}),
-      m_asyncTimeOutCheck(timer, intervals.ulAsyncCheckScales, [this] { AsyncTimeOutCheck(); }) {}
+      m_asyncTimeOutCheck(timer, intervals.ulAsyncCheckScales, *this) {}
 
-bool CKroMessageMgr::InitKroMessageMgr(CALLBACKS callbacks) {
+uint32_t CKroMessageMgr::InitKroMessageMgr(const INIT_PARAM_INFO& info, CALLBACKS callbacks) {
+    LOG_INFO("InitKroMessageMgr Start. pInitParamInfo is %p.", static_cast<const void*>(&info));
     m_callbacks = std::move(callbacks);
-    return m_tcpConnTask.Start() && m_alarmTask.Start(m_callbacks.Alarm) &&
-           ULX_CreateThread(m_notifyThread, "kro-notify", [this] { ProcNotifyEventThread(); }) == ULX_OK &&
-           m_asyncTimeOutCheck.Start();
+    if (!InitTcpConnTask()) {
+        LOG_ERROR("InitKroMessageMgr End. Init TcpConnTask Failed.");
+        return KRO_ERROR_INIT;
+    }
+    if (!InitAlarmTask()) {
+        LOG_ERROR("InitKroMessageMgr End. Init AlarmTask Failed.");
+        return KRO_ERROR_INIT;
+    }
+    m_packetPool.InitPacketPool();
+    if (!InitEventQueue()) {
+        LOG_ERROR("InitKroMessageMgr End. Init PacketPool Failed.");
+        return KRO_ERROR_INIT;
+    }
+    if (!m_asyncTimeOutCheck.Start()) {
+        LOG_ERROR("InitKroMessageMgr End. Start AsyncTimer Failed.");
+        return KRO_ERROR_INIT;
+    }
+    LOG_INFO("InitKroMessageMgr End. Result is 0x%04X.", RAVO_OK);
+    return RAVO_OK;
+}
+
+bool CKroMessageMgr::InitTcpConnTask() {
+    m_tcpConnTask.InitTask();
+    if (m_tcpConnTask.Start() == ULX_OK) return true;
+    LOG_ERROR("InitTcpConnTask End. Start TCP Task Failed");
+    return false;
+}
+
+bool CKroMessageMgr::InitAlarmTask() {
+    if (m_alarmTask.Start(m_callbacks.Alarm, this)) return true;
+    LOG_ERROR("InitAlarmTask End. Start Alarm Task Failed.");
+    return false;
+}
+
+bool CKroMessageMgr::InitEventQueue() {
+    if (RunNotifyEventThread() == ULX_OK) return true;
+    LOG_ERROR("InitEventQueue End. Run NotifyEventThread Failed.");
+    return false;
+}
+
+uint32_t CKroMessageMgr::RunNotifyEventThread() {
+    const uint32_t result = ULX_CreateThread(m_notifyThread, "kro-notify", [this] { ProcNotifyEventThread(); });
+    if (result == ULX_OK) return ULX_OK;
+    LOG_ERROR("RunNotifyEventThread, CreateThread Failed. ErrCode is 0x%04X.", result);
+    return THREAD_REFUSED;
 }
 
 void CKroMessageMgr::Release() {
-    DisConnectFromServer();  // first, to wake a callback that waits for an answer
+    if (m_bReleased.exchange(true)) return;
+    {
+        const std::scoped_lock link(m_linkMutex);
+        CloseLink();  // first, to wake a callback that waits for an answer
+    }
     m_asyncTimeOutCheck.Stop();
     m_tcpConnTask.Stop();
-    m_eventQueue.close();
     m_alarmTask.StopTask();
+    m_packetPool.DrainPacketPool();
+    ExitNotifyEventThread();
+    LOG_INFO("CKroMessageMgr::Release End.");
+}
+
+void CKroMessageMgr::ExitNotifyEventThread() {
+    m_eventQueue.close();
     m_notifyThread.Join();
 }
 
 bool CKroMessageMgr::ConnectToServer(std::string_view serverIP, uint16_t usServerPort) {
+    LOG_INFO("ConnectToServer Start. ServerIP is %.15s. ServerPort is %d.", std::string(serverIP).c_str(),
+             usServerPort);
     const auto server = CNetworkAddr::Parse(serverIP, usServerPort);
     const std::scoped_lock link(m_linkMutex);
-    if (m_tcpConnTask.IsConnected() && (m_bIsLogin || m_tcpConnTask.GetPeerAddr() == server)) return true;
-    CloseLink();
-    m_bDisConnectExpected = false;
-    return server && m_tcpConnTask.ConnectToServer(*server);
+    bool bConnected = m_tcpConnTask.IsConnected() && (m_bIsLogin || m_tcpConnTask.GetPeerAddr() == server);
+    if (!bConnected) {
+        CloseLink();
+        m_bDisConnectExpected = false;
+        bConnected = server && m_tcpConnTask.ConnectToServer(*server);
+    }
+    LOG_INFO("ConnectToServer End. Result is 0x%04X.", bConnected ? RAVO_OK : LINK_FAILED);
+    return bConnected;
 }
 
 void CKroMessageMgr::DisConnectFromServer() {
     const std::scoped_lock link(m_linkMutex);
+    m_tcpConnTask.DisConnectFromServer();  // which tells of a link that has gone already
     CloseLink();
 }
 
 void CKroMessageMgr::CloseLink() {
-    m_bIsLogin = false;
-    m_tcpConnTask.DisConnectFromServer();
+    SetLoginFlag(false);
+    if (m_tcpConnTask.IsConnected()) m_tcpConnTask.DisConnectFromServer();
     m_framer.Clear();
 
     // A request that registers after this finds no socket to send on.
@@ -64,7 +129,10 @@ void CKroMessageMgr::CloseLink() {
 void CKroMessageMgr::LoseLink() {
     const bool bExpected = m_bDisConnectExpected;
     CloseLink();
-    if (!bExpected) m_eventQueue.pushBackEv([this] { m_callbacks.LinkLost(); });
+    if (bExpected) return;
+    CKroMgrEvent event;
+    event.m_ulEventType = CKroMgrEvent::LINK_LOST;
+    m_eventQueue.pushBackEv(std::move(event));
 }
 
 uint32_t CKroMessageMgr::GetLocalIP() const {
@@ -77,7 +145,7 @@ bool CKroMessageMgr::SetSession(const KRO_SESSION_ID& session) {
     if (!m_tcpConnTask.IsConnected()) return false;
     const std::scoped_lock lock(m_mutex);
     m_szSessionID = session;
-    m_bIsLogin = true;
+    SetLoginFlag(true);
     return true;
 }
 
@@ -100,18 +168,25 @@ uint32_t CKroMessageMgr::SendAndWaitResp(const CKroPacket& request, CKroPacket& 
     m_SyncWaitMap.emplace(request.GetTransNum(), &wait);
     lock.unlock();
 
-    const uint32_t result = SendMessage(request);
-    if (result == RAVO_OK) ULX_WaitEvent(wait.ended, m_answerWait.count());
+    uint32_t result = SendMessage(request);
+    if (result == RAVO_OK) result = StartWaitResp(wait);
 
     lock.lock();
     std::erase_if(m_SyncWaitMap, [&](const auto& entry) { return entry.second == &wait; });
-    return result != RAVO_OK || wait.bAnswered ? result : KRO_ERROR_TIMEOUT;
+    return result;
+}
+
+uint32_t CKroMessageMgr::StartWaitResp(SYNC_WAIT& wait) {
+    ULX_WaitEvent(wait.ended, m_answerWait.count());
+    const std::scoped_lock lock(m_mutex);
+    return wait.bAnswered ? RAVO_OK : KRO_ERROR_TIMEOUT;
 }
 
 uint32_t CKroMessageMgr::SendAndNotifyResp(const CKroPacket& request) {
     {
         const std::scoped_lock lock(m_mutex);
-        m_AsyncWaitMap.emplace(request.GetTransNum(), ASYNC_WAIT{request.GetMsgType()});
+        m_AsyncWaitMap.emplace(request.GetTransNum(),
+                               ASYNC_RESP_INFO{.usTransNum = request.GetTransNum(), .usMsgType = request.GetMsgType()});
     }
     return SendMessage(request);
 }
@@ -124,7 +199,11 @@ void CKroMessageMgr::AsyncTimeOutCheck() {
             continue;
         }
         LOG_WARNING("AsyncTimeOutCheck In. ASyncResp of TransNum(0x%04X) TimeOut.", entry->first);
-        m_eventQueue.pushBackEv([this, type = entry->second.usMsgType] { m_callbacks.AsyncAnswer(type, nullptr); });
+        CKroMgrEvent event;
+        event.m_ulEventType = CKroMgrEvent::ASYNC_RESP;
+        event.m_AsyncResp = entry->second;
+        event.m_AsyncResp.bTimeOut = 1;
+        m_eventQueue.pushBackEv(std::move(event));
         entry = m_AsyncWaitMap.erase(entry);
     }
 }
@@ -136,20 +215,27 @@ void CKroMessageMgr::CallBackNotifyRecvData(const CSocket& connection, ByteView 
 
 void CKroMessageMgr::CallBackNotifyTcpReport(const CSocket& connection) {
     const std::scoped_lock link(m_linkMutex);
-    if (!m_tcpConnTask.IsCurrent(connection)) return;
-    LOG_WARNING("In CTcpConnTask::RecvTask. Recv Data Result less than 0, Disconnect.");
-    LoseLink();
+    if (m_tcpConnTask.IsCurrent(connection)) LoseLink();
 }
 
 void CKroMessageMgr::HandleData(ByteView bytes) {
-    const bool bFramed = m_framer.Feed(bytes, [this](ByteView message) {
+    const auto end = m_framer.Feed(bytes, [this](ByteView message) {
         m_recvPacket.Assign(message);
         DispatchMessage(m_recvPacket);
     });
+    if (!end) {
+        PutAlarmBlock();
+        LOG_ERROR("HandleData End. PacketLength is Smaller than HeaderLen(%zu), Disconnect.", KRO_HEADER_SIZE);
+        return LoseLink();
+    }
+    if (end.ulPacketLength > 0) {
+        LOG_DEBUG("HandleData In. ulMsgleavelen(%zu) is Smaller than PacketLength(%zu).", end.ulLeft,
+                  end.ulPacketLength);
+    } else if (end.ulLeft > 0) {
+        LOG_DEBUG("HandleData In. Msgleavelen(%zu) is Smaller than HeaderLen(%zu).", end.ulLeft, KRO_HEADER_SIZE);
+    }
+    if (m_alarmBlock.empty()) return LOG_INFO("HandleData End. No AlarmData Need Deal!");
     PutAlarmBlock();
-    if (bFramed) return;
-    LOG_ERROR("HandleData End. PacketLength is Smaller than HeaderLen(%zu), Disconnect.", KRO_HEADER_SIZE);
-    LoseLink();
 }
 
 void CKroMessageMgr::DispatchMessage(const CKroPacket& message) {
@@ -162,12 +248,13 @@ void CKroMessageMgr::DispatchMessage(const CKroPacket& message) {
     case MSG_ACD_SWITCH_VIDEO:
     case MSG_MANUAL_RECORD_STATUS:
     case MSG_PTZ_STATUS:
-    case MSG_ACD_PTZ_CONTROL: return ReportPacketToStack(message, m_callbacks.AccessReport);
+    case MSG_ACD_PTZ_CONTROL: ReportPacketToStack(message, CKroMgrEvent::ACCESS_REPORT); break;
     case MSG_STREAM_SHUTDOWN:
-    case MSG_MEDIA_PROGRESS: return ReportPacketToStack(message, m_callbacks.MediaReport);
-    case MSG_ALARM: return HandlAlarmPacket(message);
-    default: return HandleResp(message);
+    case MSG_MEDIA_PROGRESS: ReportPacketToStack(message, CKroMgrEvent::MEDIA_REPORT); break;
+    case MSG_ALARM: HandlAlarmPacket(message); break;
+    default: HandleResp(message);
     }
+    LOG_INFO("Dispatch Message End.");
 }
 
 void CKroMessageMgr::HandleResp(const CKroPacket& answer) {
@@ -178,21 +265,27 @@ void CKroMessageMgr::HandleResp(const CKroPacket& answer) {
         wait.answer.Assign(answer.GetBuffer());
         wait.bAnswered = true;
         ULX_SetEvent(wait.ended);
+        LOG_INFO("HandleResp End. HandleMessage in Sync.");
     } else if (const auto pending = m_AsyncWaitMap.extract(key)) {
-        m_eventQueue.pushBackEv(
-            [this, type = pending.mapped().usMsgType, answer] { m_callbacks.AsyncAnswer(type, &answer); });
+        CKroMgrEvent event;
+        event.m_ulEventType = CKroMgrEvent::ASYNC_RESP;
+        event.m_AsyncResp = pending.mapped();
+        event.m_pPacket = std::make_unique<CKroPacket>(answer.GetBuffer());
+        m_eventQueue.pushBackEv(std::move(event));
     } else {
         LOG_WARNING("HandleResp End. Invalid Msg. TransNum is 0x%04X. MsgType is 0x%04X.", answer.GetTransNum(),
                     answer.GetMsgType());
     }
 }
 
-void CKroMessageMgr::ReportPacketToStack(const CKroPacket& report,
-                                         const std::function<void(const CKroPacket&)>& stack) {
+void CKroMessageMgr::ReportPacketToStack(const CKroPacket& report, uint32_t ulEventType) {
     if (m_eventQueue.size() >= REPORT_QUEUE_LIMIT) {
         return LOG_WARNING("ReportPacketToStack In. pushBackEv Failed. Result is 0x%04X.", ULX_ERR_QUEUE_FULL);
     }
-    m_eventQueue.pushBackEv([&stack, report] { stack(report); });
+    CKroMgrEvent event;
+    event.m_ulEventType = ulEventType;
+    event.m_pPacket = std::make_unique<CKroPacket>(report.GetBuffer());
+    m_eventQueue.pushBackEv(std::move(event));
 }
 
 void CKroMessageMgr::HandlAlarmPacket(const CKroPacket& alarm) {
@@ -206,5 +299,17 @@ void CKroMessageMgr::PutAlarmBlock() {
 }
 
 void CKroMessageMgr::ProcNotifyEventThread() {
-    for (CKroMgrEvent event; m_eventQueue.popFrontEv(event) == ULX_OK;) event();
+    for (CKroMgrEvent event; m_eventQueue.popFrontEv(event) == ULX_OK;) {
+        switch (event.m_ulEventType) {
+        case CKroMgrEvent::ACCESS_REPORT: m_callbacks.AccessReport(*event.m_pPacket); break;
+        case CKroMgrEvent::MEDIA_REPORT: m_callbacks.MediaReport(*event.m_pPacket); break;
+        case CKroMgrEvent::ASYNC_RESP: NotifyAsyncPacket(event.m_AsyncResp, event.m_pPacket.get()); break;
+        case CKroMgrEvent::LINK_LOST: m_callbacks.LinkLost(); break;
+        }
+    }
+}
+
+void CKroMessageMgr::NotifyAsyncPacket(const ASYNC_RESP_INFO& asyncResp, const CKroPacket* pPacket) {
+    // The media stack waits for none of its answers.
+    if (asyncResp.ulStackType == ASYNC_RESP_INFO::STACK_ACCESS) m_callbacks.AsyncAnswer(asyncResp.usMsgType, pPacket);
 }

@@ -2,10 +2,19 @@
 
 #include <map>
 
+#include "middleware/runtime/trigger.h"
 #include "middleware/signalling/alarm_task.h"
 #include "middleware/signalling/iqiv_stack.h"
 #include "middleware/signalling/tcp_conn_task.h"
-#include "middleware/runtime/trigger.h"
+
+struct INIT_PARAM_INFO;
+class CKroMessageMgr;
+
+/// Counts the asynchronous requests' time on the timer thread.
+class CKroAsyncTimeOutCheck : public CTimerTrigger {
+public:
+    CKroAsyncTimeOutCheck(CQivTimer& timer, uint32_t nScales, CKroMessageMgr& messageMgr);
+};
 
 /// The transport under both protocol stacks: the link, the session on it, and the matching of answers to requests.
 /// Any thread may call it. Whatever goes upward leaves on the notification or the alarm thread, with no lock held,
@@ -27,9 +36,9 @@ public:
     CKroMessageMgr(CConnMgr& connMgr, CQivTimer& timer, const SIGNALLING_INTERVALS& intervals);
     ~CKroMessageMgr() { Release(); }
 
-    /// Starts the threads. The callbacks' targets must live until Release has returned.
-    bool InitKroMessageMgr(CALLBACKS callbacks);
-    /// Disconnects and ends the threads for good, waiting for a running callback.
+    /// Starts the threads. The callbacks' targets must live until Release has returned. 0 or KRO_ERROR_INIT.
+    uint32_t InitKroMessageMgr(const INIT_PARAM_INFO& info, CALLBACKS callbacks);
+    /// Disconnects and ends the threads for good, waiting for a running callback. Once is enough.
     void Release();
 
     /// Keeps the open connection if it goes to this server or carries a session; otherwise connects anew.
@@ -46,6 +55,7 @@ public:
     /// Raises the login flag, unless the connection has been lost meanwhile.
     bool SetSession(const KRO_SESSION_ID& session);
     KRO_SESSION_ID GetSession() const;
+    void SetLoginFlag(bool bIsLogin) { m_bIsLogin = bIsLogin; }
     bool GetLoginFlag() const { return m_bIsLogin; }
 
     uint16_t GetTransNo() { return m_usTransCounter++ & ~KRO_ANSWER_BIT; }
@@ -59,16 +69,41 @@ public:
     uint32_t SendAndNotifyResp(const CKroPacket& request);
 
 private:
+    friend class CKroAsyncTimeOutCheck;
+
+    /// One request whose answer goes to a callback (not the notification of that name).
+    struct ASYNC_RESP_INFO {
+        enum : uint32_t { STACK_ACCESS = 1, STACK_MEDIA = 2 };
+
+        uint32_t bTimeOut = 0;  ///< then no answer comes with it
+        uint32_t ulCheckCount = 0;
+        uint32_t ulStackType = STACK_ACCESS;
+        uint16_t usTransNum = 0;
+        uint16_t usMsgType = 0;
+    };
+
+    /// What the notification thread hands on: a private copy of a message, or the loss of the link.
+    struct CKroMgrEvent : CRavoEvent {
+        enum : uint32_t { ACCESS_REPORT = 1, MEDIA_REPORT = 2, ASYNC_RESP = 3, LINK_LOST = 4 };
+
+        std::unique_ptr<CKroPacket> m_pPacket;
+        ASYNC_RESP_INFO m_AsyncResp;  ///< for ASYNC_RESP
+    };
+
     struct SYNC_WAIT {
         CKroPacket& answer;
         ULX_EVENT ended;
         bool bAnswered = false;
     };
-    struct ASYNC_WAIT {
-        uint16_t usMsgType;
-        uint32_t ulCheckCount = 0;
-    };
-    using CKroMgrEvent = std::function<void()>;
+
+    bool InitTcpConnTask();
+    bool InitAlarmTask();
+    bool InitEventQueue();
+    uint32_t RunNotifyEventThread();
+    void ExitNotifyEventThread();
+
+    /// The wait of one request: ends with its answer, the link's loss or the time.
+    uint32_t StartWaitResp(SYNC_WAIT& wait);
 
     void CallBackNotifyRecvData(const CSocket& connection, ByteView bytes);
     void CallBackNotifyTcpReport(const CSocket& connection);
@@ -77,7 +112,7 @@ private:
     void HandleData(ByteView bytes);
     void DispatchMessage(const CKroPacket& message);
     void HandleResp(const CKroPacket& answer);
-    void ReportPacketToStack(const CKroPacket& report, const std::function<void(const CKroPacket&)>& stack);
+    void ReportPacketToStack(const CKroPacket& report, uint32_t ulEventType);
     void HandlAlarmPacket(const CKroPacket& alarm);
     void PutAlarmBlock();
     void LoseLink();
@@ -85,6 +120,7 @@ private:
 
     void AsyncTimeOutCheck();
     void ProcNotifyEventThread();
+    void NotifyAsyncPacket(const ASYNC_RESP_INFO& asyncResp, const CKroPacket* pPacket);
 
     const std::chrono::milliseconds m_answerWait;
     CALLBACKS m_callbacks;
@@ -92,11 +128,12 @@ private:
     std::atomic<uint16_t> m_usTransCounter = 1;
     std::atomic<bool> m_bIsLogin = false;
     std::atomic<bool> m_bDisConnectExpected = false;
+    std::atomic<bool> m_bReleased = false;
 
     mutable std::mutex m_mutex;  ///< for the next three
     KRO_SESSION_ID m_szSessionID{};
     std::map<uint16_t, SYNC_WAIT*> m_SyncWaitMap;
-    std::map<uint16_t, ASYNC_WAIT> m_AsyncWaitMap;
+    std::map<uint16_t, ASYNC_RESP_INFO> m_AsyncWaitMap;
 
     std::mutex m_linkMutex;  ///< for the next three, and held while the connection opens, closes or is parsed
     CKroFramer m_framer;
@@ -108,5 +145,5 @@ private:
     ULX_THREAD m_notifyThread;
     CKroAlarmTask m_alarmTask;
     CTcpConnTask m_tcpConnTask;
-    CTimerTrigger m_asyncTimeOutCheck;
+    CKroAsyncTimeOutCheck m_asyncTimeOutCheck;
 };

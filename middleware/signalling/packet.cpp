@@ -27,24 +27,51 @@ bool CKroPacket::Finish() {
     return true;
 }
 
-std::optional<uint32_t> CKroPacket::StandardResp(const char* request) const {
+std::optional<uint32_t> CKroPacket::StandardResp(const char*, std::source_location where) const {
     if (GetMsgType() != MSG_ERROR_RESP) return std::nullopt;
     CByteReader body = Body();
     const uint16_t usRequestType = body.U16();
     const uint32_t ulErrorCode = body.U32();
-    LOG_AT(ulErrorCode ? LOG_LEVEL_ERROR : LOG_LEVEL_INFO,
-           "Standard Error Resp of %s. TransNum is 0x%04X. RequestMsgType is 0x%04X. ErrCode is 0x%04X.", request,
-           GetTransNum(), usRequestType, ulErrorCode);
+    LOG_FROM(where, LOG_LEVEL_INFO,
+             "Standard Error Resp. TransNum is 0x%04X. RequestMsgType is 0x%04X. ErrCode is 0x%04X.", GetTransNum(),
+             usRequestType, ulErrorCode);
     return ulErrorCode;
+}
+
+uint32_t CKroPacketPool::InitPacketPool() {
+    LOG_INFO("InitPacketPool Start.");
+    for (size_t j = 1; j <= CAPACITY; ++j) {
+        if (const uint32_t result = m_idle.pushBackEv(std::make_unique<CKroPacket>()); result != ULX_OK) {
+            LOG_WARNING("In InitPacketPool. pushBackEv Failed. ErrCode is 0x%04X.", result);
+        }
+    }
+    LOG_INFO("InitPacketPool End. Result is 0x%04X.", ULX_OK);
+    return ULX_OK;
+}
+
+void CKroPacketPool::DrainPacketPool() {
+    for (std::unique_ptr<CKroPacket> packet; m_idle.popFrontEv(packet, 0, false) == ULX_OK;) {
+    }
 }
 
 CKroPacketPool::Loan CKroPacketPool::GetIdlePacket() {
     std::unique_ptr<CKroPacket> packet;
-    if (m_idle.popFrontEv(packet, 0, false) != ULX_OK) packet = std::make_unique<CKroPacket>();
+    if (m_idle.popFrontEv(packet, 0, false) != ULX_OK) {
+        LOG_WARNING("GetIdlePacket In. There is No Packet Idle.");
+        packet = std::make_unique<CKroPacket>();
+        packet->m_usNewFlag = 1;
+    }
     return Loan(packet.release(), {this});
 }
 
 void CKroPacketPool::SetPacketIdle(std::unique_ptr<CKroPacket> packet) {
+    LOG_INFO("SetPacketIdle Start. pPacket is %p", static_cast<void*>(packet.get()));
     packet->Reset();
-    m_idle.pushBackEv(std::move(packet));  // one too many is simply freed
+    if (packet->m_usNewFlag == 1) {
+        packet.reset();
+        return LOG_INFO("SetPacketIdle End. Delete the New Packet Data!");
+    }
+    // At most as many pool packets come back as went out, so there is room for each.
+    const uint32_t result = m_idle.pushBackEv(std::move(packet));
+    LOG_INFO("SetPacketIdle End. Result is 0x%04X", result);
 }

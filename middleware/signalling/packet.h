@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <source_location>
 
 #include "middleware/runtime/sync_queue.h"
 #include "middleware/signalling/wire.h"
@@ -35,8 +36,12 @@ public:
     CByteReader Body() const { return At(KRO_BODY_OFFSET); }
     ByteView From(size_t offset) const { return GetBuffer().subspan(std::min(offset, GetDataLen())); }
 
-    /// The server's code if this is the standard response, which is then logged as the answer to `request`.
-    std::optional<uint32_t> StandardResp(const char* request) const;
+    /// The server's code if this is the standard response, which is then logged from the caller's place.
+    std::optional<uint32_t> StandardResp([[maybe_unused]] const char* request,
+                                         std::source_location where = std::source_location::current()) const;
+
+    /// 1 for a packet that was made because the pool had none idle; it is freed when given back.
+    uint16_t m_usNewFlag = 0;
 
 private:
     std::vector<uint8_t> m_buffer;
@@ -53,6 +58,11 @@ public:
     };
     /// Goes back by itself, and must do so before the pool is destroyed.
     using Loan = std::unique_ptr<CKroPacket, Return>;
+
+    /// Fills the pool; a short pool is no failure.
+    uint32_t InitPacketPool();
+    /// Frees the idle packets. Those on loan are freed when they come back.
+    void DrainPacketPool();
 
     Loan GetIdlePacket();
 

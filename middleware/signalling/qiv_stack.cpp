@@ -9,7 +9,7 @@
 namespace {
 
 using Access = CKroAccessStack;
-using Media = CKroMediaStack;
+using Media = IMediaControlStack;
 
 /// What exists between InitQivStack and Release.
 struct CMembers {
@@ -19,24 +19,28 @@ struct CMembers {
           media(messageMgr, callback) {}
     ~CMembers() { Stop(); }
 
-    bool Start() {
-        return messageMgr.InitKroMessageMgr({.AccessReport = std::bind_front(&Access::HandleReportPacket, &access),
-                                             .MediaReport = std::bind_front(&Media::HandleReportPacket, &media),
-                                             .Alarm = std::bind_front(&Access::HandleAlarmPacket, &access),
-                                             .AsyncAnswer = std::bind_front(&Access::HandleAsyncPacket, &access),
-                                             .LinkLost = [this] { access.ReportError(KRO_ERROR_LINK_LOST); }});
+    bool Start(const INIT_PARAM_INFO& info) {
+        return messageMgr.InitKroMessageMgr(
+                   info, {.AccessReport = std::bind_front(&Access::HandleReportPacket, &access),
+                          .MediaReport = std::bind_front(&CKroMediaStack::HandleReportPacket, &media),
+                          .Alarm = std::bind_front(&Access::HandleAlarmPacket, &access),
+                          .AsyncAnswer = std::bind_front(&Access::HandleAsyncPacket, &access),
+                          .LinkLost = [this] { access.ReportError(KRO_ERROR_LINK_LOST); }}) == RAVO_OK;
     }
 
-    /// Afterwards no thread but a caller's runs in any of them.
+    /// Afterwards no thread but a caller's runs in any of them. The manager goes first, which ends the session.
     void Stop() {
+        if (std::exchange(m_bStopped, true)) return;
         messageMgr.Release();
-        access.CancelTriggers();
+        access.ReleaseSignalAccessStack();
+        media.ReleaseMediaControlStack();
     }
 
+    bool m_bStopped = false;
     CUnifyCallback callback;
     CKroMessageMgr messageMgr;
     Access access;
-    Media media;
+    CKroMediaStack media;
 };
 
 class CQivStack final : public IQivStack {
@@ -125,9 +129,7 @@ public:
     uint32_t PlayRecordCtrl(uint32_t ulStreamID, const RAVO_PLAYBACK_COMMAND& command) override {
         return Forward(__func__, &Media::PlayRecordCtrl, ulStreamID, command);
     }
-    uint32_t NotifySendMediaProgressReportRsp(const MEDIA_PROGRESS_INFO& progress) override {
-        return Forward(__func__, &Media::NotifySendMediaProgressReportRsp, progress);
-    }
+    uint32_t NotifySendMediaProgressReportRsp(const MEDIA_PROGRESS_INFO& progress) override;
 
 private:
     /// A call shares the members, so that one from a media thread can overlap Release.
@@ -136,15 +138,50 @@ private:
         return m_members;
     }
 
+    /// An operation's name, and the place of the call that names it.
+    struct CALL_SITE {
+        CALL_SITE(const char* pName, std::source_location where = std::source_location::current())
+            : name(pName), where(where) {}
+        std::string_view name;
+        std::source_location where;
+    };
+
     template <class Stack, class... Parameters>
-    uint32_t Forward(const char* name, uint32_t (Stack::*operation)(Parameters...),
+    uint32_t Forward(CALL_SITE site, uint32_t (Stack::*operation)(Parameters...),
                      std::type_identity_t<Parameters>... arguments) {
         const auto members = Members();
         if (!members) {
-            LOG_ERROR("CQivStack::%s End. Has Not Inited.", name);
+            LogMissing<Stack>(site);
             return KRO_ERROR_INIT;
         }
-        return (std::get<Stack&>(std::tie(members->access, members->media)).*operation)(arguments...);
+        return (Member<Stack>(*members).*operation)(arguments...);
+    }
+
+    template <class Stack>
+    static constexpr bool IsMedia = std::is_base_of_v<Stack, CKroMediaStack>;
+
+    template <class Stack>
+    static Stack& Member(CMembers& members) {
+        if constexpr (IsMedia<Stack>) {
+            return members.media;
+        } else {
+            return members.access;
+        }
+    }
+
+    template <class Stack>
+    static void LogMissing(const CALL_SITE& site) {
+        const char* member = IsMedia<Stack> ? "m_pMediaControlStack" : "m_pSignalAccessStack";
+        // The operations added last say it in the newer form.
+        static constexpr std::string_view NEWER[] = {"GetSMSInfo", "ConsoleRegister", "SwitchVideo", "DCAPTZControl",
+                                                     "AsyncResp"};
+        const int length = static_cast<int>(site.name.size());
+        if (std::ranges::find(NEWER, site.name) != std::end(NEWER)) {
+            LOG_FROM(site.where, LOG_LEVEL_ERROR, "%.*s End. %s is NULL.", length, site.name.data(), member);
+        } else {
+            LOG_FROM(site.where, LOG_LEVEL_ERROR, "CQivStack::%.*s(),ULX_NULL == %s(0x4002)", length, site.name.data(),
+                     member);
+        }
     }
 
     const SIGNALLING_INTERVALS m_intervals;
@@ -153,16 +190,24 @@ private:
 };
 
 uint32_t CQivStack::InitQivStack(const INIT_PARAM_INFO& info) {
+    if (!info.pConnMgr || !info.pTimer) {
+        LOG_ERROR("InitSignalAccessStack Failed, ULX_NULL == pInitParamInfo!");
+        return KRO_ERROR_INIT;
+    }
     if (Members()) {
         LOG_ERROR("InitSignalAccessStack Failed, m_pSignalAccessStack Inited!");
         return KRO_ERROR_INIT;
     }
-    auto members =
-        info.pConnMgr && info.pTimer ? ULX_NEW<CMembers>(*info.pConnMgr, *info.pTimer, m_intervals) : nullptr;
-    if (!members || !members->Start()) {
+    auto members = ULX_NEW<CMembers>(*info.pConnMgr, *info.pTimer, m_intervals);
+    if (!members) {
+        LOG_ERROR("InitSignalAccessStack Failed, because init CKroMessageMgr Failed!");
+        return KRO_ERROR_INIT;
+    }
+    if (!members->Start(info)) {
         LOG_ERROR("InitKroMessageMgr Failed!");
         return KRO_ERROR_INIT;
     }
+    members->media.InitMediaControlStack();
     const std::scoped_lock lock(m_mutex);
     m_members = std::move(members);
     return RAVO_OK;
@@ -181,6 +226,18 @@ uint32_t CQivStack::Release() {
     if (!members) return KRO_ERROR_INIT;
     members->Stop();
     return RAVO_OK;
+}
+
+uint32_t CQivStack::NotifySendMediaProgressReportRsp(const MEDIA_PROGRESS_INFO& progress) {
+    LOG_INFO("NotifySendMediaProgressReportRsp Start.");
+    const auto members = Members();
+    if (!members) {
+        LOG_ERROR("NotifySendMediaProgressReportRsp End. m_pMediaControlStack is NULL.");
+        return KRO_ERROR_INIT;
+    }
+    const uint32_t result = members->media.NotifySendMediaProgressReportRsp(progress);
+    LOG_INFO("NotifySendMediaProgressReportRsp End. Result is 0x%04X.", result);
+    return result;
 }
 
 }  // namespace

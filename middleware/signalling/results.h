@@ -32,6 +32,7 @@ inline constexpr uint32_t KRO_ERROR_UNLOCK_PTZ = 0x12D;
 inline constexpr uint32_t KRO_ERROR_RECORD_CHANNEL = 0x12E;
 inline constexpr uint32_t KRO_ERROR_ASYNC_QUERY_RECORD = 0x133;
 inline constexpr uint32_t KRO_ERROR_ASYNC_QUERY_EVENT = 0x134;
+inline constexpr uint32_t KRO_ERROR_ALARM_REPORT = 0x135;
 inline constexpr uint32_t KRO_ERROR_CHANGE_PASSWORD = 0x137;
 inline constexpr uint32_t KRO_ERROR_SET_PARAMETER = 0x139;
 inline constexpr uint32_t KRO_ERROR_GET_MOTION_DETECT = 0x13A;

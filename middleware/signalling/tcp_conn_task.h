@@ -3,6 +3,17 @@
 #include "middleware/runtime/conn_mgr.h"
 #include "middleware/runtime/sync_queue.h"
 
+/// What the select thread hands to the receive thread.
+struct CKroEvent {
+    enum : uint16_t { DATA_READABLE = 1, THREAD_STOP = 2 };
+
+    virtual ~CKroEvent() = default;
+
+    uint16_t m_ulEventType = 0;
+    /// The connection that was readable: it may have been replaced since.
+    std::shared_ptr<CSocket> m_connection;
+};
+
 /// The TCP link to the access server, with the thread that reads it. It knows nothing of messages.
 /// The owner runs ConnectToServer, DisConnectFromServer and IsCurrent under one lock.
 class CTcpConnTask : public CTcpConnHandle {
@@ -16,7 +27,10 @@ public:
     CTcpConnTask(CConnMgr& connMgr, CALLBACKS callbacks) : m_connMgr(connMgr), m_callbacks(std::move(callbacks)) {}
     ~CTcpConnTask() override;
 
-    bool Start();
+    /// Before Start.
+    int32_t InitTask();
+    /// 0; -1 when it runs already, 4 when no thread can be had.
+    int32_t Start();
     /// Ends the thread for good.
     void Stop();
 
@@ -32,10 +46,17 @@ private:
     static constexpr size_t EVENT_LIMIT = 10;
 
     void handle_recv() override;
+    uint32_t PutEvent(uint16_t usEventType, std::shared_ptr<CSocket> connection = {});
+    void ClearEvents();
     void RecvTask();
+    int32_t RecvData(CSocket& connection);
+    void NotifyData(const CSocket& connection, int32_t lLength);
+    void ReportError(const CSocket& connection);
 
     CConnMgr& m_connMgr;
     const CALLBACKS m_callbacks;
-    CSyncQueue<std::shared_ptr<CSocket>> m_EventQueue{EVENT_LIMIT};  ///< connections that are readable
+    CSyncQueue<CKroEvent> m_EventQueue{EVENT_LIMIT};
+    std::unique_ptr<uint8_t[]> m_pRecvBuffer;
+    std::atomic<bool> m_bThreadStart = false;
     ULX_THREAD m_recvThread;
 };

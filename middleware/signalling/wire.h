@@ -70,9 +70,8 @@ inline CByteWriter& SetTLV(CByteWriter& writer, uint16_t type, uint16_t length) 
 /// The value of the first element of `type` that lies wholly in the area and has a length in the given range.
 std::optional<ByteView> FindTLV(ByteView area, uint16_t type, size_t minLength = 0, size_t maxLength = PACKET_MAXSIZE);
 
-inline std::optional<ByteView> GetValueOfTLV(ByteView area, uint16_t type, size_t length) {
-    return FindTLV(area, type, length, length);
-}
+/// The value of the first element of exactly that type and length.
+std::optional<ByteView> GetValueOfTLV(ByteView area, uint16_t type, size_t length);
 
 /// Fills a record's terminated text from a field on the wire that is one byte shorter.
 inline void ReadTerminated(CByteReader& reader, std::span<char> field) {
@@ -100,22 +99,35 @@ uint32_t ConvertErrorCode(std::span<const KRO_ERROR_MAPPING> table, uint32_t ulS
 /// Cuts a byte stream into messages, however it was divided on its way.
 class CKroFramer {
 public:
+    /// Where a feed stopped: at a length that cannot be (nothing after it can be framed), or at a message that is
+    /// not yet whole, which the next feed may complete.
+    struct FEED_END {
+        bool bFramed = true;
+        size_t ulLeft = 0;          ///< bytes kept for the next feed
+        size_t ulPacketLength = 0;  ///< of the message that they begin; 0 while its header is incomplete
+        explicit operator bool() const { return bFramed; }
+    };
+
     /// Calls `handle(ByteView)` for each message that `bytes` completes, and keeps the rest.
-    /// False at a length that cannot be: nothing after it can be framed.
-    bool Feed(ByteView bytes, auto handle) {
+    FEED_END Feed(ByteView bytes, auto handle) {
         m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
         CByteReader stream(m_pending);
+        FEED_END end;
         while (stream.Remaining() >= KRO_HEADER_SIZE) {
             const size_t length = CByteReader(stream).Skip(LENGTH_OFFSET).U16();
             if (length < KRO_HEADER_SIZE) {
                 Clear();
-                return false;
+                return {.bFramed = false, .ulPacketLength = length};
             }
-            if (length > stream.Remaining()) break;
+            if (length > stream.Remaining()) {
+                end.ulPacketLength = length;
+                break;
+            }
             handle(stream.Bytes(length));
         }
+        end.ulLeft = stream.Remaining();
         m_pending.erase(m_pending.begin(), m_pending.begin() + stream.Position());
-        return true;
+        return end;
     }
 
     void Clear() { m_pending.clear(); }

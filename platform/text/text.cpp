@@ -159,3 +159,23 @@ std::string FormatV(const char* format, va_list arguments) {
     uselocale(previous);
     return result;
 }
+
+std::string FoldCase(std::string_view gbk) {
+    std::string folded(gbk);
+    for (size_t at = 0; at < gbk.size(); at += GbkCharSize(gbk, at)) {
+        if (gbk[at] >= 'A' && gbk[at] <= 'Z') folded[at] = static_cast<char>(gbk[at] - 'A' + 'a');
+    }
+    return folded;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    constexpr std::string_view BLANKS = " \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(BLANKS);
+    return first == text.npos ? std::string_view() : text.substr(first, text.find_last_not_of(BLANKS) - first + 1);
+}
+
+bool SkipPast(std::string_view& rest, std::string_view mark) {
+    const size_t at = rest.find(mark);
+    if (at != rest.npos) rest.remove_prefix(at + mark.size());
+    return at != rest.npos;
+}

@@ -41,6 +41,16 @@ void SetField(std::span<char> field, std::string_view gbk);
 /// Stores a text in a field that it may fill completely, as a 20-character ID does its 20 bytes.
 void FillField(std::span<char> field, std::string_view gbk);
 
+/// Lowers the single-byte letters, character by character: a trail byte that looks like a capital stays.
+std::string FoldCase(std::string_view gbk);
+
+/// The text without the white space at either end.
+std::string_view TrimBlanks(std::string_view text);
+
+/// Moves `rest` past the first `mark`. Without one, nothing changes and the answer is false. It searches byte
+/// by byte, so the mark must be one that no GBK trail byte can begin, as '<', ':' and control characters cannot.
+bool SkipPast(std::string_view& rest, std::string_view mark);
+
 /// Replaces & < > " by their entities. Serves UTF-8 and GBK alike: none of the four is a trail byte.
 std::string XmlEscape(std::string_view text);
 

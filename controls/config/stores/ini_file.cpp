@@ -8,9 +8,10 @@ namespace {
 
 constexpr size_t SHORTEST_LINE = 3;
 
+/// Both keep the blanks beside the sign: "k = 1" names "k " and gives " 1".
 std::pair<std::string, std::string> SplitAtSign(std::string_view text) {
     const size_t sign = text.find('=');
-    return {std::string(Trimmed(text.substr(0, sign))), sign == text.npos ? "" : std::string(text.substr(sign + 1))};
+    return {std::string(text.substr(0, sign)), sign == text.npos ? "" : std::string(text.substr(sign + 1))};
 }
 
 template <class Sections>
@@ -34,13 +35,13 @@ void CIniFile::Parse(std::string_view text) {
     while (!text.empty()) {
         const auto ended = TakeThrough(text, "\n");
         const std::string line(ended ? *ended : std::exchange(text, {}));
-        std::string_view content = Trimmed(line);
+        std::string_view content = TrimBlanks(line);
         if (content.size() < SHORTEST_LINE || content.front() == '#') content = {};
 
         if (content.starts_with('[')) {
             content.remove_prefix(std::min(content.find_first_not_of('['), content.size()));
             const auto [name, value] = SplitAtSign(content.substr(0, GbkFind(content, "]")));
-            m_sections.push_back({name, std::string(Trimmed(value)), line});
+            m_sections.push_back({name, value, line});
         } else if (m_sections.empty()) {
             m_preamble += line;
         } else {

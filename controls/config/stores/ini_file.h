@@ -10,8 +10,8 @@
 
 /// A line below a section's header. Comments and lines of under three characters have no name.
 struct IniKey {
-    std::string name;   ///< Without surrounding blanks.
-    std::string value;  ///< Keeps the blanks that follow the '='.
+    std::string name;   ///< Keeps the blanks that stand before the '='.
+    std::string value;  ///< Keeps the blanks that follow it.
     std::string line;   ///< As in the file, with its line end.
 };
 
@@ -23,8 +23,8 @@ struct IniSection {
 };
 
 /// A settings file (GBK) that is edited in memory. Other programs read these files by other rules, so every line
-/// that SetValue does not touch is written back byte for byte. Names are matched whole, case included; an empty
-/// header value matches any.
+/// that SetValue does not touch is written back byte for byte, however long. Names are matched whole and as
+/// written, case and blanks included; an empty header value matches any.
 class CIniFile {
 public:
     explicit CIniFile(std::filesystem::path path) : m_path(std::move(path)) {}

@@ -1,6 +1,9 @@
 #include "controls/config/stores/loaded_settings.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <ctime>
 
 #include "controls/config/stores/parsing.h"
 #include "platform/files/files.h"
@@ -33,6 +36,19 @@ std::tm LocalTime(std::time_t time) {
 std::string Stamp(std::time_t time) {
     const std::tm t = LocalTime(time);
     return Format("%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+}
+
+std::chrono::nanoseconds SinceEpoch(const statx_timestamp& time) {
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
+
+/// Nothing if the file cannot be examined.
+std::optional<std::pair<uintmax_t, CFileTimes>> SizeAndTimes(const fs::path& file) {
+    struct statx status {};
+    if (statx(AT_FDCWD, file.c_str(), 0, STATX_SIZE | STATX_MTIME | STATX_BTIME, &status) != 0) return {};
+    CFileTimes times{.written = SinceEpoch(status.stx_mtime)};
+    if (status.stx_mask & STATX_BTIME) times.created = SinceEpoch(status.stx_btime);
+    return std::pair(uintmax_t{status.stx_size}, times);
 }
 
 /// Compares the two as clock readings, since a stamp from the hour that repeats in autumn names two moments.
@@ -77,26 +93,30 @@ std::vector<std::string_view> SplitKeys(std::string_view list) {
 
 std::string CLoadedSettings::Load(const fs::path& file, const Parser& parse) {
     m_table.clear();
-    struct stat status {};
-    if (stat(file.c_str(), &status) != 0) return OPEN_ERROR;
-    m_loadedSize = status.st_size;
+    const auto status = SizeAndTimes(file);
+    if (!status) return OPEN_ERROR;
+    m_loadedSize = status->first;
     if (m_loadedSize > MAX_FILE_BYTES) return DESTROYED;
     const auto content = ReadWritableFile(file);
-    return content ? parse(content->c_str(), status.st_mtime) : OPEN_ERROR;
+    return content ? parse(content->c_str(), status->second) : OPEN_ERROR;
 }
 
 std::string CLoadedSettings::LoadStore(const fs::path& file) {
-    return Load(file, [this](std::string_view content, std::time_t) { return ParseRecords(content); });
+    return Load(file, [this](std::string_view content, const CFileTimes&) { return ParseRecords(content); });
 }
 
 std::string CLoadedSettings::LoadExport(const fs::path& file) {
     return Load(file, std::bind_front(&CLoadedSettings::ParseExport, this));
 }
 
-std::string CLoadedSettings::ParseExport(std::string_view hex, std::time_t written) {
+std::string CLoadedSettings::ParseExport(std::string_view hex, const CFileTimes& times) {
     m_table.clear();
     const std::string text = m_scrambler.Unscramble(hex);
-    if (WrittenAfterStamp(text, written)) return MODIFIED;
+    // A copy that kept the last-write time of its original is newer than that time. Where the file system keeps
+    // no birth time, only the stamp is checked.
+    if (times.created && times.written < *times.created) return MODIFIED;
+    const auto written = std::chrono::duration_cast<std::chrono::seconds>(times.written);
+    if (WrittenAfterStamp(text, static_cast<std::time_t>(written.count()))) return MODIFIED;
     const auto body = CheckedBody(text);
     return body ? ParseRecords(*body) : DESTROYED;
 }

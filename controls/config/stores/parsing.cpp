@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/text/text.h"
+
 using namespace std::string_view_literals;
 
 bool IsStorable(std::string_view text) {
@@ -22,12 +24,6 @@ std::string_view FirstMarkedValue(std::string_view text) {
     return end == text.npos ? std::string_view() : text.substr(0, end);
 }
 
-std::string_view Trimmed(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n\v\f";
-    const size_t first = text.find_first_not_of(blanks);
-    return first == text.npos ? std::string_view() : text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 std::optional<std::string> NullIfEmpty(std::string_view text) {
     return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
@@ -38,10 +34,6 @@ int64_t LeadingNumber(std::string_view text) {
 
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != text.npos;
-}
-
-bool SkipPast(std::string_view& text, std::string_view mark) {
-    return TakeThrough(text, mark).has_value();
 }
 
 std::optional<std::string_view> TakeThrough(std::string_view& text, std::string_view mark) {

@@ -24,15 +24,12 @@ constexpr bool IsControlCharacter(unsigned char byte) {
     return byte < 0x20 || byte == 0x7F;
 }
 
-std::string_view Trimmed(std::string_view text);
 /// How the methods answer: an empty text is null.
 std::optional<std::string> NullIfEmpty(std::string_view text);
 /// The decimal number that the text begins with; 0 if none.
 int64_t LeadingNumber(std::string_view text);
 bool Contains(std::string_view text, std::string_view part);
 
-/// Drops everything up to the end of the first `mark`. Without one, nothing changes and the answer is false.
-bool SkipPast(std::string_view& text, std::string_view mark);
 /// Takes from `text` everything up to the end of the first `mark`; nothing without one.
 std::optional<std::string_view> TakeThrough(std::string_view& text, std::string_view mark);
 

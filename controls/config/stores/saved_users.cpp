@@ -3,19 +3,6 @@
 #include "controls/config/stores/parsing.h"
 #include "platform/text/text.h"
 
-namespace {
-
-/// By character, because the second byte of one may look like a capital letter.
-std::string Folded(std::string_view gbk) {
-    std::string folded(gbk);
-    for (size_t i = 0; i < gbk.size(); i += GbkCharSize(gbk, i)) {
-        if (gbk[i] >= 'A' && gbk[i] <= 'Z') folded[i] += 'a' - 'A';
-    }
-    return folded;
-}
-
-}  // namespace
-
 void CSavedUsers::Read(std::string_view list) {
     m_users.clear();
     if (!Contains(list, "</userList>") || !SkipPast(list, "<userList>")) return;
@@ -36,10 +23,10 @@ void CSavedUsers::Read(std::string_view list) {
 
 std::string CSavedUsers::Select(std::string_view prefix, std::string_view loginType) const {
     if (prefix.empty() || loginType.empty()) return {};
-    const std::string wantedPrefix = Folded(prefix), wantedType = Folded(loginType);
+    const std::string wantedPrefix = FoldCase(prefix), wantedType = FoldCase(loginType);
     std::string elements;
     for (const auto& [key, user] : m_users) {
-        if (Folded(key).starts_with(wantedPrefix) && Folded(user.loginType) == wantedType) elements += user.element;
+        if (FoldCase(key).starts_with(wantedPrefix) && FoldCase(user.loginType) == wantedType) elements += user.element;
     }
     return elements.empty() ? "" : "<users>" + elements + "</users>";
 }

@@ -69,7 +69,7 @@ CPwdScrambler CSettingsFiles::Scrambler() const {
     CIniFile file(m_accessList);
     file.Load();
     const IniKey* seed = file.GetKey("SCRAMBLER", "", "Seed");
-    return seed ? CPwdScrambler(Trimmed(seed->value)) : CPwdScrambler();
+    return seed ? CPwdScrambler(TrimBlanks(seed->value)) : CPwdScrambler();
 }
 
 std::optional<std::string> CSettingsFiles::LanguageText(std::string_view name, std::string_view flag) const {

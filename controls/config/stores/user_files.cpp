@@ -10,6 +10,7 @@
 
 #include "controls/config/stores/parsing.h"
 #include "platform/files/files.h"
+#include "platform/text/text.h"
 
 namespace fs = std::filesystem;
 
@@ -137,7 +138,7 @@ std::optional<std::string> CUserFiles::ReadSettings() {
 
 std::optional<std::string> CUserFiles::GetString(std::string_view key) {
     const auto hex = key.empty() ? std::nullopt : ReadSettings();
-    return hex ? NullIfEmpty(Trimmed(CSettingsStore(*hex, m_scrambler).Value(key).value_or(""))) : std::nullopt;
+    return hex ? NullIfEmpty(TrimBlanks(CSettingsStore(*hex, m_scrambler).Value(key).value_or(""))) : std::nullopt;
 }
 
 bool CUserFiles::SaveString(std::string_view key, std::string_view value) {
@@ -202,7 +203,7 @@ std::optional<std::string> CUserFiles::TakeEquipment(std::string& store, std::st
     const size_t length = store.find(KEY_MARK, start + marker.size()) - start;
     const std::string record = store.substr(start, length);
     store.erase(start, length);
-    return std::string(Trimmed(FirstMarkedValue(record)));
+    return std::string(TrimBlanks(FirstMarkedValue(record)));
 }
 
 bool CUserFiles::WriteEquipment(std::string_view store) {

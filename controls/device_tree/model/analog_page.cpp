@@ -8,6 +8,7 @@
 CAnalogCameraPage::CAnalogCameraPage(PageOwner& owner, MatrixConfig config)
     : CDeviceTreePage(owner, PLAT_ID_ANALOG), m_config(std::move(config)) {
     AddSyntheticRoot("模拟镜头");
+    SetDetailedTips(true);
     for (const MatrixUnitRecord& unit : m_config.units) {
         TreeItemData& item = Append(*m_tree.FirstRoot(), unit.id, unit.name, NODE_TYPE_UNIT);
         for (const AnalogCameraRecord& camera : unit.cameras) Append(item, camera.id, camera.name, NODE_TYPE_CAMERA);

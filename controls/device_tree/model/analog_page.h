@@ -16,7 +16,6 @@ public:
     /// The messages about repeated IDs, once.
     std::string TakeErrorText();
 
-    std::string Tip(const TreeItemData& item) const override { return DetailedTip(item, ""); }
     void OnItemDoubleClicked(const TreeNode& node) override;
     void OnItemDragged(const TreeNode& node, int x, int y) override;
 

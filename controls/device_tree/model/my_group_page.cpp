@@ -12,15 +12,11 @@ constexpr size_t MAX_CREATED_GROUPS = 10;
 
 std::vector<CMyGroupPage*> g_pages;
 
-std::string_view TrimBlanks(std::string_view text) {
-    text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 }  // namespace
 
 CMyGroupPage::CMyGroupPage(PageOwner& owner) : CDeviceTreePage(owner, PLAT_ID_MY_GROUP) {
     AddSyntheticRoot("我的分组");
+    SetDetailedTips(true);
     g_pages.push_back(this);
 }
 
@@ -79,16 +75,16 @@ void CMyGroupPage::PlaceWithAncestors(const NodePtr& node) {
     for (; parent && !line.empty(); line.pop_back()) parent = InsertChildNode(*parent, line.back());
 }
 
-Nodes CMyGroupPage::Groups() {
-    Nodes groups;
+std::vector<MyGroupEntry> CMyGroupPage::OnAddToMyGroupMsg() {
+    std::vector<MyGroupEntry> groups;
     for (const TreeItemData* item : m_tree.AllItems()) {
-        if (item->node != m_root && !item->node->IsCamera()) groups.push_back(item->node);
+        if (item->node != m_root && !item->node->IsCamera()) groups.push_back({item->node, item->node->name});
     }
     return groups;
 }
 
-void CMyGroupPage::AddCameras(const NodePtr& group, const std::vector<TreeNodeRecord>& cameras,
-                              TreeError duplicateError) {
+void CMyGroupPage::AddCameras(const AddToGroupRequest& request, const std::vector<TreeNodeRecord>& cameras) {
+    const NodePtr& group = request.group;
     TreeItemData* groupItem = m_tree.ItemOf(*group);
     if (!groupItem) return;
     bool duplicates = false;
@@ -102,7 +98,7 @@ void CMyGroupPage::AddCameras(const NodePtr& group, const std::vector<TreeNodeRe
         Expand(*groupItem);
     }
     SortAgain();
-    if (duplicates) Fire("ShowError", {duplicateError});
+    if (duplicates) Fire("ShowError", {request.batch ? TREE_ERROR_SOME_CAMERAS_IN_GROUP : TREE_ERROR_CAMERA_IN_GROUP});
 }
 
 // Status
@@ -130,16 +126,16 @@ Menu CMyGroupPage::OnTreeRightClick(TreeItemData* item) {
     Select(item);
     if (!m_tree.Selected()) return {};
     const NodePtr node = m_tree.Selected()->node;
-    if (node == m_root) return WithSortMenus({{m_createText, [this] { CreateGroup(); }}});
+    if (node == m_root) return PrepareSortMenu({{m_createText, [this] { CreateGroup(); }}});
 
     Menu menu;
     if (!node->IsCamera()) menu.push_back({m_renameText, [=, this] { BeginRename(*node); }});
     menu.push_back({m_deleteText, [=, this] { AskToDelete(node); }});
-    return WithSortMenus(std::move(menu));
+    return PrepareSortMenu(std::move(menu));
 }
 
 void CMyGroupPage::CreateGroup() {
-    if (Groups().size() >= MAX_CREATED_GROUPS) return Fire("ShowError", {TREE_ERROR_TOO_MANY_GROUPS});
+    if (OnAddToMyGroupMsg().size() >= MAX_CREATED_GROUPS) return Fire("ShowError", {TREE_ERROR_TOO_MANY_GROUPS});
     auto time = std::chrono::system_clock::now();
     while (!m_records.WithId(MakeTimeStamp20(time)).empty()) time += std::chrono::milliseconds(1);
     const auto group = MakeRecord(MakeTimeStamp20(time), SYNTHETIC_ROOT_ID, MakeTimeStamp17(time), NODE_TYPE_UNIT);

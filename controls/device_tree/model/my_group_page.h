@@ -2,6 +2,18 @@
 
 #include "controls/device_tree/model/tree_page.h"
 
+/// A group, as a platform page's menu offers it.
+struct MyGroupEntry {
+    NodePtr group;
+    std::string name;  ///< GBK
+};
+
+/// Cameras for a group, from a platform page's menu.
+struct AddToGroupRequest {
+    NodePtr group;
+    bool batch = false;  ///< a folder's cameras: those that a group holds already are reported once for all
+};
+
 /// The operator's own groups of cameras, gathered from any platform. The page owns its records; the script keeps
 /// them between sessions as the my-group text. A camera is known by its platform and its ID.
 class CMyGroupPage : public CDeviceTreePage {
@@ -16,11 +28,11 @@ public:
     bool SetMyGroupInfo(std::string_view text);
     std::string SaveMyGroupInfo() const;
 
-    /// The groups that are shown, from the top.
-    Nodes Groups();
+    /// The groups that are shown, from the top: what a platform page's add-to-group menu offers.
+    std::vector<MyGroupEntry> OnAddToMyGroupMsg();
 
-    /// Cameras that are in any group already are left out and reported, once, with `duplicateError`.
-    void AddCameras(const NodePtr& group, const std::vector<TreeNodeRecord>& cameras, TreeError duplicateError);
+    /// Cameras that are in any group already are left out and reported, once.
+    void AddCameras(const AddToGroupRequest& request, const std::vector<TreeNodeRecord>& cameras);
 
     /// The script's answer to SureDelDev.
     bool IsDelDev(bool isDel);
@@ -30,7 +42,6 @@ public:
 
     void SetPlatformLabel(std::string utf8) { m_platformLabel = std::move(utf8); }
 
-    std::string Tip(const TreeItemData& item) const override { return DetailedTip(item, m_platformLabel); }
     Menu OnTreeRightClick(TreeItemData* item) override;
     void OnEndLabelEdit(const NodePtr& node, std::string_view utf8) override;
     bool InternationTree(std::string_view utf8) override;
@@ -47,7 +58,6 @@ private:
     void AskToDelete(const NodePtr& node);
 
     NodePtr m_pendingDelete;
-    std::string m_platformLabel;
     std::string m_createText = "创建我的分组";
     std::string m_deleteText = "删除";
     std::string m_renameText = "重命名";

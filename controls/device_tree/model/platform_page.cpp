@@ -73,17 +73,22 @@ bool CPlatformPage::ShowLaterDelivery(std::string_view anchorId, const Nodes& ch
     if (children.empty()) return false;
 
     OnChildrenComing(*anchor, true);
-    for (const NodePtr& node : CNodeSorter::Sort(children)) {
-        const bool belongsDeeper = node->ParentId() != anchorId && !m_records.WithId(node->ParentId()).empty();
-        if (belongsDeeper || node->Id() == anchorId) continue;
-        if (TreeItemData* item = InsertChildNode(*anchor, node)) PlaceBelow(*item);
-    }
+    InsertLoadedChildren(*anchor, children);
     return true;
+}
+
+void CPlatformPage::InsertLoadedChildren(TreeItemData& item, const Nodes& children) {
+    const NodePtr anchor = item.node;
+    for (const NodePtr& node : CNodeSorter::Sort(children)) {
+        const bool belongsDeeper = node->ParentId() != anchor->Id() && !m_records.WithId(node->ParentId()).empty();
+        if (belongsDeeper || node->Id() == anchor->Id()) continue;
+        if (TreeItemData* child = InsertChildNode(item, node)) PlaceBelow(*child);
+    }
 }
 
 void CPlatformPage::EndDelivery() {
     if (std::exchange(m_displayPending, false)) {
-        m_fireClickAll = true;
+        EnableClickAll(true);
         Fire("DisplayFinish", {m_platID});
     }
     Fire("UnShowLoading");
@@ -155,9 +160,13 @@ int16_t CPlatformPage::RefreshOtherTree() {
 
 void CPlatformPage::DeleteTree() {
     m_tree.DeleteAllItems();
+    ClearNodeMaps();
+    ResumeClicks();
+}
+
+void CPlatformPage::ClearNodeMaps() {
     m_records.Clear();
     m_displayPending = true;
-    ResumeClicks();
 }
 
 std::optional<TreeNodeRecord> CPlatformPage::LookupRecord(std::string_view id) const {
@@ -190,5 +199,6 @@ std::optional<TreeNodeRecord> CPlatformPage::SelRootItem() {
 }
 
 void CPlatformPage::Free() {
-    m_fireClickDevice = m_fireClickAll = false;
+    EnableClickDevice(false);
+    EnableClickAll(false);
 }

@@ -13,8 +13,6 @@ inline constexpr int16_t TREE_REFRESH_FAILED = 509;
 /// What it leaves empty or virtual is filled in by the four variants.
 class CPlatformPage : public CDeviceTreePage {
 public:
-    bool IsDragEnabled() const override { return false; }
-
     /// The first accepted list builds the tree; each later one brings the children of its first record.
     bool SetTreeData(std::string_view text);
 
@@ -51,7 +49,7 @@ public:
     virtual void SetAllItemhasCheck() {}
 
 protected:
-    using CDeviceTreePage::CDeviceTreePage;
+    CPlatformPage(PageOwner& owner, int platID) : CDeviceTreePage(owner, platID) { SetDragEnabled(false); }
 
     virtual bool CanHaveChildren(const TreeNode& node) const { return !node.IsCamera(); }
 
@@ -61,7 +59,10 @@ protected:
     virtual void OnRebuilt() {}
 
     /// Undoes Free, as every rebuilding of the tree does.
-    virtual void ResumeClicks() { m_fireClickAll = true; }
+    virtual void ResumeClicks() { EnableClickAll(true); }
+
+    /// Empties the collections; the next delivery ends with DisplayFinish.
+    void ClearNodeMaps();
 
     bool m_firstLoad = true;
 
@@ -75,6 +76,8 @@ private:
     void MarkDelivered(std::string_view id);
     void ShowFirstDelivery(bool expand);
     bool ShowLaterDelivery(std::string_view anchorId, const Nodes& children);
+    /// Places a delivery's nodes below the item that asked for them.
+    void InsertLoadedChildren(TreeItemData& item, const Nodes& children);
 
     bool m_displayPending = false;
 };

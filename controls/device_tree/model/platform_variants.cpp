@@ -50,7 +50,9 @@ std::string CPlatformPage0::DisplayText(int32_t sourceID) const {
 }
 
 int16_t CPlatformPage0::RefreshTree() {
-    DeleteTree();
+    EnableClickAll(false);
+    m_tree.DeleteAllItems();
+    ClearNodeMaps();
     m_firstLoad = true;
     return Store().ClearArea(m_platID) ? static_cast<int16_t>(m_platID) : TREE_REFRESH_FAILED;
 }
@@ -60,7 +62,9 @@ void CPlatformPage0::SearchDevice(std::string_view condition) {
     {
         const CSharedStore::CLock lock(Store());
         for (const NodePtr& node : m_records.All()) {
-            if (node->DeviceType() != DEVICE_TYPE_VIDEO || !MatchesCondition(node->Name(), condition)) continue;
+            // Only what lies below the top level: a top-level node is a platform or a group.
+            if (node->ParentId().empty() || node->DeviceType() != DEVICE_TYPE_VIDEO) continue;
+            if (!MatchesCondition(node->Name(), condition)) continue;
             if (const TreeNodeRecord hit = Current(*node); !hit.IsRemoved()) hits.push_back(hit);
         }
     }
@@ -79,12 +83,12 @@ Menu CPlatformPage0::OnTreeRightClick(TreeItemData* item) {
     const NodePtr node = m_tree.Selected()->node;
 
     Menu menu;
-    for (const NodePtr& group : MyGroupPage()->Groups()) {
-        menu.push_back({.text = m_addToText + " " + GbkToUtf8(group->Name()),
-                        .action = [=, this] { AddToGroup(*node, group); },
+    for (const MyGroupEntry& entry : MyGroupPage()->OnAddToMyGroupMsg()) {
+        menu.push_back({.text = m_addToText + " " + GbkToUtf8(entry.name),
+                        .action = [=, this, group = entry.group] { AddToGroup(*node, group); },
                         .enabled = m_rightMenuEnabled});
     }
-    menu = WithSortMenus(std::move(menu));
+    menu = PrepareSortMenu(std::move(menu));
     const MenuEntry showId{.text = DisplayText(TEXT_SHOW_ID), .action = [=, this] { ShowIdList(*node); }};
     menu.insert(menu.end(), {{}, ShowModeMenu(), {}, showId});
     return menu;
@@ -108,9 +112,9 @@ void CPlatformPage0::AddToGroup(const TreeNode& node, const NodePtr& group) {
     const auto stored = Store().FindRecord(m_platID, node.Id());
     CMyGroupPage* groups = MyGroupPage();
     if (!stored || stored->IsRemoved() || !groups) return;
-    if (stored->IsCamera()) return groups->AddCameras(group, {*stored}, TREE_ERROR_CAMERA_IN_GROUP);
+    if (stored->IsCamera()) return groups->AddCameras({group}, {*stored});
     if (stored->childrenMark == MARK_UNDELIVERED) return Fire("ShowError", {TREE_ERROR_CHILDREN_UNKNOWN});
-    groups->AddCameras(group, CamerasBelow(*stored), TREE_ERROR_SOME_CAMERAS_IN_GROUP);
+    groups->AddCameras({group, true}, CamerasBelow(*stored));
 }
 
 /// Depth first, and in each folder from the last child to the first.
@@ -148,7 +152,9 @@ bool CPlatformPage2::MatchesShowMode(const TreeNode& node) const {
 }
 
 void CPlatformPage2::OnItemPlaced(TreeItemData& item) {
-    m_tree.SetHasCheckBox(item, item.node->secondMark == MARK_DELIVERED);
+    // A top-level node is known whole once its children are; below, the second mark says so.
+    const char mark = item.parent == &m_tree.Top() ? item.node->childrenMark : item.node->secondMark;
+    m_tree.SetHasCheckBox(item, mark == MARK_DELIVERED);
 }
 
 void CPlatformPage2::OnChildrenComing(TreeItemData& item, bool delivered) {
@@ -194,7 +200,7 @@ void CPlatformPage2::SetAllItemhasCheck() {
 
 CPlatformPage3::CPlatformPage3(PageOwner& owner, int platID) : CPlatformPage(owner, platID) {
     m_recordExpand = false;
-    m_fireClickDevice = true;
+    EnableClickDevice(true);
 }
 
 int CPlatformPage3::Image(const TreeItemData& item) const {

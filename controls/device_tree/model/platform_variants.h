@@ -5,22 +5,26 @@
 /// The operator's full tree: counts, dragging, search, bold marks and the right-click menu.
 class CPlatformPage0 : public CPlatformPage {
 public:
-    CPlatformPage0(PageOwner& owner, int platID) : CPlatformPage(owner, platID) {}
+    CPlatformPage0(PageOwner& owner, int platID) : CPlatformPage(owner, platID) { SetDragEnabled(true); }
 
     std::string Label(const TreeItemData& item) const override;
-    bool IsDragEnabled() const override { return true; }
     Menu OnTreeRightClick(TreeItemData* item) override;
 
     bool SetDeviceBrightly(int platID, std::string_view id, bool bright) override;
     bool InternationTree(std::string_view utf8) override;
 
-    /// Empties the tree and the platform's store, so that the script can deliver both anew.
+    /// Empties the tree and the platform's store, so that the script can deliver both anew. Clicks are reported
+    /// again once that delivery has ended.
     int16_t RefreshTree() override;
     void SearchDevice(std::string_view condition) override;
     void SetRightMenuEnabled(bool enabled) override { m_rightMenuEnabled = enabled; }
     void SetDisplayText(int32_t sourceID, std::string_view utf8) override;
 
 private:
+    /// The first sort rule of the process, or the first after `free`, sets the order up: there is nothing to
+    /// rearrange yet. Every later one rebuilds, even in the order of arrival.
+    bool IsSortToApply() const override { return !CNodeSorter::IsSortNeverSet(); }
+
     CMyGroupPage* MyGroupPage() const;
     void AddToGroup(const TreeNode& node, const NodePtr& group);
     std::vector<TreeNodeRecord> CamerasBelow(const TreeNodeRecord& folder) const;
@@ -65,7 +69,7 @@ public:
 
 private:
     bool CanHaveChildren(const TreeNode& node) const override;
-    void ResumeClicks() override { m_fireClickDevice = true; }
+    void ResumeClicks() override { EnableClickDevice(true); }
 };
 
 /// The page that Initialize's `npage`, 0 to 3, asks for.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "controls/device_tree/model/tree_text.h"
+#include "platform/text/text.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ void CSearchResultPage::ShowHits(const std::vector<TreeNodeRecord>& hits) {
         m_records.Add(hit);
     }
     Show(hits.empty() ? NOTHING_FOUND : SEARCH_RESULT);
-    SortAgain();
+    OnSearchFinishedMsg();
 }
 
 void CSearchResultPage::RefreshTree() {
@@ -29,7 +29,12 @@ void CSearchResultPage::Redisplay() {
 
 void CSearchResultPage::Show(Caption caption) {
     m_caption = caption;
-    TreeItemData& root = ShowOnlyRoot();
+    ShowOnlyRoot();
+    PlaceAllUnderRoot();
+}
+
+void CSearchResultPage::PlaceAllUnderRoot() {
+    TreeItemData& root = *m_tree.FirstRoot();
     for (const NodePtr& hit : CNodeSorter::Sort(m_records.All())) {
         if (hit->IsCamera() && !IsShown(*hit)) InsertChildNode(root, hit);
     }
@@ -40,7 +45,7 @@ std::string CSearchResultPage::Label(const TreeItemData& item) const {
 }
 
 Menu CSearchResultPage::OnTreeRightClick(TreeItemData*) {
-    return m_records.All().empty() ? Menu() : WithSortMenus({});
+    return m_records.All().empty() ? Menu() : PrepareSortMenu({});
 }
 
 bool CSearchResultPage::InternationTree(std::string_view utf8) {

@@ -23,7 +23,9 @@ private:
     enum Caption { SEARCH_ROOT, SEARCH_RESULT, NOTHING_FOUND };
 
     TreeItemData* ParentItem(const TreeNode&) override { return m_tree.FirstRoot(); }
+    void OnSearchFinishedMsg() { SortAgain(); }
     void Show(Caption caption);
+    void PlaceAllUnderRoot();
 
     std::array<std::string, 3> m_captions{"ff", "搜索结果", "没有搜索到设备"};
     Caption m_caption = SEARCH_ROOT;

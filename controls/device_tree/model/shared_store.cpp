@@ -17,6 +17,9 @@ static_assert(std::endian::native == std::endian::little);
 constexpr size_t DIRECTORY_SIZE = 10'000;
 constexpr size_t AREA_SIZE = 3'000'000;
 constexpr size_t PLATFORMS = MAX_PLAT_ID + 1;
+constexpr size_t MAX_FLAG_LENGTH = 160;
+/// An encoded flag, '~', a hash, '_', a platform index and a terminator.
+constexpr size_t AREA_NAME_SIZE = 192;
 
 struct DirectoryLayout {
     struct Entry {
@@ -26,7 +29,8 @@ struct DirectoryLayout {
 
     uint32_t count;
     Entry entries[PLATFORMS];
-    char unused[9696];
+    char areaNames[PLATFORMS][AREA_NAME_SIZE];  ///< of entry k, since the flag may have changed in between
+    char unused[4896];
     uint32_t clearings[PLATFORMS];  ///< tells the other users of an area that their indexes are void
 };
 static_assert(sizeof(DirectoryLayout) == DIRECTORY_SIZE);
@@ -45,7 +49,6 @@ Layout& LayoutOf(const CFileMapping& mapping) {
 
 /// The flag as a part of a file name. '_' and '.' are encoded too, as they set the parts of our names apart.
 std::string EncodeFlag(std::string_view flag) {
-    constexpr size_t MAX_LENGTH = 160;
     std::string encoded;
     uint64_t hash = 0xCBF29CE484222325;  // FNV-1a
     for (const uint8_t c : flag) {
@@ -53,7 +56,15 @@ std::string EncodeFlag(std::string_view flag) {
         encoded += plain ? std::string(1, static_cast<char>(c)) : Format("%%%02X", c);
         hash = (hash ^ c) * 0x100000001B3;
     }
-    return encoded.size() <= MAX_LENGTH ? encoded : encoded.substr(0, MAX_LENGTH) + "~" + std::to_string(hash);
+    return encoded.size() <= MAX_FLAG_LENGTH ? encoded
+                                             : encoded.substr(0, MAX_FLAG_LENGTH) + "~" + std::to_string(hash);
+}
+
+/// What the directory gives as an area's name, if it could be one of ours.
+std::optional<std::string> StoredAreaName(const char (&field)[AREA_NAME_SIZE]) {
+    const std::string_view name = FieldText(field);
+    if (name.empty() || name.size() == AREA_NAME_SIZE || name.find('/') != name.npos) return std::nullopt;
+    return std::string(name);
 }
 
 std::string ObjectName(const std::string& name) {
@@ -146,10 +157,11 @@ std::shared_ptr<CSharedStore> CSharedStore::GetInstance(std::string_view gonlyFl
     static std::weak_ptr<CSharedStore> instance;
     auto store = instance.lock();
     if (!store) instance = store = std::make_shared<CSharedStore>(gonlyFlag);
+    store->SetAreaFlag(gonlyFlag);
     return store;
 }
 
-CSharedStore::CSharedStore(std::string_view gonlyFlag) : m_flag(EncodeFlag(gonlyFlag)) {
+CSharedStore::CSharedStore(std::string_view gonlyFlag) : m_flag(EncodeFlag(gonlyFlag)), m_areaFlag(m_flag) {
     // The last user of the directory may remove it between our opening and our locking it.
     while (!m_users && (m_directory = CFileMapping::Open(DirectoryName(m_flag), DIRECTORY_SIZE))) {
         const CLock lock(*this);
@@ -181,12 +193,20 @@ CSharedStore::~CSharedStore() {
     m_users.reset();  // under the lock, or two that leave together would each count on the other to clean up
 }
 
-void CSharedStore::RemoveAreas() const {
-    for (int platID = 0; platID <= MAX_PLAT_ID; ++platID) CFileMapping::Remove(AreaName(platID));
+void CSharedStore::SetAreaFlag(std::string_view gonlyFlag) {
+    m_areaFlag = EncodeFlag(gonlyFlag);
 }
 
-std::string CSharedStore::AreaName(int platID) const {
-    return ObjectName(Format("%s_%d", m_flag.c_str(), platID));
+void CSharedStore::RemoveAreas() const {
+    const auto& directory = LayoutOf<DirectoryLayout>(*m_directory);
+    for (const auto& field : directory.areaNames) {
+        if (const auto name = StoredAreaName(field)) CFileMapping::Remove(ObjectName(*name));
+    }
+    for (int platID = 0; platID <= MAX_PLAT_ID; ++platID) CFileMapping::Remove(ObjectName(AreaName(m_flag, platID)));
+}
+
+std::string CSharedStore::AreaName(const std::string& flag, int platID) {
+    return Format("%s_%d", flag.c_str(), platID);
 }
 
 CSharedStore::CArea* CSharedStore::Area(int platID, bool create) {
@@ -195,13 +215,19 @@ CSharedStore::CArea* CSharedStore::Area(int platID, bool create) {
     auto& area = m_areas[platID];
     if (!area) {
         const std::span entries(directory.entries, std::min<size_t>(directory.count, PLATFORMS));
-        const bool listed = std::ranges::count(entries, platID, &DirectoryLayout::Entry::platID) != 0;
+        const auto entry = std::ranges::find(entries, platID, &DirectoryLayout::Entry::platID);
+        const bool listed = entry != entries.end();
         if (!listed && (!create || entries.size() == PLATFORMS)) return nullptr;
-        auto mapping = CFileMapping::Open(AreaName(platID), AREA_SIZE);
+        // A new area is named after the flag of the latest Initialize; a listed one, as its maker named it.
+        const size_t index = entry - entries.begin();
+        const auto name = listed ? StoredAreaName(directory.areaNames[index]) : AreaName(m_areaFlag, platID);
+        if (!name) return nullptr;
+        auto mapping = CFileMapping::Open(ObjectName(*name), AREA_SIZE);
         if (!mapping) return nullptr;
         area = std::make_unique<CArea>(std::move(mapping));
         if (!listed) {
-            directory.entries[entries.size()] = {.platID = platID, .offset = 0};
+            directory.entries[index] = {.platID = platID, .offset = 0};
+            SetField(directory.areaNames[index], *name);
             directory.count = entries.size() + 1;
         }
     }

@@ -20,7 +20,8 @@ class CSharedStore {
 public:
     static constexpr size_t MAX_RECORDS = 14999;
 
-    /// The process's store, which lives while anyone holds it. The flag counts only for the call that creates it.
+    /// The process's store, which lives while anyone holds it. The flag names its directory only in the call that
+    /// creates it; in every call it becomes the flag that the areas made from then on are named after.
     static std::shared_ptr<CSharedStore> GetInstance(std::string_view gonlyFlag);
 
     /// A store of its own, as another process would have it.
@@ -59,15 +60,20 @@ public:
     /// False when the platform has no area.
     bool ClearArea(int platID);
 
+    /// The flag that areas made from now on are named after.
+    void SetAreaFlag(std::string_view gonlyFlag);
+
 private:
     class CArea;
 
     void Join();
     void RemoveAreas() const;
-    std::string AreaName(int platID) const;
+    /// Without the prefix of our objects.
+    static std::string AreaName(const std::string& flag, int platID);
     CArea* Area(int platID, bool create = false);
 
     const std::string m_flag;                   ///< in the form that it has in object names
+    std::string m_areaFlag;                     ///< the same, for areas still to be made
     std::unique_ptr<CFileMapping> m_directory;  ///< its lock guards the directory and all areas
     std::unique_ptr<CFileMapping> m_users;      ///< every open store holds a shared lock on it
     std::array<std::unique_ptr<CArea>, MAX_PLAT_ID + 1> m_areas;

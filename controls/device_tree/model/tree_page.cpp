@@ -14,12 +14,8 @@ std::string CDeviceTreePage::Label(const TreeItemData& item) const {
 }
 
 std::string CDeviceTreePage::Tip(const TreeItemData& item) const {
-    return CDeviceTreePage::Label(item);
-}
-
-std::string CDeviceTreePage::DetailedTip(const TreeItemData& item, const std::string& platformLabel) const {
-    if (!item.node->IsCamera()) return Label(item);
-    return platformLabel + " " + std::to_string(int64_t{item.node->page} + 1) + " " + Label(item);
+    if (!m_detailedTips || !item.node->IsCamera()) return CDeviceTreePage::Label(item);
+    return m_platformLabel + " " + std::to_string(int64_t{item.node->page} + 1) + " " + Label(item);
 }
 
 int CDeviceTreePage::Image(const TreeItemData& item) const {
@@ -28,30 +24,29 @@ int CDeviceTreePage::Image(const TreeItemData& item) const {
 
 // Input
 
-void CDeviceTreePage::OnActivity() const {
+void CDeviceTreePage::OnTreeActivityMsg() const {
     Fire("ScreenSavers");
 }
 
 void CDeviceTreePage::Select(TreeItemData* item) {
     if (item == m_tree.Selected()) return;
     m_tree.Select(item);
-    ReportSelection("OnClickDevice", m_fireClickDevice);
-}
-
-void CDeviceTreePage::OnClick() {
-    ReportSelection("OnClickAll", m_fireClickAll);
+    OnTreeClickMsg(TREE_SELECTION_CHANGED);
 }
 
 void CDeviceTreePage::OnKey(TreeItemData* selected) {
     if (!selected) return;
     m_tree.Select(selected);
-    OnClick();
-    ReportSelection("OnClickDevice", m_fireClickDevice);
+    OnTreeClickMsg(TREE_CLICK);
+    OnTreeClickMsg(TREE_SELECTION_CHANGED);
 }
 
-void CDeviceTreePage::ReportSelection(std::string_view event, const bool& wanted) {
-    OnActivity();
-    if (wanted && m_tree.Selected()) FireNodeEvent(event, *m_tree.Selected()->node);
+void CDeviceTreePage::OnTreeClickMsg(TreeClick kind) {
+    OnTreeActivityMsg();
+    const bool wanted = kind == TREE_CLICK ? m_fireClickAll : m_fireClickDevice;
+    if (wanted && m_tree.Selected()) {
+        FireNodeEvent(kind == TREE_CLICK ? "OnClickAll" : "OnClickDevice", *m_tree.Selected()->node);
+    }
 }
 
 void CDeviceTreePage::FireNodeEvent(std::string_view event, const TreeNode& node) const {
@@ -73,15 +68,19 @@ void CDeviceTreePage::OnItemDragged(const TreeNode& node, int x, int y) {
 }
 
 Menu CDeviceTreePage::OnTreeRightClick(TreeItemData*) {
-    OnActivity();
+    OnTreeActivityMsg();
     return {};
 }
 
 // Expansion
 
 void CDeviceTreePage::Expand(TreeItemData& item, bool expanded) {
-    if (m_recordExpand) m_expandMemory[{item.node->page, item.node->id}] = expanded;
+    RememberExpansion(item, expanded);
     SetExpanded(item.node, expanded);
+}
+
+void CDeviceTreePage::RememberExpansion(const TreeItemData& item, bool expanded) {
+    if (m_recordExpand) m_expandMemory[{item.node->page, item.node->id}] = expanded;
 }
 
 void CDeviceTreePage::SetExpanded(const NodePtr& node, bool expanded) {
@@ -136,11 +135,19 @@ bool CDeviceTreePage::IsShown(const TreeNode& node) {
 
 TreeItemData* CDeviceTreePage::InsertChildNode(TreeItemData& parent, const NodePtr& node) {
     if (node->Id().empty() || m_tree.ItemOf(*node) || !MatchesShowMode(*node)) return nullptr;
-    const auto next = std::ranges::partition_point(
-        parent.children, [&](const TreeItemData* sibling) { return CNodeSorter::Precedes(*sibling->node, *node); });
-    TreeItemData& item = m_tree.InsertItem(parent, next - parent.children.begin(), node, NeedsPlaceholder(*node));
+    return &InsertChildItem(parent, FindInsertAfter(parent, *node), node);
+}
+
+TreeItemData& CDeviceTreePage::InsertChildItem(TreeItemData& parent, size_t row, const NodePtr& node) {
+    TreeItemData& item = m_tree.InsertItem(parent, row, node, NeedsPlaceholder(*node));
     OnItemPlaced(item);
-    return &item;
+    return item;
+}
+
+size_t CDeviceTreePage::FindInsertAfter(const TreeItemData& parent, const TreeNode& node) const {
+    const auto next = std::ranges::partition_point(
+        parent.children, [&](const TreeItemData* sibling) { return CNodeSorter::Precedes(*sibling->node, node); });
+    return next - parent.children.begin();
 }
 
 void CDeviceTreePage::PlaceBelow(TreeItemData& item) {
@@ -149,7 +156,8 @@ void CDeviceTreePage::PlaceBelow(TreeItemData& item) {
         TreeItemData& parent = *parents[next];
         for (const NodePtr& node : CNodeSorter::Sort(m_records.ChildrenOf(parent.node ? parent.node->Id() : ""))) {
             if (IsShown(*node)) continue;
-            if (TreeItemData* child = InsertChildNode(parent, node)) parents.push_back(child);
+            TreeItemData* child = parent.node ? InsertChildNode(parent, node) : AddTopLevelItem(node);
+            if (child) parents.push_back(child);
         }
     }
 }
@@ -205,32 +213,48 @@ void CDeviceTreePage::ShowStatus(const NodePtr& node) {
     if (TreeItemData* item = InsertChildNode(*parent, node)) PlaceBelow(*item);
 }
 
-bool CDeviceTreePage::SetDeviceBrightly(int platID, std::string_view id, bool bright) {
-    bool found = false;
-    for (const NodePtr& node : OfPlatform(platID, m_records.WithIdInAnyCase(id))) {
-        if (TreeItemData* item = m_tree.ItemOf(*node)) {
-            m_tree.SetItemBright(*item, bright);
-            found = true;
-        }
+bool CDeviceTreePage::SetDeviceBrightly(int /*platID*/, std::string_view id, bool bright) {
+    for (TreeItemData* top : std::vector(m_tree.Top().children)) {
+        if (SetItemBrightById(*top, id, bright)) return true;
     }
-    return found;
+    return false;
+}
+
+TreeItemData* CDeviceTreePage::SetItemBrightById(TreeItemData& start, std::string_view id, bool bright) {
+    const std::string wanted = FoldCase(id);
+    for (TreeItemData* item : CItemTree::Subtree(start)) {
+        if (FoldCase(item->node->Id()) != wanted) continue;
+        m_tree.SetItemBright(*item, bright);
+        return item;
+    }
+    return nullptr;
 }
 
 // Sorting
 
+int32_t CDeviceTreePage::SetSortRule(int16_t stype) {
+    const bool rearrange = IsSortToApply();
+    CNodeSorter::SetSortType(stype);
+    if (rearrange) Redisplay();
+    return 0;
+}
+
 void CDeviceTreePage::SortAgain() {
-    // This counts as the first setting of the order: a sort rule that follows has something to rearrange.
-    CNodeSorter::SetSortType(CNodeSorter::GetSortType());
-    if (CNodeSorter::GetSortType() == SORT_BY_ARRIVAL) return;
-    Redisplay();
+    // Either way this counts as a setting of the order.
+    if (!IsSortToApply()) return CNodeSorter::SetSortType(CNodeSorter::GetSortType());
+    SetSortRule(CNodeSorter::GetSortType());
     RestoreExpandState();
 }
 
-Menu CDeviceTreePage::WithSortMenus(Menu menu) const {
+void CDeviceTreePage::OnSortMenuCommand(SortType type) const {
+    Fire("SortEvent", {type});
+}
+
+Menu CDeviceTreePage::PrepareSortMenu(Menu menu) const {
     const SortType current = CNodeSorter::GetSortType();
     const SortType marked = current == SORT_BY_ARRIVAL ? SORT_NAME_ASCENDING : current;
     const auto command = [&](const std::string& text, SortType type) {
-        return MenuEntry{.text = text, .action = [=, this] { Fire("SortEvent", {type}); }, .checked = type == marked};
+        return MenuEntry{.text = text, .action = [=, this] { OnSortMenuCommand(type); }, .checked = type == marked};
     };
     const auto submenu = [&](const std::string& text, SortType ascending, SortType descending) {
         return MenuEntry{.text = text,

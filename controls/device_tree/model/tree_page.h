@@ -83,18 +83,22 @@ public:
     // How items look.
 
     virtual std::string Label(const TreeItemData& item) const;
+    /// The name without counts; with detailed tips, a camera's names its platform too.
     virtual std::string Tip(const TreeItemData& item) const;
     virtual int Image(const TreeItemData& item) const;
-    virtual bool IsDragEnabled() const { return true; }
+    bool IsDragEnabled() const { return m_dragEnabled; }
 
     // What the operator does.
 
-    void OnActivity() const;
+    /// Any mouse or key input over the tree.
+    void OnTreeActivityMsg() const;
     void Select(TreeItemData* item);
     void Expand(TreeItemData& item, bool expanded = true);
 
-    /// A click ended, or a key was pressed, with the selection as it is now.
-    void OnClick();
+    enum TreeClick { TREE_CLICK, TREE_SELECTION_CHANGED };
+    /// A click ended, or the selection changed, with the selection as it is now.
+    void OnTreeClickMsg(TreeClick kind);
+    /// A key was pressed on `selected`: a click and a change of selection at once.
     void OnKey(TreeItemData* selected);
 
     virtual void OnItemDoubleClicked(const TreeNode& node);
@@ -109,6 +113,7 @@ public:
     // What the script does.
 
     virtual void ChangeDeviceStatus(int platID, std::string_view id, uint32_t state);
+    /// Marks the first item of that ID, in any case, or takes the mark away. False when there is none.
     virtual bool SetDeviceBrightly(int platID, std::string_view id, bool bright);
     virtual bool InternationTree(std::string_view /*utf8*/) { return true; }
 
@@ -117,6 +122,12 @@ public:
 
     /// Builds the items anew, in the current order and display mode.
     virtual void Redisplay() {}
+
+    /// Takes the process's order. Whether the items are built anew in it is each page's own decision.
+    int32_t SetSortRule(int16_t stype);
+
+    bool EnableClickDevice(bool enable) { return m_fireClickDevice = enable; }
+    bool EnableClickAll(bool enable) { return m_fireClickAll = enable; }
 
     /// Expands and collapses what the operator had before a Redisplay.
     void RestoreExpandState();
@@ -134,6 +145,8 @@ protected:
     virtual Nodes OfPlatform(int platID, Nodes nodes) const;
 
     virtual bool MatchesShowMode(const TreeNode& node) const;
+    /// Whether a new order is one to rearrange the items in: an order of arrival is the one that they have.
+    virtual bool IsSortToApply() const { return CNodeSorter::GetSortType() != SORT_BY_ARRIVAL; }
     virtual bool NeedsPlaceholder(const TreeNode& /*node*/) const { return false; }
     virtual TreeItemData* ParentItem(const TreeNode& node);
     virtual void OnItemPlaced(TreeItemData& /*item*/) {}
@@ -143,12 +156,19 @@ protected:
 
     /// The first item of that ID.
     TreeItemData* FindItemById(std::string_view id);
+    /// The first item at or below `start`, depth first, of that ID in any case; it gets the mark or loses it.
+    TreeItemData* SetItemBrightById(TreeItemData& start, std::string_view id, bool bright);
 
     /// Whether the device has an item, through this node or another.
     bool IsShown(const TreeNode& node);
 
     /// Gives the node an item at its place in the sort order; null if it has one, or the display mode hides it.
     TreeItemData* InsertChildNode(TreeItemData& parent, const NodePtr& node);
+    TreeItemData* AddTopLevelItem(const NodePtr& node) { return InsertChildNode(m_tree.Top(), node); }
+    /// The item for a node that is to be shown below `parent`, at that row.
+    TreeItemData& InsertChildItem(TreeItemData& parent, size_t row, const NodePtr& node);
+    /// The row below `parent` that keeps its children in the sort order.
+    size_t FindInsertAfter(const TreeItemData& parent, const TreeNode& node) const;
 
     /// Shows the nodes that belong below the item, at any depth, each device once.
     void PlaceBelow(TreeItemData& item);
@@ -169,11 +189,14 @@ protected:
     /// After the page added or renamed nodes by itself.
     void SortAgain();
 
-    /// The tip of a page that mixes platforms: a camera's names its platform.
-    std::string DetailedTip(const TreeItemData& item, const std::string& platformLabel) const;
+    void SetDragEnabled(bool enabled) { m_dragEnabled = enabled; }
+    /// For a page that mixes platforms.
+    void SetDetailedTips(bool detailed) { m_detailedTips = detailed; }
 
-    /// `menu`, a separator unless it is empty, and the two sort submenus.
-    Menu WithSortMenus(Menu menu) const;
+    /// `menu`, a separator unless it is empty, and the two sort submenus, the current order checked.
+    Menu PrepareSortMenu(Menu menu) const;
+    /// What a command of the sort menus does: the script decides whether to sort.
+    void OnSortMenuCommand(SortType type) const;
     bool LocaliseSortLabels(std::string_view utf8);
 
     PageOwner& m_owner;
@@ -189,12 +212,15 @@ protected:
     bool m_fireClickDevice = false;
     bool m_fireClickAll = true;
     bool m_recordExpand = true;
+    std::string m_platformLabel;  ///< in detailed tips
 
 private:
+    void RememberExpansion(const TreeItemData& item, bool expanded);
     void FireNodeEvent(std::string_view event, const TreeNode& node) const;
-    void ReportSelection(std::string_view event, const bool& wanted);
 
     std::map<std::pair<int, std::string>, bool> m_expandMemory;  ///< by platform and ID
+    bool m_dragEnabled = true;
+    bool m_detailedTips = false;
     std::string m_sortByIdText = "以设备ID排序1";
     std::string m_sortByNameText = "以设备名排序1";
     std::string m_ascendingText = "升序1";

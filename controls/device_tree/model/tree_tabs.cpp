@@ -199,14 +199,15 @@ int32_t CTreeTabs::GetDeviceStatus(int16_t platID, const std::string& deviceID) 
 }
 
 bool CTreeTabs::SearchDevice(const Text& searchcondition) {
-    if (!searchcondition || !m_searchPage) return false;
+    if (!searchcondition || !IsReady()) return false;
     if (const CPlatformPage* page = CurrentPlatformPage()) {
         m_searchedPlatID = page->GetPlatID();
-    } else if (CurrentPage() != m_searchPage.get()) {
+    } else if (!m_searchPage || CurrentPage() != m_searchPage.get()) {
         return false;
     }
     PlatformPage(m_searchedPlatID)->SearchDevice(Utf8ToGbk(*searchcondition));
-    m_current = m_tabs.size() - 1;
+    // Without a search tab the results go nowhere, and no page stays in their place.
+    m_current = m_searchPage ? m_tabs.size() - 1 : NO_TAB;
     OnTabsChanged();
     return true;
 }
@@ -284,23 +285,23 @@ bool CTreeTabs::RMenuCanUse(int16_t platID, bool canUse) {
 int32_t CTreeTabs::SetSortRule(int16_t stype) {
     if (!CNodeSorter::IsSortType(stype)) return SORT_INCOMPLETE;
     if (!IsReady()) return 0;
-    // The first rule is the script's setting-up, which comes before there is anything to rearrange.
-    const bool storeOnly = CNodeSorter::IsSortNeverSet();
-    CNodeSorter::SetSortType(stype);
-    ApplySortRule(!storeOnly);
-    return m_searchPage ? 0 : SORT_INCOMPLETE;
+    // Each page decides by the order that the page before it left, so the first rule after a reset only sets up
+    // the first page's order, and the others rebuild in it.
+    for (CDeviceTreePage* page : DevicePages()) {
+        if (page == m_searchPage.get()) continue;
+        page->SetSortRule(stype);
+        page->RestoreExpandState();
+    }
+    return m_searchPage ? m_searchPage->SetSortRule(stype) : SORT_INCOMPLETE;
 }
 
 void CTreeTabs::SetShowModeType(int32_t modetype, int32_t sorttype) {
     if (!IsReady()) return;
+    // Every page shows the new mode at once, also one that keeps the order of arrival and so would not rebuild.
     CNodeSorter::SetSortType(sorttype);
-    for (CDeviceTreePage* page : DevicePages()) page->SetShowMode(modetype);
-    ApplySortRule(true);
-}
-
-void CTreeTabs::ApplySortRule(bool redisplay) {
     for (CDeviceTreePage* page : DevicePages()) {
-        if (redisplay) page->Redisplay();
+        page->SetShowMode(modetype);
+        page->Redisplay();
         page->RestoreExpandState();
     }
 }
@@ -316,8 +317,7 @@ bool CTreeTabs::InternationTree(const std::string& internationContent) {
     OnTabsChanged();
 
     const auto localise = [&](const auto& page) { return !page || page->InternationTree(internationContent); };
-    return localise(m_searchPage) && localise(m_myGroupPage) && !m_platformPages.empty() &&
-           std::ranges::all_of(m_platformPages, localise);
+    return localise(m_searchPage) && localise(m_myGroupPage) && std::ranges::all_of(m_platformPages, localise);
 }
 
 void CTreeTabs::InternationShowIDAndShowMode(int32_t sourceID, const std::string& text) {

@@ -28,8 +28,12 @@ public:
 
     bool IsReady() const { return m_owner.store != nullptr; }
 
+    /// The current tab after a search that had no tab to show its results in.
+    static constexpr size_t NO_TAB = SIZE_MAX;
+
     /// The tabs and their pages are fixed by Initialize; only the labels change later.
     const std::vector<Tab>& Tabs() const { return m_tabs; }
+    /// NO_TAB or a position of Tabs().
     size_t CurrentTab() const { return m_current; }
 
     /// The operator chose a tab.
@@ -82,12 +86,11 @@ protected:
 private:
     CPlatformPage* PlatformPage(int platID) const;
     CPlatformPage* CurrentPlatformPage() const { return PlatformPage(static_cast<int>(m_current)); }
-    CDeviceTreePage* CurrentPage() const { return m_tabs.empty() ? nullptr : m_tabs[m_current].page; }
+    CDeviceTreePage* CurrentPage() const { return m_current < m_tabs.size() ? m_tabs[m_current].page : nullptr; }
     std::optional<TreeNodeRecord> LookupRecord(int platID, const std::string& deviceID) const;
 
     /// The pages of platform devices: all but the analog one.
     std::vector<CDeviceTreePage*> DevicePages() const;
-    void ApplySortRule(bool redisplay);
     void LabelPlatformTabs();
 
     const std::filesystem::path m_matrixFile;

@@ -18,13 +18,6 @@ constexpr std::array<std::string_view, ATTRIBUTE_COUNT> KEYS{
     "id=", "parentid=", "name=", "nodetype=", "devicetype=", "status=", "platid="};
 using Values = std::array<std::string, ATTRIBUTE_COUNT>;
 
-/// Moves `rest` past the next `token`, if there is one.
-bool SkipPast(std::string_view& rest, std::string_view token) {
-    const size_t at = rest.find(token);
-    if (at != NOT_FOUND) rest.remove_prefix(at + token.size());
-    return at != NOT_FOUND;
-}
-
 /// Each key is sought after the previous value and before the element's end, so neither a name that looks like
 /// an attribute nor the next element can supply it.
 bool ReadElement(std::string_view& rest, std::span<std::string> values) {
@@ -116,18 +109,6 @@ bool IsValidGroupName(std::string_view name) {
     return true;
 }
 
-std::string FoldCase(std::string_view text) {
-    std::string folded(text);
-    for (size_t at = 0; at < text.size(); ++at) {
-        if (text[at] & 0x80) {
-            at += GbkCharSize(text, at) - 1;
-        } else {
-            folded[at] = Lower(text[at]);
-        }
-    }
-    return folded;
-}
-
 bool MatchesCondition(std::string_view name, std::string_view condition) {
     const bool openStart = condition.starts_with('*');
     condition.remove_prefix(openStart);
@@ -154,7 +135,8 @@ NodeList ReadDeviceList(std::string_view text, int platID) {
     return ReadList(text, PLAT_ID, [&](const Values& values, TreeNodeRecord& record) {
         record.status = ParseHexNumber(values[STATUS]).value_or(0);
         record.page = platID;
-        if (record.IsCamera()) record.secondMark = MARK_DELIVERED;
+        // Nothing lies below a camera, so it is known whole; a top-level one is marked only when its children are.
+        if (record.IsCamera() && !record.ParentId().empty()) record.secondMark = MARK_DELIVERED;
     });
 }
 

@@ -27,9 +27,6 @@ std::string MakeTimeStamp20(std::chrono::system_clock::time_point time);
 /// Letters, digits, '_', blanks and double-byte characters other than punctuation.
 bool IsValidGroupName(std::string_view name);
 
-/// Lowers the single-byte letters; a trail byte that looks like one is left alone.
-std::string FoldCase(std::string_view text);
-
 /// The search rule: "abc*" begins with, "*abc" ends with, "*abc*" and "abc" contain.
 bool MatchesCondition(std::string_view name, std::string_view condition);
 

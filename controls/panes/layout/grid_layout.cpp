@@ -69,7 +69,7 @@ int CGridLayout::Ordinal(int pane) const {
 }
 
 bool CGridLayout::SelectScreen(int cell) {
-    if (m_bMaximised || cell >= m_count) return false;
+    if (cell < 0 || cell >= m_count) return false;
     m_iCurSelScreen = cell;
     return true;
 }

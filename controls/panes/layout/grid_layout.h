@@ -21,9 +21,8 @@ public:
     /// From 1, in the order in which the panes first appear; 0 for none.
     int Ordinal(int pane) const;
 
-    int SelectedCell() const { return m_iCurSelScreen; }
     int SelectedPane() const override { return m_LOchangedWid[m_iCurSelScreen]; }
-    /// False for a cell outside the grid and while a pane is maximised.
+    /// False for a cell outside the grid. A maximised pane stays shown while another is selected.
     bool SelectScreen(int cell);
     /// The next cell that shows another pane, wrapping round; NO_PANE if only one pane is shown.
     int NextCell() const;

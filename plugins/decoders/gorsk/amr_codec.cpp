@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
-#include <random>
+#include <string_view>
 
 namespace {
 
@@ -13,7 +13,6 @@ using Bits = decltype(AMR_FRAME::bits);
 
 constexpr size_t BIT_COUNTS[] = {95, 103, 118, 134, 148, 159, 204, 244, 39};  // by frame type
 constexpr size_t HEADER_BITS[] = {8, 24, 4};                                  // by format
-constexpr int SUBFRAME_SAMPLES = AMR_FRAME_SAMPLES / 4;
 
 constexpr AmrSpeech HOMING_SPEECH = [] {
     AmrSpeech speech{};
@@ -35,43 +34,39 @@ Bits HomingBits(int mode) {
     return encoder.Reset() ? encoder.Encode(HOMING_SPEECH, mode, false).bits : Bits();
 }
 
-/// The bits of the spectrum and of the first subframe. Sorted by importance they lie scattered, and the library
-/// keeps the order to itself; they are those whose change can be heard within the first subframe.
-Bits FirstPartMask(int mode) {
-    constexpr int TRIALS = 6;
-    std::minstd_rand random;
-    Bits mask;
-    for (int trial = 0; trial < TRIALS; ++trial) {
-        std::array<AMR_FRAME, 2> frames{{{mode}, {mode}}};
-        for (AMR_FRAME& frame : frames) {
-            for (size_t i = 0; i < BitCount(mode); ++i) frame.bits[i] = random() & 0x100;
-        }
-        const auto hear = [&](const Bits& flipped) {
-            CAmrDecoder decoder;
-            if (!decoder.Reset()) return AmrSpeech{};
-            decoder.Synthesise(frames[0]);
-            return decoder.Synthesise({mode, true, frames[1].bits ^ flipped});
-        };
-        const AmrSpeech plain = hear({});
-        for (size_t i = 0; i < BitCount(mode); ++i) {
-            mask[i] = mask[i] || !std::equal(&plain[0], &plain[SUBFRAME_SAMPLES], hear(Bits().set(i)).begin());
-        }
+/// By mode, the bits of the spectrum and of the first subframe: those whose change can be heard within the first
+/// subframe. Sorted by importance they lie scattered, and the library keeps the order to itself, so they were found
+/// by listening, flipping one bit at a time after random frames. Four bits a digit, the first bit highest.
+constexpr std::string_view FIRST_PART_MASKS[] = {
+    "FFFFFC0F0F0FFE001E001110",
+    "FFFFF8E0088C4F18D881141110",
+    "FFFFD5444415111FE8582222222220",
+    "FFFFAAA11144171FE22206222222222220",
+    "FFFFD5511101FC47888A08C0FC00008888888",
+    "FFFFFF11111550111F411102222001FF80001110",
+    "FFFFFE007006047FFC00380000000000000003FFFF0000001FF",
+    "FFFFFFFD5555111110007F88888888FFFF800000000003FFF800000000000",
+};
+
+Bits FromDigits(std::string_view digits) {
+    Bits bits;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        const int digit = digits[i] <= '9' ? digits[i] - '0' : digits[i] - 'A' + 10;
+        for (int bit = 0; bit < 4; ++bit) bits[4 * i + bit] = digit >> (3 - bit) & 1;
     }
-    return mask;
+    return bits;
 }
 
 bool IsHomingFrame(const AMR_FRAME& frame, bool firstPartOnly) {
     if (frame.type >= AMR_FRAME::SID || !frame.isGood) return false;
     static struct {
         std::once_flag derived;
-        Bits bits, firstPart;
+        Bits bits;
     } modes[AMR_FRAME::SID];
     auto& homing = modes[frame.type];
-    std::call_once(homing.derived, [&] {
-        homing.bits = HomingBits(frame.type);
-        homing.firstPart = FirstPartMask(frame.type);
-    });
-    return firstPartOnly ? ((frame.bits ^ homing.bits) & homing.firstPart).none() : frame.bits == homing.bits;
+    std::call_once(homing.derived, [&] { homing.bits = HomingBits(frame.type); });
+    return firstPartOnly ? ((frame.bits ^ homing.bits) & AMR_FRAME::FirstPartMask(frame.type)).none()
+                         : frame.bits == homing.bits;
 }
 
 /// Leaves the old state in place when there is no new one.
@@ -81,6 +76,15 @@ bool Replace(std::shared_ptr<void>& state, void* fresh, void (*destroy)(void*)) 
 }
 
 }  // namespace
+
+const std::bitset<244>& AMR_FRAME::FirstPartMask(int type) {
+    static const auto masks = [] {
+        std::array<Bits, AMR_FRAME::SID> masks;
+        for (int mode = 0; mode < AMR_FRAME::SID; ++mode) masks[mode] = FromDigits(FIRST_PART_MASKS[mode]);
+        return masks;
+    }();
+    return masks[type];
+}
 
 int AMR_FRAME::TypeOf(AMR_FORMAT format, uint8_t firstByte) {
     constexpr int SHIFTS[] = {3, 4, 0};

@@ -24,6 +24,9 @@ struct AMR_FRAME {
     static AMR_FRAME Unpack(AMR_FORMAT format, const uint8_t* packed);
     /// Answers the size. `mode` is the one that the encoder was asked for.
     size_t Pack(AMR_FORMAT format, int mode, uint8_t* packed) const;
+    /// The bits of a speech type's spectrum and first subframe, which decide whether a frame after a homing frame
+    /// is one too.
+    static const std::bitset<244>& FirstPartMask(int type);
 };
 
 /// The codec with the homing of TS 26.073, which the library leaves out: a homing frame resets the state.

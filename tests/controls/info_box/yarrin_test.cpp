@@ -19,14 +19,15 @@ TEST(BoxLayout, IsMeasuredInBytesAndLines) {
         {"four", {250, 130}, {40, 50}},
         {"x\n" + wide.repeated(19) + "a\ny\n", {411, 150}, {328, 70}},
         {QString(100, 'x') + "\ny", {891, 140}, {808, 60}},
-        {QString("x\n").repeated(20), {250, 380}, {24, 300}},
-        {QString(1 << 20, 'x'), {891, 980}, {808, 900}},
+        {QString("x\n").repeated(7), {250, 190}, {24, 110}},
+        {QString("x\n").repeated(20), {250, 320}, {24, 240}},
+        {QString(1 << 20, 'x'), {891, 1020}, {808, 940}},
     };
     for (const auto& [text, size, textArea] : cases) {
-        const CBoxLayout layout = LayOutBox(text, 2, 15, 1024);
+        const CBoxLayout layout = LayOutBox(text, 2, 1024);
         EXPECT_TRUE(layout.size == size && layout.textArea.size() == textArea) << text.left(50).toStdString();
     }
-    EXPECT_EQ(LayOutBox("a" + wide.repeated(49) + "😀", 2, 15, 1024).text, "a" + wide.repeated(49) + "\n😀");
+    EXPECT_EQ(LayOutBox("a" + wide.repeated(49) + "😀", 2, 1024).text, "a" + wide.repeated(49) + "\n😀");
 }
 
 /// In the test's own process, where a call can reach the control while a modal box is up.
@@ -88,7 +89,8 @@ protected:
 TEST_F(YarrinInHost, ModalBoxAnswersByResultAndEvent) {
     const std::tuple<int, const char*, const char*> cases[] = {
         {2, "key Return", "true OnOK(F)"},
-        {2, "key Tab key Return", "false OnCancle(F)"},
+        {2, "key Tab key Return", "false OnOK(F)"},
+        {2, "key Tab key space", "false OnCancle(F)"},
         {2, "mousemove 690 527 click 1", "false OnCancle(F)"},
         {1, "mousemove 640 527 click 1", "true OnOK(F)"},
         {1, "key Escape", "false OnCancle(F)"},

@@ -66,14 +66,18 @@ TEST_F(Ulbrey, TintsTheCellsThatAreClicked) {
     EXPECT_EQ(Pixel(352, 287), 0xE6EEF9);
 }
 
-TEST_F(Ulbrey, RefusedPictureOrAreaChangesNothing) {
+TEST_F(Ulbrey, ABadCellStopsTheReadingAndARefusedPictureOrShortAreaChangesNothing) {
     ASSERT_EQ(Call("SetPic", Bitmap({44, 36}, 0x102030), AreaText({3166})), "0");
     const std::string other = Bitmap({352, 288}, 0xFFFFFF);
-    EXPECT_EQ(Call("SetPic", other, AreaText({0}).replace(10, 1, "x")), "403");
-    EXPECT_EQ(Call("SetPic", other, AreaText({0}).substr(0, 3166)), "402");
-    EXPECT_EQ(Call("SetPic", Bitmap({40, 36}, 0), AreaText({0})), "408");
-    EXPECT_EQ(Call("GetArea"), AreaText({3166}));
-    EXPECT_EQ(Pixel(4, 4), 0x102030);
+    // The first five cells are read before the bad sixth; the picture stays the one shown.
+    EXPECT_EQ(Call("SetPic", other, AreaText({0, 2}).replace(10, 1, "x")), "403");
+    EXPECT_EQ(Call("GetArea"), AreaText({0, 2, 3166}));
+    EXPECT_EQ(Pixel(100, 100), 0x102030);
+
+    EXPECT_EQ(Call("SetPic", other, AreaText({4}).substr(0, 3166)), "402");
+    EXPECT_EQ(Call("SetPic", Bitmap({40, 36}, 0), AreaText({4})), "408");
+    EXPECT_EQ(Call("GetArea"), AreaText({0, 2, 3166}));
+    EXPECT_EQ(Pixel(100, 100), 0x102030);
 
     EXPECT_EQ(Call("SetPic", "/no/such.bmp", AreaText({}) + "and more"), "0");
     EXPECT_NE(Pixel(4, 4), 0x102030);

@@ -21,7 +21,7 @@ TEST_F(GridTest, ALayoutSurvivesMaximisingAndBadTexts) {
     EXPECT_THAT(saved, StartsWith("3+1|1|3|1|1|6|7|8|9|10|"));
 
     Call("SingleToMulti");
-    EXPECT_EQ(Call("SelectWnd", 3, false), "false");
+    EXPECT_EQ(Call("SelectWnd", 3, false), "true");
     EXPECT_EQ(Call("InitLayOut", 2, "0|99|"), "-1");
     EXPECT_EQ(Call("InitLayOut", 2, nullptr), "1");
     EXPECT_EQ(Call("GetCombineData"), saved);

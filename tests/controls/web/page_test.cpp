@@ -85,6 +85,10 @@ TEST_F(WebClient, SessionAndSettings) {
         state.versionLink = "http://x/?a&b";
         state.versionMessage = "新版";
     });
+    const auto settings = m_host.Root() / "middle/conf/RAVO.ini";
+    std::string withInformation = FileContent(settings);
+    withInformation.replace(withInformation.find("LogLM=4"), 7, "LogLM=6");
+    PutFile(settings, withInformation);
     Open();
     const std::string login = "('127.0.0.1', port + 65536, 'demo', ";
     Expect({
@@ -102,6 +106,10 @@ TEST_F(WebClient, SessionAndSettings) {
          "<accessDesc>&lt;d&gt;</accessDesc></accessInfo></accessInfoList></loginResult>"},
         {"Login" + login + "'another', 'x')", "65"},
         {"Login" + login + "'another', '')", "32"},
+        // A password change is for the user of the latest attempt, even a refused one.
+        {"Login" + login + "'n'.repeat(40), 'x')", "65"},
+        {"ChangePwd('secret', 'y')", Not("0")},
+        {"Login" + login + "'operator', 'x')", "65"},
         {"ChangePwd('secret', 'x'.repeat(64))", "32"},
         {"ChangePwd('secret', 'x'.repeat(63))", "0"},
         {"GetSMSInfo()", "<SMSInfo><ret>0</ret><URL>http://127.0.0.1/sms</URL></SMSInfo>"},
@@ -113,6 +121,19 @@ TEST_F(WebClient, SessionAndSettings) {
         {"Logout()", "0"},
         {"Login" + login + "'operator', 'x'.repeat(63))", "0"},
     });
+    const auto logged = [&](const std::string& line) {
+        for (const auto& file : std::filesystem::directory_iterator(m_host.Root() / "middle/logs")) {
+            if (FileContent(file.path()).find(line) != std::string::npos) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(Eventually([&] {
+        return logged("CPelmoCtrl::LoginForRight End. Result is <loginResult><returnCode>67</returnCode>");
+    })) << "a refused login is in the log";
+    const auto changes = m_platform.Received(sim::CHANGE_PASSWORD);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].At(28).Text(30), std::string(30, 'n'));
+    EXPECT_EQ(changes[1].At(28).Text(30), "operator");
     m_platform.CutLinks();
     EXPECT_TRUE(Hears("Error(24590)"));
     Expect({{"Free()", "0"}, {"Logout()", "2"}});

@@ -132,6 +132,7 @@ TEST(PelmoControl, ChecksNotificationsAgainstTheirLength) {
              {4, {0, 1, 0}}, {5, alarm}, {6, {0}}, {9, {1, 0}}, {13, {0, 0}}, {14, {1, 2, 3}}, {19, {0}}}) {
         EXPECT_EQ(Notify(web, type, words), 32u) << type;
     }
+    EXPECT_EQ(Notify(web, 9, {0}), 0xFFFFFFFFu) << "an empty list of manual recordings";
     EXPECT_EQ(Notify(web, 10, {7, 1}), 0u);
     EXPECT_EQ(Notify(web, 4, {0x6005, 0}), 0u);
     EXPECT_EQ(Notify(web, 1, {7, 5, 0, 0}), 0u);

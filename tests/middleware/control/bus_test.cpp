@@ -189,3 +189,12 @@ void CBusTest::ReportStatus(const std::string& device, uint8_t status) {
     m_platform.SetDeviceStatus(device, status);
     ASSERT_TRUE(Eventually([&] { return Notified(NOTIFY_TYPE_DEVICE_STATUS).size() > before; }));
 }
+
+std::string CBusTest::LogText() const {
+    const std::string program = fs::canonical("/proc/self/exe").filename();
+    return FileContent(m_base / "logs" / (program + ".log"));
+}
+
+bool CBusTest::Logs(const std::string& line) const {
+    return Eventually([&] { return LogText().find(line) != std::string::npos; });
+}

@@ -51,6 +51,10 @@ protected:
     [[nodiscard]] bool Hears(uint32_t type, const std::vector<int64_t>& words = {});
     /// Has the platform report a status, and waits until it has been applied.
     void ReportStatus(const std::string& device, uint8_t status);
+    /// What the middleware has logged so far. Linked into this program, it names its log after the program.
+    std::string LogText() const;
+    /// Waits for the log's writer to have written the line.
+    [[nodiscard]] bool Logs(const std::string& line) const;
 
     CTempDir m_base, m_files;
     CCountingDecoder m_decoder;

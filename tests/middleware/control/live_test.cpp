@@ -1,3 +1,4 @@
+#include "middleware/control/control_bus.h"
 #include "simulator/probes.h"
 #include "tests/middleware/control/bus_test.h"
 
@@ -50,6 +51,37 @@ TEST_F(LiveVideo, ViewsOfOneCameraShareItsChannel) {
     EXPECT_EQ(m_platform.Count(sim::STOP_LIVE), 0u);
     EXPECT_EQ(m_bus->StopRealVideo(second), 0u);
     EXPECT_TRUE(Eventually([&] { return !m_platform.Streams().at(0).open; }));
+}
+
+TEST_F(LiveVideo, AProgressReportIsForPlaybacksAlone) {
+    Connect();
+    const int32_t view = Live(1);
+    ASSERT_TRUE(Shows(PANE));
+    void* user = static_cast<CControlBus&>(*m_bus).AsUserData();
+    for (const auto& [stream, result] : {std::pair(m_platform.Streams().at(0).id, 0x201u), {12345u, 0x200u}}) {
+        MEDIA_PROGRESS_INFO progress{.StreamID = stream};
+        UNIFY_CALLBACK_PARAM param{NOTIFY_TYPE_MEDIA_PROGRESS, &progress, sizeof progress};
+        EXPECT_EQ(CControlBus::HandleUnifyCallBack(&param, user), result) << stream;
+    }
+    EXPECT_EQ(m_bus->StopRealVideo(view), 0u);
+}
+
+TEST_F(LiveVideo, AViewStartedOnALostLinkLeavesNothingBehind) {
+    Connect();
+    Live(1);
+    ASSERT_TRUE(Shows(PANE));
+    m_platform.SetFault(sim::GET_SMS_INFO, {.cut = true});
+    IPI_GETSMSINFO sms{};
+    m_bus->GetSMSInfo(&sms);
+    ASSERT_TRUE(Hears(NOTIFY_TYPE_ERROR, {0x600E, 0}));
+
+    // Whether the second view still shares the first one's channel, and fails only for want of its key frame, or
+    // asks for a channel of its own, depends on how soon the broken stream is reported: either way it is gone.
+    IPI_STARTREALVIDEO request = LiveRequest(1, PANE + 1);
+    EXPECT_EQ(m_bus->StartRealVideo(&request), 0x6007u);
+    char info[sizeof(BUSINESS_INFO)];
+    EXPECT_EQ(m_bus->GetBusinessInfoByID(request.lBusinessID, info, sizeof info), 0x200u);
+    EXPECT_EQ(m_decoder.Frames(PANE + 1), 0u);
 }
 
 TEST_F(LiveVideo, ABrokenStreamIsReportedAndNotSharedAgain) {

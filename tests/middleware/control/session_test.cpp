@@ -36,7 +36,7 @@ TEST_F(Session, StartsAndStopsInAnyOrder) {
 TEST_F(Session, AFailedStartIsLoggedAndUndone) {
     Configure("[VIDEO_DATA_DISTRIBUTE_PORR_RANGE]\nPortEnd=1\n");
     EXPECT_EQ(m_bus->InitQiv(), 1u);
-    EXPECT_THAT(FileContent(m_base / "logs/libravo.so.log"), HasSubstr("Init StreamMgr Error. ErrorCode is 0x8003."));
+    EXPECT_THAT(LogText(), HasSubstr("Init StreamMgr Error. ErrorCode is 0x8003."));
     Connect();
 }
 
@@ -49,9 +49,27 @@ TEST_F(Session, TheLogSurvivesAnotherBusAndHoldsNoSecret) {
     Live(1);
     ASSERT_TRUE(Shows(PANE));
     m_bus->FreeQiv();
-    EXPECT_THAT(FileContent(m_base / "logs/libravo.so.log"),
-                AllOf(HasSubstr("Login Succeed."), Not(HasSubstr(session)), Not(HasSubstr(sim::PASSWORD)),
-                      Not(HasSubstr(sim::PasswordDigest(sim::PASSWORD)))));
+    EXPECT_THAT(LogText(), AllOf(HasSubstr("Login Succeed."), Not(HasSubstr(session)), Not(HasSubstr(sim::PASSWORD)),
+                                 Not(HasSubstr(sim::PasswordDigest(sim::PASSWORD)))));
+}
+
+TEST_F(Session, TheLogSaysWhatTheOperatorMet) {
+    Start();
+    m_platform.SetFault(sim::LOGIN, {.refuse = 0x1203, .times = 1});
+    EXPECT_EQ(Login(), 67u);
+    EXPECT_TRUE(Logs("ErrorCode In QivStack On Login is 0x1203"));
+    ASSERT_EQ(Login(), 0u);
+    ASSERT_EQ(List(), 0u);
+
+    ReportStatus(sim::CameraId(1), 0x02);
+    EXPECT_EQ(TryLive(1), 0x81u);
+    EXPECT_TRUE(Logs("StartRealVideo End. Camera(" + sim::CameraId(1) + ") is OffLine"));
+
+    const int32_t view = Live(2);
+    const uint32_t stream = m_platform.Streams().at(0).id;
+    m_platform.Send(sim::StreamShutdownReport({stream}));
+    ASSERT_TRUE(Hears(NOTIFY_TYPE_STREAM_STATUS, {view, 2}));
+    EXPECT_TRUE(Logs(Format("Stream(%u) Of Business(%d) Shut Down By Platform On ProcShutDownStreams.", stream, view)));
 }
 
 TEST_F(Session, StopsWhileNotificationsPourIn) {

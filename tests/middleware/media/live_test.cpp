@@ -4,6 +4,8 @@
 
 namespace {
 
+using testing::HasSubstr;
+
 struct Live : MediaTest {
     Live() { Prepare(ingress); }
 
@@ -56,7 +58,7 @@ TEST_F(Live, TheRelayIsAskedWithTheSessionIdAndAShortReplyBreaksTheStream) {
 }
 
 TEST_F(Live, TcpLosesNothingAtFullSpeedAndStartsAgain) {
-    g_mediaTuning.ulStatisticsPeriodMs = 1;
+    tuning.ulStatisticsPeriodMs = 1;
     const sim::Video video{.source = sim::Source::Synthetic,
                            .sizes = {16, 1352, 1353, 7500, 120000},
                            .interval = sim::Milliseconds(0),
@@ -105,7 +107,7 @@ TEST_F(Live, OddDatagramsAndStrangersAreDropped) {
 }
 
 TEST_F(Live, SilenceBreaksAStreamWhateverStrangersSend) {
-    g_mediaTuning.ulReceiveTimeoutMs = 300;
+    tuning.ulReceiveTimeoutMs = 300;
     CRawSocket server(SOCK_DGRAM), stranger(SOCK_DGRAM, "127.0.0.2");
     Aim(business, server.Port(), 1, PROTOCOL_TYPE_UDP);
     ASSERT_EQ(ingress.StartIngress(business), 0u);
@@ -118,7 +120,7 @@ TEST_F(Live, SilenceBreaksAStreamWhateverStrangersSend) {
 }
 
 TEST_F(Live, StoppingASilentStreamNeitherWaitsForItNorReportsABreak) {
-    g_mediaTuning.ulReceiveTimeoutMs = 3600'000;
+    tuning.ulReceiveTimeoutMs = 3600'000;
     for (const uint32_t protocol : {PROTOCOL_TYPE_UDP, PROTOCOL_TYPE_TCP}) {
         Start(protocol);
         ASSERT_TRUE(Connected());
@@ -141,6 +143,32 @@ TEST_F(Live, ARefusalOrAClosedConnectionIsReportedOnce) {
     EXPECT_TRUE(Eventually([&] { return Statuses().size() == 3; }));
     ingress.StopIngress();
     EXPECT_THAT(Statuses(), ElementsAre(1, 2, 2));
+}
+
+TEST_F(Live, TheLogTellsAStreamThatBreaksFromOneThatIsStopped) {
+    CRunLog log;
+    Start(PROTOCOL_TYPE_TCP);
+    ASSERT_TRUE(Connected());
+    platform.PushFrame(stream, Frame(1));
+    ASSERT_TRUE(Received(1));
+    platform.CutStream(stream);
+    ASSERT_TRUE(Broke());
+    Start(PROTOCOL_TYPE_UDP);
+    ASSERT_TRUE(Connected());
+    ingress.StopIngress();
+
+    const std::string text = log.Read();
+    EXPECT_THAT(LinesWith(text, "CNetVideoReceiver::FrameDataProc Receive the first frame comes"),
+                ElementsAre(HasSubstr("INFO|")));
+    EXPECT_THAT(LinesWith(text, "TcpMediaDataReceive, recvWithTimeout Receive pack header error:"),
+                ElementsAre(HasSubstr("INFO|")));
+    EXPECT_THAT(LinesWith(text, "CNetVideoReceiver::DataRecvThreadEntry Media Connection Disconnected!!!"),
+                ElementsAre(HasSubstr("ERROR|")))
+        << "the stop is no break";
+    EXPECT_THAT(LinesWith(text, "CNetVideoReceiver::DataRecvThread Send UDP media request result is:40"),
+                testing::SizeIs(3));
+    EXPECT_THAT(LinesWith(text, "CRealTimeIngress::StopIngress Finished waiting medai thread"),
+                ElementsAre(HasSubstr("INFO|")));
 }
 
 TEST_F(Live, StartFailures) {

@@ -2,6 +2,9 @@
 
 #include <poll.h>
 
+#include <sstream>
+
+#include "middleware/runtime/log.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -109,6 +112,30 @@ Bytes CRawSocket::Receive(size_t size) {
 bool CRawSocket::HasInput() const {
     pollfd watched{m_descriptor.Get(), POLLIN};
     return poll(&watched, 1, 0) > 0;
+}
+
+CRunLog::CRunLog() {
+    SetLogPath((m_folder / "ravo.log").native());
+    SetLogLevel(LOG_LEVEL_DEBUG);
+    EXPECT_TRUE(StartLogModule());
+}
+
+CRunLog::~CRunLog() {
+    StopLogModule();
+}
+
+std::string CRunLog::Read() {
+    StopLogModule();
+    return FileContent(m_folder / "ravo.log");
+}
+
+std::vector<std::string> LinesWith(const std::string& log, std::string_view text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(log);
+    for (std::string line; std::getline(stream, line);) {
+        if (line.find(text) != line.npos) lines.push_back(line);
+    }
+    return lines;
 }
 
 MediaTest::MediaTest() {

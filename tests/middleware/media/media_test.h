@@ -49,6 +49,21 @@ private:
     mutable std::map<uint32_t, std::vector<Bytes>> m_bodies;
 };
 
+/// The log of the run, at its most detailed level, from here to Read.
+class CRunLog {
+public:
+    CRunLog();
+    ~CRunLog();
+    /// Ends the log and gives what it wrote.
+    std::string Read();
+
+private:
+    CTempDir m_folder;
+};
+
+/// The lines of a log that hold `text`.
+std::vector<std::string> LinesWith(const std::string& log, std::string_view text);
+
 /// A plain socket on loopback, for what the simulator would never do. Receive gives nothing at a stream's end.
 class CRawSocket {
 public:
@@ -72,7 +87,6 @@ private:
 class MediaTest : public testing::Test {
 protected:
     MediaTest();
-    ~MediaTest() override { g_mediaTuning = {}; }
 
     void Prepare(CIngress& ingress);
     uint32_t Prepare(CEgress& egress, const CBusiness& business);
@@ -82,6 +96,7 @@ protected:
     CTempDir folder;
     CConnMgr connMgr;
     CINIConfig config;
-    const INIT_PARAM_INFO param{&connMgr, &config};
+    MEDIA_TUNING tuning;  ///< for the gresses initialised after a change
+    const INIT_PARAM_INFO param{.pConnMgr = &connMgr, .pINIConfig = &config, .pMediaTuning = &tuning};
     CReports reports;
 };

@@ -87,7 +87,7 @@ struct LocalPlayback : Playback {
 };
 
 TEST_F(LocalPlayback, PlaysEachFrameOnceAndReportsSecondsStatisticsAndTheEnd) {
-    g_mediaTuning.ulStatisticsPeriodMs = 1;
+    tuning.ulStatisticsPeriodMs = 1;
     Parse(6);
     business.m_lBusinessID = BUSINESS_ID;
     ingress.PlayRecordControl({PAUSE});
@@ -189,6 +189,7 @@ TEST_F(NetPlayback, AnswersTheStartReportOnceTheMediaServerHasAnswered) {
 }
 
 TEST_F(NetPlayback, FramesStillInTheSocketWhenThePlatformFinishesAreAllPlayed) {
+    CRunLog log;
     Start(platform.OpenLive(1));
     ingress.PlayRecordControl({PAUSE});
     ingress.PlayRecordControl({SPEED, 5});
@@ -206,6 +207,11 @@ TEST_F(NetPlayback, FramesStillInTheSocketWhenThePlatformFinishesAreAllPlayed) {
     EXPECT_THAT(Positions(), ElementsAre(1, END));
     EXPECT_EQ(Commands(), commands);
     EXPECT_THAT(reports.Values(NOTIFY_TYPE_STREAM_STATUS), ElementsAre(1));
+
+    const std::string text = log.Read();
+    EXPECT_THAT(LinesWith(text, "CNetPlaybackIngress::HandleMediaProgressReport()DownloadOrPlayback Finished"),
+                ElementsAre(testing::HasSubstr("INFO|")));
+    EXPECT_THAT(LinesWith(text, "Media Connection Disconnected!!!"), IsEmpty()) << "an end is no break";
 }
 
 TEST_F(NetPlayback, SteersThePlatformSoThatNothingIsLost) {

@@ -9,7 +9,10 @@ Bytes Packet(uint32_t frame, uint8_t index = 0, uint8_t count = 1) {
 }
 
 struct Reassembly : testing::Test {
-    ~Reassembly() override { g_mediaTuning = {}; }
+    Reassembly() {
+        manager.RegisterDataCallBack([this](ByteView frame) { frames.emplace_back(frame.begin(), frame.end()); },
+                                     [this](MEDIA_BASIC_INFO report) { info = report; });
+    }
 
     /// The numbers of the frames that these packets let out.
     std::vector<int> Insert(const std::vector<Bytes>& packets) {
@@ -22,8 +25,8 @@ struct Reassembly : testing::Test {
 
     std::vector<Bytes> frames;
     MEDIA_BASIC_INFO info{};
-    CPackManager manager{[this](ByteView frame) { frames.emplace_back(frame.begin(), frame.end()); },
-                         [this](MEDIA_BASIC_INFO report) { info = report; }};
+    MEDIA_TUNING tuning;
+    CPackManager manager{tuning};
 };
 
 TEST_F(Reassembly, OrdersPacketsAndIgnoresDuplicates) {
@@ -72,7 +75,7 @@ TEST_F(Reassembly, SaysWhyItRefusesAPacket) {
 TEST_F(Reassembly, StatisticsGoOnAcrossARenumbering) {
     Insert({Packet(500), Packet(501, 0, 2), Packet(503)});
     EXPECT_EQ(+info.TotalFrame, 0u) << "no report before the period is over";
-    g_mediaTuning.ulStatisticsPeriodMs = 0;
+    tuning.ulStatisticsPeriodMs = 0;
     Insert({Packet(1), Packet(2)});
     EXPECT_THAT((std::vector{+info.TotalFrame, +info.RecvFrame, +info.TotalPacket, +info.RecvPacket}),
                 ElementsAre(6, 3, 6, 5));
@@ -80,12 +83,12 @@ TEST_F(Reassembly, StatisticsGoOnAcrossARenumbering) {
 }
 
 TEST(Statistics, KeepGrowingAfterDays) {
-    g_mediaTuning.ulStatisticsPeriodMs = 0;
+    const MEDIA_TUNING tuning{.ulStatisticsPeriodMs = 0};
     CMediaStatistics statistics;
+    statistics.SetTuning(tuning);
     statistics.AddBytes(size_t{1} << 37);
     for (int i = 0; i < 1 << 17; ++i) statistics.AddBytes(1024);
     EXPECT_EQ(+statistics.TakeReport()->RecvTotalData, (1 << 30) + (1 << 20));
-    g_mediaTuning = {};
 }
 
 TEST(PacketSplitter, FindsPacketsWhereverReadsEndAndSkipsOversizeOnesWhole) {

@@ -6,6 +6,8 @@
 #include "tests/middleware/media/media_test.h"
 
 namespace fs = std::filesystem;
+using testing::AllOf;
+using testing::HasSubstr;
 using testing::MatchesRegex;
 
 namespace {
@@ -123,7 +125,7 @@ TEST_F(Recording, NamesFromOutsideStayInTheFolderAndNeverReplaceAFile) {
 }
 
 TEST_F(Recording, RollsOverWithoutLosingOrReplacingAnything) {
-    g_mediaTuning.ulMaxFileSize = HEADER + 2 * 124;
+    tuning.ulMaxFileSize = HEADER + 2 * 124;
     const std::vector<Bytes> frames{Frame(0, true), Frame(1000), Frame(5000, true), Frame(6000), Frame(9000)};
     PutFile(folder / "v1.0/rec_2.tq8", "evidence");
     SetField(download.m_pszDownloadFilePath, (folder / "v1.0/rec").native());
@@ -155,7 +157,7 @@ TEST_F(Recording, ALimitEndsItWithOneReport) {
     EXPECT_EQ(CByteReader(AsBytes(FileContent(folder / Files()[0]))).At(12103).U32(), 3u);
 
     config.SetValue("Local_Record_Limit", "LocalRecordLimitType", "3");
-    g_mediaTuning.ulMaxFileSize = 600'000;
+    tuning.ulMaxFileSize = 600'000;
     Record(live, std::vector(11, Frame(0, true, 100'000)));
     EXPECT_THAT(reports.Words(NOTIFY_TYPE_LOCAL_RECORD_LIMIT),
                 ElementsAre(ElementsAre(BUSINESS_ID, 2, 10, 0), ElementsAre(BUSINESS_ID, 3, 0, 1)));
@@ -181,13 +183,24 @@ TEST_F(Recording, AnyFailedWriteIsReportedAndLeavesWholeFrames) {
         const CFileSizeLimit limit(HEADER + 200);
         Record(live, frames);
     }
-    g_mediaTuning.pfnWriteFile = WriteUpTo<HEADER + 200>;
+    CRunLog log;
+    tuning.pfnWriteFile = WriteUpTo<HEADER + 200>;
     Record(live, frames);
     EXPECT_THAT(reports.Values(NOTIFY_TYPE_WRITE_FILE_ERROR), ElementsAre(0xA015, 0xA018));
-    g_mediaTuning.pfnWriteFile = WriteUpTo<100>;
+    tuning.pfnWriteFile = WriteUpTo<100>;
     EXPECT_EQ(Prepare(egress, live), 0xA018u);
     ASSERT_EQ(Files().size(), 2u);
     for (const std::string& name : Files()) EXPECT_EQ(FramesIn(name), frames[0]);
+
+    // Only the full disk of the second recording, and the one at the opening of the third.
+    const std::string text = log.Read();
+    EXPECT_THAT(LinesWith(text, "CTQ8RecordFile::WriteOneFrame Disk Full"), ElementsAre(HasSubstr("ERROR|")));
+    EXPECT_THAT(LinesWith(text, "CRecordFileEgress::InsertBuffer WriteOneFrame Failed,ErrorCode=0xa018"),
+                ElementsAre(HasSubstr("ERROR|")));
+    EXPECT_THAT(LinesWith(text, "CRecordFileEgress::HandleWriteFrameError UnifyCallBack RAVO_ERROR_IEGRESS_DISK_FULL"),
+                ElementsAre(HasSubstr("ERROR|")));
+    EXPECT_THAT(LinesWith(text, "CTQ8RecordFile::Open Disk Full, DeleteFile"),
+                ElementsAre(AllOf(HasSubstr("ERROR|"), HasSubstr("ErrorCode=0xa018"))));
 }
 
 TEST_F(Recording, ADownloadReportsEveryPercentAndThenItsEndTwice) {
@@ -207,7 +220,7 @@ TEST_F(Recording, ADownloadReportsEveryPercentAndThenItsEndTwice) {
 }
 
 TEST_F(Recording, ADownloadWhoseLastByteDoesNotFitNeverReportsSuccess) {
-    g_mediaTuning.pfnWriteFile = WriteUpTo<HEADER + 2500 * 1000 - 1>;
+    tuning.pfnWriteFile = WriteUpTo<HEADER + 2500 * 1000 - 1>;
     const uint32_t stream = StartDownload();
     ASSERT_TRUE(Eventually([&] { return platform.Stream(stream).finished; }));
     platform.CutStream(stream);

@@ -51,7 +51,7 @@ TEST_F(Relay, UdpServesOnlyAValidRequestFromTheDecoder) {
 }
 
 TEST_F(Relay, AnIdleUdpRelayEchoesTheRequest) {
-    g_mediaTuning.ulRelayKeepAliveMs = 10;
+    tuning.ulRelayKeepAliveMs = 10;
     Start(SOCK_DGRAM);
     CRawSocket decoder(SOCK_DGRAM);
     ASSERT_EQ(decoder.Connect(port).Send(REQUEST).Receive(), REPLY);

@@ -70,6 +70,8 @@ TEST_F(Hub, ViewsOfOneCameraShareOneChannelUntilTheLastStops) {
 }
 
 TEST_F(Hub, TheNewBusinessesTypeAndKeyDecideWhetherItShares) {
+    CGressNet hub(false);
+    ASSERT_EQ(hub.Init({&m_connMgr, &m_config, &m_timer, &m_bus}, 1), 0u);
     const auto key = [&](uint32_t type, int camera, uint32_t channel, const char* file = "a", int seconds = 30) {
         auto& business = Business(type, camera, seconds);
         SetField(business.m_pszDecoderID, "20000000000400000001");
@@ -77,7 +79,7 @@ TEST_F(Hub, TheNewBusinessesTypeAndKeyDecideWhetherItShares) {
         if (auto* pLocal = dynamic_cast<CPlayLocalRecordBusiness*>(&business))
             SetField(pLocal->m_pszLocalFileName, file);
         CStreamInfo info;
-        EXPECT_EQ(CStreamInfo::FromBusiness(business, info), 0u);
+        EXPECT_EQ(hub.ConvertBusiness2StreamInfo(business, info), 0u);
         return info;
     };
     const struct {
@@ -94,7 +96,8 @@ TEST_F(Hub, TheNewBusinessesTypeAndKeyDecideWhetherItShares) {
         {key(0x73, 1, 1, "a"), key(0x83, 1, 1, "a"), true}, {key(0x73, 1, 1, "a"), key(0x83, 1, 1, "b"), false},
     };
     for (const auto& entry : cases) {
-        EXPECT_EQ(entry.running.Compare(entry.candidate), entry.shares) << "case " << &entry - cases;
+        EXPECT_EQ(entry.running.Compare(entry.candidate, 1, enIngressBaseType), entry.shares)
+            << "case " << &entry - cases;
     }
 }
 
@@ -222,15 +225,17 @@ TEST_F(Hub, ARecordingHoldsThePlaybackThatItRecordsAndEndsWithIt) {
     EXPECT_THAT(Reports(NOTIFY_TYPE_STREAM_REQUEST),
                 ElementsAre(Words{live.m_lBusinessID, 0, 0}, Words{playback.m_lBusinessID, 0, 0},
                             Words{playback.m_lBusinessID, 1, 0}));
-    EXPECT_THAT(Reports(NOTIFY_TYPE_RECORD_PROGRESS), Each(ElementsAre(playback.m_lBusinessID, testing::_)));
+    // The recording hears of the playback's progress under its own inner ID.
+    EXPECT_THAT(
+        Reports(NOTIFY_TYPE_RECORD_PROGRESS),
+        Each(ElementsAre(testing::AnyOf(playback.m_lBusinessID, playback.m_lBusinessID | 0x0F000000), testing::_)));
     EXPECT_THAT(FramesIn("a.tq8"),
                 testing::AllOf(CountsUp(), Each(Field(&sim::SyntheticFrame::number, testing::Lt(50u)))));
 }
 
 TEST_F(Hub, AFailedWriteIsReportedUnderItsOwnRecordingEvenAfterThatHasStopped) {
     static std::atomic<int> s_failedWrites = -1;
-    const MEDIA_TUNING before = g_mediaTuning;
-    g_mediaTuning.pfnWriteFile = [](int fd, const void* pData, size_t size, off_t offset) {
+    m_mediaTuning.pfnWriteFile = [](int fd, const void* pData, size_t size, off_t offset) {
         if (s_failedWrites < 0) return pwrite(fd, pData, size, offset);
         ++s_failedWrites;
         errno = EIO;
@@ -249,14 +254,12 @@ TEST_F(Hub, AFailedWriteIsReportedUnderItsOwnRecordingEvenAfterThatHasStopped) {
     }
     ASSERT_TRUE(Eventually([&] { return !Reports(NOTIFY_TYPE_ERROR).empty(); }));
     m_pStreamMgr->Exit();
-    g_mediaTuning = before;
     EXPECT_THAT(Reports(NOTIFY_TYPE_ERROR),
                 ElementsAre(Words{RAVO_ERROR_IEGRESS_WRITE_FAILED, first.m_lBusinessID | 0x0F000000}));
 }
 
 TEST_F(Hub, StatisticsNeverCrowdOutABrokenStream) {
-    const MEDIA_TUNING before = g_mediaTuning;
-    g_mediaTuning.ulStatisticsPeriodMs = 1;
+    m_mediaTuning.ulStatisticsPeriodMs = 1;
     std::vector<CVideoBusiness*> views;
     {
         const CAutoLock reportsStayQueued(m_bus);
@@ -268,7 +271,6 @@ TEST_F(Hub, StatisticsNeverCrowdOutABrokenStream) {
     EXPECT_TRUE(Hears(NOTIFY_TYPE_STREAM_STATUS, {views[0]->m_lBusinessID, STREAM_STATE_BROKEN}));
     EXPECT_GE(Reports(NOTIFY_TYPE_BASIC_MEDIA_INFO).size(), 200u);
     m_pStreamMgr->Exit();
-    g_mediaTuning = before;
 }
 
 TEST_F(Hub, ThePlatformsProgressReportReachesItsPlaybackAndIsAnswered) {

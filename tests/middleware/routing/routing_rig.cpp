@@ -63,7 +63,8 @@ CRoutingRig::~CRoutingRig() {
 
 uint32_t CRoutingRig::Boot(uint32_t functionType) {
     m_pStreamMgr = std::make_unique<CStreamMgr>(m_limits);
-    if (const uint32_t result = m_pStreamMgr->Init({&m_connMgr, &m_config, &m_timer, &m_bus}, functionType)) {
+    if (const uint32_t result =
+            m_pStreamMgr->Init({&m_connMgr, &m_config, &m_timer, &m_bus, &m_mediaTuning}, functionType)) {
         return result;
     }
     m_pStreamMgr->RegisterCallBack({CALLBACK_TYPE_UNIFY, OnNotify, this});

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "middleware/media/tuning.h"
 #include "middleware/routing/stream_mgr.h"
 #include "middleware/runtime/ini_config.h"
 #include "simulator/platform.h"
@@ -63,6 +64,7 @@ protected:
     CConnMgr m_connMgr;
     CQivTimer m_timer;
     ULX_MUTEX m_bus;
+    MEDIA_TUNING m_mediaTuning;
     REMOTE_DECODER_LIMITS m_limits{.ulRegisterScales = 60000, .ulIdleScales = 60000, .ulResponseMs = 60000};
     uint16_t m_listenPort = 0;
     uint32_t m_channelRefusal = 0;            ///< the answer to requests for a new channel

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 #include "middleware/runtime/ring_cache.h"
 #include "middleware/runtime/sync_queue.h"
@@ -138,4 +139,22 @@ TEST_F(Timer, ATriggerMayDestroyItself) {
     }
     Pass(10);
     EXPECT_EQ(destroyed, 2);
+}
+
+TEST_F(Timer, ASlowFiringDelaysTheLaterOnes) {
+    // A pass takes as long as its triggers: the period counts from the end of a slow firing.
+    std::vector<uint64_t> ticks;
+    struct CRecorder : ITrigger {
+        void onTrigger(void*, uint64_t tick, uint32_t) override {
+            if (ticks->empty()) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            ticks->push_back(tick);
+        }
+        std::vector<uint64_t>* ticks;
+    } recorder;
+    recorder.ticks = &ticks;
+    m_timer.registerTimer(&recorder, nullptr, 3, TIMER_PERIODIC);
+    Pass(12);
+    m_timer.cancelTimer(&recorder);
+    ASSERT_GE(ticks.size(), 3u);
+    for (size_t i = 1; i < ticks.size(); ++i) EXPECT_EQ(ticks[i] - ticks[i - 1], 3u) << i;
 }

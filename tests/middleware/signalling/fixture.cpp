@@ -75,6 +75,13 @@ uint32_t CStackTest::OnNotify(UNIFY_CALLBACK_PARAM* pParam, void* pUserData) {
     CByteWriter(body).Bytes({static_cast<const uint8_t*>(pParam->pNotifyInfo), pParam->ulNotifyInfoLen});
     if (pParam->ulNotifyType == NOTIFY_TYPE_ASYNC_RECORD || pParam->ulNotifyType == NOTIFY_TYPE_ASYNC_EVENT_RECORD) {
         const auto* pList = NotifyBody<ASYNC_RECORD_LIST_INFO>(*pParam);
+        if (pList->ulResult == RAVO_OK) {
+            // An answer, even an empty one, comes in a whole result block, zeroed behind its entries.
+            EXPECT_NE(pList->pData, nullptr);
+            if (!pList->pData) return 0;
+            const std::span block(+pList->pData, RAVO_ANSWER_BUFFER_SIZE);
+            EXPECT_TRUE(std::ranges::all_of(block.subspan(pList->ulRealLen), [](uint8_t byte) { return byte == 0; }));
+        }
         CByteWriter(body).Bytes({+pList->pData, +pList->ulRealLen});
     }
     const std::scoped_lock lock(test.m_mutex);

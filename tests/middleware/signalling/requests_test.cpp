@@ -137,8 +137,9 @@ TEST_F(Requests, OnlyWritableParametersAreSent) {
                               .usParamType = {0x1001, 0x2001, 0x1008, 0x9003, 0x9001}};
     SetField(info.szDeviceID, CAMERA);
     EXPECT_EQ(m_stack->SetDeviceParamter(info), 0u);
+    // Codes that cannot be set are left out of the count too, so that it says what follows.
     EXPECT_EQ(Slice(Sent(sim::SET_PARAMETERS), 48),
-              CWriter().Raw(Hex("05  0110 05 09000000")).Zeros(7 + 3).Raw(Hex("0190 04")).Text("Gate", 30).Take());
+              CWriter().Raw(Hex("02  0110 05 09000000  0190 04")).Text("Gate", 30).Take());
 
     std::ranges::fill(info.stConfig.szDeviceDescription, 'd');
     for (size_t i = 0; i < 255; ++i) info.usParamType[i] = DEVICE_PARAM_DESCRIPTION;

@@ -67,7 +67,7 @@ TEST_F(Session, LoginSendsTheDigestThenAHeartbeatAndLogsNoSecret) {
 
     StopLogModule();
     const std::string log = FileContent(folder / "ravo.log");
-    EXPECT_THAT(log, HasSubstr("Login End. Result is 0x0000."));
+    EXPECT_THAT(log, HasSubstr("Login End.Reslut is 0x0000."));
     for (const std::string& secret : {digest, std::string("swordfish"), std::string("SESSION0")}) {
         EXPECT_THAT(log, Not(HasSubstr(secret)));
     }
@@ -92,7 +92,27 @@ TEST_F(Session, LoginAnswerMayComeByteByByteAndListsOnlyWholeAccessNodes) {
     EXPECT_STREQ(m_accessNodes[1].AccessDesc, "far");
 }
 
+/// The log of what a test runs while it lives, as support staff would read it.
+class CRunLog {
+public:
+    CRunLog() {
+        SetLogPath((m_folder / "ravo.log").string());
+        SetLogLevel(LOG_LEVEL_INFO);
+        EXPECT_TRUE(StartLogModule());
+    }
+    ~CRunLog() { StopLogModule(); }
+
+    std::string Read() {
+        StopLogModule();
+        return FileContent(m_folder / "ravo.log");
+    }
+
+private:
+    const CTempDir m_folder;
+};
+
 TEST_F(Session, FailedLoginsLeaveItLoggedOutOnOneConnection) {
+    CRunLog runLog;
     const std::pair<sim::Fault, uint32_t> cases[] = {
         {{.refuse = 0x1202}, 0x1202}, {{.refuse = 0}, 0x6001}, {{.truncate = 27}, 0x6001}};
     for (const auto& [fault, result] : cases) {
@@ -103,6 +123,14 @@ TEST_F(Session, FailedLoginsLeaveItLoggedOutOnOneConnection) {
     m_platform.SetFault(sim::LOGIN, {});
     EXPECT_EQ(Login(), 0u);
     EXPECT_EQ(m_platform.LinksAccepted(), 1u);
+
+    const std::string log = runLog.Read();
+    EXPECT_THAT(log, testing::ContainsRegex("Standard Error Resp. TransNum is 0x[0-9A-F]{4}. "
+                                            "RequestMsgType is 0x1100. ErrCode is 0x1202."));
+    EXPECT_THAT(log, HasSubstr("Login End.Reslut is 0x1202."));
+    // A refused request's lines name the request's own place, not the helper that sent it.
+    EXPECT_THAT(log, testing::ContainsRegex("access_stack_requests.cpp:[0-9]+[|][^]]*[]] +QueryUserPTZAuth End. Has "
+                                            "Not Logined."));
 }
 
 TEST_F(Session, CredentialsGoToTheServerThatTheLoginNames) {
@@ -203,13 +231,64 @@ TEST_F(Session, ServerThatStopsReadingIsALostLink) {
     EXPECT_EQ(Untaken(NOTIFY_TYPE_ERROR), 0u);
 }
 
+/// A line of the log at its level, from the file that writes it.
+testing::Matcher<std::string> LogLine(std::string_view level, std::string_view file, std::string_view text) {
+    const auto quoted = [](std::string_view raw) {
+        std::string escaped;
+        for (const char c : raw) {
+            if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) escaped += '\\';
+            escaped += c;
+        }
+        return escaped;
+    };
+    return testing::ContainsRegex(Format("\\[ *%s\\| *%s:[0-9]+\\|[^]]*\\] *%s", std::string(level).c_str(),
+                                         quoted(file).c_str(), quoted(text).c_str()));
+}
+
+TEST_F(Session, TheLogTellsOfUnansweredRequestsLateAnswersAndALostLink) {
+    CRunLog runLog;
+    Restart({.answerWait = 1s, .ulAsyncCheckScales = 1});
+    ASSERT_EQ(Login(), 0u);
+
+    m_platform.SetFault(sim::START_LIVE, {.hold = true});
+    m_platform.SetFault(sim::GET_DEVICE_LIST, {.hold = true});
+    auto live = With(&REAL_VIDEO_CHANNEL_INFO::szCameraID, CAMERA);
+    EXPECT_EQ(m_stack->StartRealVideoChannel(live), 0x6005u);
+    EXPECT_EQ(ListDevices(false), 0u);
+    Take(NOTIFY_TYPE_DEVICE_LIST);
+    m_platform.ReleaseAnswers();
+    EXPECT_EQ(Untaken(NOTIFY_TYPE_DEVICE_LIST), 0u);
+
+    m_platform.CutLinks();
+    Take(NOTIFY_TYPE_ERROR);
+    EXPECT_EQ(m_stack->StopRealVideoChannel(1), 0x6007u);
+
+    const std::string log = runLog.Read();
+    EXPECT_THAT(
+        log, LogLine("ERROR", "media_stack.cpp", "CKroMediaStack::StartRealVideoChannel(),WaitRespTimeout!(0x4006)"));
+    EXPECT_THAT(log,
+                LogLine("ERROR", "media_stack.cpp", "CKroMediaStack::StartRealVideoChannel() End,The Result:0x6005"));
+    EXPECT_THAT(log, LogLine("WARNING", "message_mgr.cpp", "AsyncTimeOutCheck In. ASyncResp of TransNum(0x"));
+    EXPECT_THAT(log, LogLine("WARNING", "message_mgr.cpp", "HandleResp End. Invalid Msg. TransNum is 0x"));
+    EXPECT_THAT(log, LogLine("WARNING", "tcp_conn_task.cpp",
+                             "In CTcpConnTask::RecvTask. Recv Data Result less than 0, Disconnect."));
+    EXPECT_THAT(log, LogLine("ERROR", "media_stack.cpp",
+                             "CKroMediaStack::StopRealVideoChannel(),ULX_TRUE != m_bIsLogin, Is Not login!(0x4008)"));
+}
+
 TEST_F(Session, FourUnansweredHeartbeatsLoseTheSessionButNotTheNextOne) {
     Restart({.ulHeartBeatScales = 25});
+    CRunLog runLog;
     m_platform.SetFault(sim::HEARTBEAT, {.drop = true});
     ASSERT_EQ(Login(), 0u);
     EXPECT_EQ(Take(NOTIFY_TYPE_ERROR), LINK_LOST);
     ASSERT_TRUE(Eventually([&] { return m_platform.Links() == 0; }));
     EXPECT_EQ(m_platform.Count(sim::HEARTBEAT), 4u);
+    const std::string log = runLog.Read();
+    EXPECT_THAT(log, HasSubstr("CKroAccessStack::SendHeartBeat() End,m_lSendHeartCount:4"));
+    EXPECT_THAT(log, HasSubstr("CKroAccessStack::SendHeartBeat()Start checkHeartBeat,The SendHeartCount:4"));
+    EXPECT_THAT(log, HasSubstr("CKroAccessStack::CheckHeartBeat(),NO heartBeat from Server,ReportError!"));
+    EXPECT_THAT(log, HasSubstr("CKroAccessStack::ReportError() StartError Code:24590!"));
 
     ASSERT_EQ(Login(), 0u);
     Sent(sim::HEARTBEAT, 8);

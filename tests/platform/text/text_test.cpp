@@ -28,6 +28,17 @@ TEST(Text, NeverCutsOrMatchesInsideACharacter) {
     EXPECT_EQ(FieldText(field), text);
 }
 
+TEST(Text, FoldsTrimsAndSkipsByCharacter) {
+    EXPECT_EQ(FoldCase(Utf8ToGbk("A丄B")), Utf8ToGbk("a丄b"));  // the trail byte of 丄 is 'A'
+    EXPECT_EQ(TrimBlanks(" \t a b\r\n"), "a b");
+    EXPECT_EQ(TrimBlanks(" \n "), "");
+    std::string_view rest = "<a><b>c";
+    EXPECT_TRUE(SkipPast(rest, "<b>"));
+    EXPECT_EQ(rest, "c");
+    EXPECT_FALSE(SkipPast(rest, "<b>"));
+    EXPECT_EQ(rest, "c");
+}
+
 TEST(Text, XmlEscapingRoundTrips) {
     EXPECT_EQ(XmlEscape("<a b=\"&lt;\">"), "&lt;a b=&quot;&amp;lt;&quot;&gt;");
     EXPECT_EQ(XmlUnescape("&amp;lt; &quot; &x; &"), "&lt; \" &x; &");

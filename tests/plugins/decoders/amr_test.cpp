@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <random>
 
 #include "plugins/decoders/gorsk/amr_codec.h"
 
@@ -125,4 +126,36 @@ TEST(Amr, AfterHomingOnlyTheSpectrumAndFirstSubframeAreCompared) {
         }
         EXPECT_EQ(significant, FIRST_PART[mode]) << mode;
     }
+}
+
+namespace {
+
+/// The bits whose change can be heard within the first subframe that follows random frames.
+std::bitset<244> HeardInFirstSubframe(int mode, int trials) {
+    constexpr size_t COUNTS[] = {95, 103, 118, 134, 148, 159, 204, 244};
+    std::minstd_rand random;
+    std::bitset<244> mask;
+    for (int trial = 0; trial < trials; ++trial) {
+        std::array<AMR_FRAME, 2> frames{{{mode}, {mode}}};
+        for (AMR_FRAME& frame : frames) {
+            for (size_t i = 0; i < COUNTS[mode]; ++i) frame.bits[i] = random() & 0x100;
+        }
+        const auto hear = [&](const std::bitset<244>& flipped) {
+            CAmrDecoder decoder;
+            if (!decoder.Reset()) return AmrSpeech{};
+            decoder.Synthesise(frames[0]);
+            return decoder.Synthesise({mode, true, frames[1].bits ^ flipped});
+        };
+        const AmrSpeech plain = hear({});
+        for (size_t i = 0; i < COUNTS[mode]; ++i) {
+            mask[i] = mask[i] || !std::equal(&plain[0], &plain[40], hear(std::bitset<244>().set(i)).begin());
+        }
+    }
+    return mask;
+}
+}  // namespace
+
+TEST(Amr, FirstPartMasksAreTheBitsHeardInTheFirstSubframe) {
+    for (int mode = 0; mode < AMR_FRAME::SID; ++mode)
+        EXPECT_EQ(AMR_FRAME::FirstPartMask(mode), HeardInFirstSubframe(mode, 6)) << mode;
 }

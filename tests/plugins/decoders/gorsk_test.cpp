@@ -138,6 +138,22 @@ TEST(Gorsk, StopEndsTheWaitForAPicturesTurn) {
     queue.Close();
 }
 
+TEST(Gorsk, AQueueThatFillsUpEndsTheWaitForAPicturesTurn) {
+    // A paced decoder never makes the middleware wait for room.
+    CFrameQueue<int> queue;
+    queue.Open();
+    std::atomic<bool> isWaiting = false, isDone = false;
+    std::jthread pacing([&] {
+        isWaiting = true;
+        EXPECT_TRUE(queue.Pause(std::chrono::steady_clock::now() + std::chrono::hours(1), 3));
+        isDone = true;
+    });
+    ASSERT_TRUE(Eventually([&] { return isWaiting.load(); }));
+    for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(queue.Push(frame));
+    EXPECT_TRUE(Eventually([&] { return isDone.load(); }));
+    queue.Close();
+}
+
 TEST(Gorsk, KeepsItsLastError) {
     CPlugin gorsk("gorsk");
     const auto error = [&](int32_t result) { return result == -1 ? CALL(gorsk, GetDecoderError) : 0; };

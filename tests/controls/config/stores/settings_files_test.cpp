@@ -36,19 +36,26 @@ protected:
 
 TEST(IniFile, MatchesWholeNamesAndKeepsOtherLines) {
     const std::string name = Utf8ToGbk("慮");
+    const std::string longLine = "long=" + std::string(400, 'v') + "\n";  // beyond what a line was read as
     const std::string text =
-        "before\n[CAG10]\nk=10\n[[ CAG1 =7] tail\nxk=0\n k = 2=3 \nab\n\n# note\n[" + name + "]\nx=a]b";
+        "before\n[CAG10]\nk=10\n" + longLine + "[[ CAG1 =7] tail\nxk=0\n k = 2=3 \nab\n\n# note\n[" + name + "]\nx=a]b";
     CIniFile file("unused");
     file.Parse(text);
     EXPECT_EQ(file.Text(), text);
-    EXPECT_EQ(file.GetKey("CAG1", "", "k")->value, " 2=3");
+    // Names are compared as they are written, blanks beside the sign included.
+    EXPECT_EQ(file.GetKey(" CAG1 ", "", "k ")->value, " 2=3");
+    EXPECT_EQ(file.GetKey(" CAG1 ", "", "k"), nullptr);
     EXPECT_EQ(file.GetKey(name, "", "x")->value, "a]b");
-    EXPECT_NE(file.FindSection("CAG1", "7"), nullptr);
-    EXPECT_EQ(file.FindSection("CAG1", "8"), nullptr);
+    EXPECT_NE(file.FindSection(" CAG1 ", "7"), nullptr);
+    EXPECT_EQ(file.FindSection(" CAG1 ", "8"), nullptr);
+    EXPECT_EQ(file.FindSection("CAG1", ""), nullptr) << "neither CAG10 nor \" CAG1 \" is CAG1";
 
-    file.SetValue("CAG1", "", "n", "1");
+    file.SetValue(" CAG1 ", "", "n", "1");
+    file.SetValue(" CAG1 ", "", "k", "4");
     file.SetValue("CAG", "5", "k", "2");
-    EXPECT_EQ(file.Text(), "before\n[CAG10]\nk=10\n[[ CAG1 =7] tail\nxk=0\n k = 2=3 \nn=1\nab\n\n# note\n[" + name +
+    EXPECT_EQ(file.GetKey("CAG10", "", "long")->value, std::string(400, 'v'));
+    EXPECT_EQ(file.Text(), "before\n[CAG10]\nk=10\n" + longLine +
+                               "[[ CAG1 =7] tail\nxk=0\n k = 2=3 \nn=1\nk=4\nab\n\n# note\n[" + name +
                                "]\nx=a]b\n[CAG=5]\nk=2\n");
 }
 

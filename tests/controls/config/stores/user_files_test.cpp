@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include "controls/config/stores/loaded_settings.h"
 #include "controls/config/stores/parsing.h"
@@ -199,8 +200,23 @@ TEST_F(Export, NoticesAlteredFiles) {
         {"20240630235958" + record, 0, "FiledIsDestroy"},
     };
     for (const auto& [text, delay, result] : cases) {
-        EXPECT_EQ(loaded.ParseExport(scrambler.Scramble(text), then + delay), result) << text;
+        EXPECT_EQ(loaded.ParseExport(scrambler.Scramble(text), {std::chrono::seconds(then + delay)}), result) << text;
     }
+}
+
+TEST_F(Export, RefusesACopyThatKeptTheLastWriteOfItsOriginal) {
+    ASSERT_EQ(ExportTo("a", file), 0);
+    struct statx status {};
+    ASSERT_EQ(statx(AT_FDCWD, file.c_str(), 0, STATX_BTIME, &status), 0);
+    if (!(status.stx_mask & STATX_BTIME)) GTEST_SKIP() << "this file system keeps no birth time";
+    const auto writtenAt = [&](int64_t afterBirth) {
+        const timespec times[] = {{0, UTIME_OMIT}, {status.stx_btime.tv_sec + afterBirth, 0}};
+        return utimensat(AT_FDCWD, file.c_str(), times, 0) == 0;
+    };
+    ASSERT_TRUE(writtenAt(-10));  // as a copy made 10 s after its original was written
+    EXPECT_EQ(loaded.LoadExport(file), "FiledIsMondify");
+    ASSERT_TRUE(writtenAt(1));
+    EXPECT_EQ(loaded.LoadExport(file), "a");
 }
 
 TEST_F(Export, LoadsOnlyWholeStoresOfLimitedSize) {

@@ -44,6 +44,8 @@ TEST_F(MyGroups, AddsEachCameraOnceAndReportsTheRest) {
     EXPECT_EQ(tree.SaveMyGroupInfo(), List({day, Saved("a", "1", "a", 33), Saved("a", "1", "twin", 33, 1),
                                             Saved("v", "1", "v", 34), Saved("u", "1", "u", 33)}));
     EXPECT_EQ(Outline(), "Mine[Day[a twin v u]]");
+    tree.SetSortRule(1);
+    EXPECT_EQ(Outline(), "Mine[Day[a twin u v]]") << "equal IDs stay, in the order in which they came";
 }
 
 TEST_F(MyGroups, FollowsStatusByPlatformAndId) {

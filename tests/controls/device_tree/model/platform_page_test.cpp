@@ -79,9 +79,20 @@ TEST(PlatformPage, RefreshTreeMakesWayForANewFirstList) {
     EXPECT_EQ(tree.GetDeviceStatus(1, "old"), 514);
     tree.Events();
 
+    // Clicks on the new list go unreported until it has been shown whole.
+    const auto click = [&] {
+        tree.SetItemSelected(1, "new");
+        tree.Page(1).OnTreeClickMsg(CDeviceTreePage::TREE_CLICK);
+    };
+    tree.handler = [&](std::string_view event, const EventArguments&) {
+        if (event == "GetChildDeviceInfo") click();
+    };
     EXPECT_TRUE(tree.SetTreeData(1, List({Group("A"), Camera("new", "A"), Group("Z")})));
     EXPECT_THAT(tree.Events(), ElementsAre("GetChildDeviceInfo(1,2,Z)", "DisplayFinish(1)", "UnShowLoading()"));
     EXPECT_EQ(tree.Outline(1), "A(1/1)[new] Z(0/0)");
+    tree.handler = nullptr;
+    click();
+    EXPECT_THAT(tree.Events(), ElementsAre(testing::StartsWith("OnClickAll(1,")));
 }
 
 TEST(PlatformPage, ControlsShareTheirNodes) {
@@ -95,7 +106,7 @@ TEST(PlatformPage, ControlsShareTheirNodes) {
     first.reset();
     EXPECT_EQ(second.GetDeviceName(0, "B"), "renamed");
     EXPECT_TRUE(second.SetItemSelected(0, "B"));
-    second.Page().OnClick();
+    second.Page().OnTreeClickMsg(CDeviceTreePage::TREE_CLICK);
     EXPECT_THAT(second.Events(), ElementsAre("OnClickAll(0,34,1,8,B)"));
 }
 
@@ -178,21 +189,43 @@ TEST(PlatformPage, ADisplayModeHidesCamerasAndTakesThemBackInOrder) {
 
 // Order
 
-TEST(PlatformPage, EveryPageTakesTheSortRuleAlike) {
-    CTestTree tree(1, 2);
-    for (const int16_t platID : {0, 1}) {
-        tree.Feed({Group("R"), Camera("10", "R", "b"), Camera("02", "R", "c"), Camera("11", "R", "a")}, platID);
-    }
-    for (const auto& [type, outline] :
-         std::initializer_list<std::pair<int16_t, const char*>>{{3, "R[b c a]"},  // the first rule is only stored
-                                                                {3, "R[a b c]"},
-                                                                {4, "R[c b a]"},
-                                                                {2, "R[a b c]"},
-                                                                {0, "R[b c a]"},
-                                                                {1, "R[c b a]"}}) {
-        EXPECT_EQ(tree.SetSortRule(type), 0);
-        EXPECT_EQ(tree.Outline(0), outline) << type;
-        EXPECT_EQ(tree.Outline(1), outline) << type;
+TEST(PlatformPage, EachPageDecidesWhetherToSort) {
+    // The operator's tree rebuilds on every rule but the first; the others on every rule that follows one that
+    // leaves an order of arrival. Each page decides by the order that the page before it left.
+    struct Step {
+        int16_t type;
+        const char *first, *second;
+    };
+    const std::pair<int16_t, std::vector<Step>> cases[] = {
+        {0,
+         {{3, "bca", "abc"},
+          {3, "abc", "abc"},
+          {4, "cba", "cba"},
+          {0, "bca", "bca"},
+          {0, "bca", "bca"},
+          {1, "cba", "cba"}}},
+        {1,
+         {{3, "bca", "abc"},
+          {3, "abc", "abc"},
+          {2, "abc", "abc"},
+          {0, "bca", "abc"},
+          {1, "bca", "cba"},
+          {4, "cba", "cba"}}},
+    };
+    const auto names = [](std::string outline) {
+        std::erase_if(outline, [](char c) { return c < 'a' || c > 'c'; });
+        return outline;
+    };
+    for (const auto& [npage, steps] : cases) {
+        CTestTree tree(npage, 2);
+        for (const int16_t platID : {0, 1}) {
+            tree.Feed({Group("R"), Camera("10", "R", "b"), Camera("02", "R", "c"), Camera("11", "R", "a")}, platID);
+        }
+        for (const auto& [type, first, second] : steps) {
+            EXPECT_EQ(tree.SetSortRule(type), 0);
+            EXPECT_EQ(names(tree.Outline(0)), first) << npage << " " << type;
+            EXPECT_EQ(names(tree.Outline(1)), second) << npage << " " << type;
+        }
     }
 }
 
@@ -272,25 +305,26 @@ TEST(PlatformPage, AHandlerMayRebuildTheTreeDuringAnyEvent) {
 
 TEST(CheckBoxPage, CarriesChecksUpAndDown) {
     CTestTree tree(2);
-    tree.Feed(
-        {Group("A"), Group("U", "A"), Camera("1", "U", "東"), Camera("2", "U"), Camera("3", "A"), Group("L", "A")});
+    // A top-level node has a box once its children are known, a camera at the top level therefore never.
+    tree.Feed({Group("A"), Group("U", "A"), Camera("1", "U", "東"), Camera("2", "U"), Camera("3", "A"), Group("L", "A"),
+               Camera("T", "")});
     const auto toggle = [&](const char* id) {
         tree.Page().Tree().ToggleCheck(tree.Item(id));
         return tree.Outline();
     };
-    EXPECT_EQ(toggle("L"), "_A[_U{_東 _2} _3 L+]");
-    EXPECT_EQ(toggle("1"), "~A[~U{x東 _2} _3 L+]");
-    EXPECT_EQ(toggle("2"), "~A[xU{x東 x2} _3 L+]");
+    EXPECT_EQ(toggle("L"), "_A[_U{_東 _2} _3 L+] T");
+    EXPECT_EQ(toggle("1"), "~A[~U{x東 _2} _3 L+] T");
+    EXPECT_EQ(toggle("2"), "~A[xU{x東 x2} _3 L+] T");
     EXPECT_EQ(tree.GetMutiSelDeviceInfo(), "1,東,0|2,2,0|");
-    EXPECT_EQ(toggle("A"), "xA[xU{x東 x2} x3 L+]");
+    EXPECT_EQ(toggle("A"), "xA[xU{x東 x2} x3 L+] T");
 
     tree.Feed({Group("L"), Camera("4", "L")});
-    EXPECT_EQ(tree.Outline(), "~A[xU{x東 x2} x3 _L{_4}]");
+    EXPECT_EQ(tree.Outline(), "~A[xU{x東 x2} x3 _L{_4}] T");
     tree.SetItemCheckState(0, "3", 0);
     tree.SetItemCheckState(0, "4", 3);
     EXPECT_EQ(tree.GetMutiSelDeviceInfo(), "1,東,0|2,2,0|");
     EXPECT_TRUE(tree.ReSetTree(true));
-    EXPECT_EQ(tree.Outline(), "_A[_U{_東 _2} _3 _L{_4}]");
+    EXPECT_EQ(tree.Outline(), "_A[_U{_東 _2} _3 _L{_4}] T");
 }
 
 TEST(SubDevicePage, OpensCamerasAndReportsSelections) {

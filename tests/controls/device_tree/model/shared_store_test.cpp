@@ -60,12 +60,30 @@ TEST(SharedStore, LaysOutItsObjectsAsDocumented) {
     EXPECT_EQ(area.substr(208 + 192, 8), std::string("00\0\0\xD0\0\0\0", 8));
 }
 
+TEST(SharedStore, NamesEachAreaAfterTheFlagOfItsTime) {
+    const std::string first = TestFlag() + "a", second = TestFlag() + "b";
+    {
+        auto store = CSharedStore::GetInstance(first);
+        store->AddRecord(0, Record("A"));
+        ASSERT_EQ(CSharedStore::GetInstance(second), store) << "one store, whose directory keeps the first name";
+        store->AddRecord(1, Record("B"));
+        EXPECT_TRUE(exists(ObjectPath(first + "_0")));
+        EXPECT_TRUE(exists(ObjectPath(second + "_1")));
+        EXPECT_FALSE(exists(ObjectPath(first + "_1")));
+
+        CSharedStore other(first);  // as another process has it
+        EXPECT_EQ(other.FindRecord(1, "B")->Id(), "B");
+    }
+    EXPECT_EQ(CountObjects(first) + CountObjects(second), 0u) << "the last user removes the areas of either name";
+}
+
 TEST(SharedStore, TakesNoMoreThanFits) {
     CSharedStore store(TestFlag());
     for (size_t i = 0; i < 14'999; ++i) ASSERT_TRUE(store.AddRecord(0, Record(std::to_string(i))));
     EXPECT_FALSE(store.AddRecord(0, Record("one more")));
     EXPECT_TRUE(store.AddRecord(0, Record("7", "renewed")));
     EXPECT_EQ(store.FindArea(0), 14'999u);
+    EXPECT_EQ(store.FindRecord(0, "7")->Name(), "renewed") << "a record of the same ID and parent is replaced";
     EXPECT_FALSE(store.AddRecord(25, Record("x")));
     EXPECT_FALSE(store.AddRecord(-1, Record("x")));
 }

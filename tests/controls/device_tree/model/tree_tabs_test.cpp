@@ -31,7 +31,8 @@ TEST(TreeTabs, AnswersWithFailureCodesWhileThereIsNoPage) {
                                         tree.GetDeviceStatus(0, "A"), tree.SetSortRule(5)}),
                     ElementsAre(509, 509, 510, 511, 512, 512, 513, 514, 515));
         EXPECT_FALSE(tree.SearchDevice("a") || tree.SetMyGroupInfo(List({})) || tree.ReSetTree(true) ||
-                     tree.ChangeDeviceStatus(0, "A", 1) || tree.InternationTree(ENGLISH));
+                     tree.ChangeDeviceStatus(0, "A", 1));
+        EXPECT_EQ(tree.InternationTree(ENGLISH), round == 1) << "no page refuses it when there is none";
         EXPECT_EQ(tree.SelRootItem() + tree.GetMutiSelDeviceInfo() + tree.SaveMyGroupInfo() + tree.GetMUIDList(), "");
         EXPECT_TRUE(tree.Initialize(0, 0, true, true, TestFlag()));
         tree.SelectTab(1);
@@ -63,8 +64,9 @@ TEST(Search, ListsTheCamerasOfThePlatformLastSearched) {
     CTestTree tree(0, 2);
     tree.InternationTree(ENGLISH);
     tree.SelectTab(1);
+    // A top-level camera is no result: only what lies below the top level is searched.
     tree.Feed({Group("A", "", "cameras"), Camera("1", "A", "cam01"), Camera("2", "A", "xcam"), Camera("3", "A", "cam"),
-               Device("4", "A", "cam mic", 8, 9, "0x21")},
+               Device("4", "A", "cam mic", 8, 9, "0x21"), Camera("5", "", "cam top")},
               1);
     const auto search = [&](const char* condition) {
         EXPECT_TRUE(tree.SearchDevice(condition));
@@ -89,22 +91,30 @@ TEST(Search, ListsTheCamerasOfThePlatformLastSearched) {
     EXPECT_FALSE(tree.SearchDevice("cam"));
 }
 
-TEST(Search, WithoutItsTabLeavesThePageShown) {
+TEST(Search, WithoutItsTabRunsAndHidesThePages) {
     CTestTree tree{std::filesystem::path()};
     tree.Initialize(2, 0, false, false, TestFlag());
+    EXPECT_TRUE(tree.SearchDevice("cam"));
+    EXPECT_EQ(tree.CurrentTab(), CTreeTabs::NO_TAB);
+    EXPECT_EQ(tree.GetMutiSelDeviceInfo() + tree.SelRootItem(), "") << "no platform tab is current";
     EXPECT_FALSE(tree.SearchDevice("cam"));
-    EXPECT_EQ(tree.CurrentTab(), 0u);
+    tree.SelectTab(0);
+    EXPECT_THAT(tree.Events(), ElementsAre("ChangePlat(0)"));
     EXPECT_EQ(tree.SetSortRule(2), 515);
 }
 
-TEST(TreeTabs, MarksACameraBoldWhereverItShows) {
+TEST(TreeTabs, MarksACameraBoldWhereverItShowsFirst) {
     CTestTree tree;
-    tree.Feed({Group("A"), Camera("cam", "A")});
+    tree.Feed({Group("A"), Camera("cam", "A"), Group("B"), Camera("CAM", "B")});
     tree.SetMyGroupInfo(List({Saved("1", "", "g"), Saved("cam", "1", "cam")}));
     tree.SearchDevice("");
     EXPECT_FALSE(tree.SetDeviceBrightly(0, "absent", true));
-    EXPECT_TRUE(tree.SetDeviceBrightly(0, "CAM", true));
-    for (const int page : {0, PLAT_ID_MY_GROUP, PLAT_ID_SEARCH}) EXPECT_TRUE(tree.Item("cam", page).bright) << page;
+    EXPECT_TRUE(tree.SetDeviceBrightly(0, "Cam", true));
+    // IDs are matched in any case, and only the first item that matches is marked.
+    EXPECT_TRUE(tree.Item("cam").bright);
+    EXPECT_FALSE(tree.Item("CAM").bright);
+    EXPECT_TRUE(tree.Item("cam", PLAT_ID_MY_GROUP).bright);
+    EXPECT_NE(tree.Item("cam", PLAT_ID_SEARCH).bright, tree.Item("CAM", PLAT_ID_SEARCH).bright);
 }
 
 TEST(AnalogMatrix, ShowsTheUnitsAndReportsRepeats) {

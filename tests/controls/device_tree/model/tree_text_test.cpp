@@ -52,7 +52,7 @@ TEST(TreeText, NoNameCanReachAnotherField) {
     EXPECT_EQ(cut.records.at(0).DeviceType(), 12);
 }
 
-TEST(TreeText, SearchesAndFoldsByCharacter) {
+TEST(TreeText, SearchesByCharacter) {
     // In GBK 東 ends in '|', 丄 in 'A' and 乤 in 'a'.
     const struct {
         const char *name, *condition;
@@ -64,7 +64,6 @@ TEST(TreeText, SearchesAndFoldsByCharacter) {
     for (const auto& [name, condition, matches] : cases) {
         EXPECT_EQ(MatchesCondition(Utf8ToGbk(name), Utf8ToGbk(condition)), matches) << name << " " << condition;
     }
-    EXPECT_EQ(FoldCase(Utf8ToGbk("A丄B")), Utf8ToGbk("a丄b"));
 }
 
 TEST(TreeText, GroupNames) {
