@@ -5,15 +5,21 @@
 namespace {
 
 bool CheckValidRDARegisterReq(const CRDARegisteReq& request) {
-    const auto refuse = [](const char* fault) {
-        LOG_ERROR("CRemoteDecoderReqProc::CheckValidRDARegisterReq,pRDARegisterReq->%s.", fault);
+    if (FieldText(request.m_szDecoderID).size() != RAVO_ID_LEN) {
+        LOG_ERROR("CRemoteDecoderReqProc::CheckValidRDARegisterReq,pRDARegisterReq->m_szDecoderID is invalid.");
         return false;
-    };
-    if (FieldText(request.m_szDecoderID).size() != RAVO_ID_LEN) return refuse("m_szDecoderID is invalid");
-    if (FieldText(request.m_szDecoderName).empty()) return refuse("m_szDecoderName is null");
+    }
+    if (FieldText(request.m_szDecoderName).empty()) {
+        LOG_ERROR("CRemoteDecoderReqProc::CheckValidRDARegisterReq,pRDARegisterReq->m_szDecoderName is null.");
+        return false;
+    }
     for (const auto& channel : request.m_stChannelsInfo.Channels()) {
         if (FieldText(channel.szChannelName).empty()) {
-            return refuse(Format("m_stChannelsInfo[%u].szChannelName is null", channel.usChannelNo).c_str());
+            LOG_ERROR(
+                "CRemoteDecoderReqProc::CheckValidRDARegisterReq,pRDARegisterReq->m_stChannelsInfo[%u]."
+                "szChannelName is null.",
+                channel.usChannelNo);
+            return false;
         }
     }
     return true;

@@ -168,9 +168,12 @@ bool CRemoteDecoderMgr::SendRDAPacket(const std::shared_ptr<CRDAPacket>& pPacket
 }
 
 void CRemoteDecoderMgr::CCheckHeartBeatTrigger::onTrigger(CDecoderMgrEventQ& events) {
-    LOG_INFO("put check heartbeat event(type %d) to event quene sucess ", DECODER_MGR_EVENT_CHECK_HEARTBEAT);
-    if (events.pushBackEv({DECODER_MGR_EVENT_CHECK_HEARTBEAT}) != ULX_OK) {
-        LOG_WARNING("CCheckHeartBeatTrigger::onTrigger, pushBackEv fail, EventType(%d)",
+    uint32_t ulEventNo = 0;
+    if (events.pushBackEv({DECODER_MGR_EVENT_CHECK_HEARTBEAT}, &ulEventNo) == ULX_OK) {
+        LOG_INFO("put check heartbeat event(0x%x, type %d) to event quene sucess ", ulEventNo,
+                 DECODER_MGR_EVENT_CHECK_HEARTBEAT);
+    } else {
+        LOG_WARNING("CCheckHeartBeatTrigger::onTrigger, pushBackEv fail, Event(0x%x), EventType(%d)", ulEventNo,
                     DECODER_MGR_EVENT_CHECK_HEARTBEAT);
     }
 }
