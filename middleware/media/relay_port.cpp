@@ -101,8 +101,9 @@ void CRelayPort::CNetEgressTcpConnHandle::handle_recv() {
 
 int32_t CRelayPort::CNetEgressTcpSerHandle::handle_accept(const CNetworkAddr& peer, CTcpConnHandle*& pConnHandle) {
     if (peer.m_lIpAddr != m_port.m_ulDecoderIP) {
-        LOG_WARNING("CNetEgressTcpSerHandle::handle_accept Refused IP=%s,Port=%d", peer.IpText().c_str(),
-                    peer.HostPort());
+        // Anyone may knock as often as he likes.
+        LOG_LIMITED(LOG_LEVEL_WARNING, "CNetEgressTcpSerHandle::handle_accept Refused IP=%s,Port=%d",
+                    peer.IpText().c_str(), peer.HostPort());
         return RAVO_ERROR_IEGRESS_REG_UDP_FAILED;
     }
     LOG_INFO("CNetEgressTcpSerHandle::handle_accept IP=%s,Port=%d", peer.IpText().c_str(), peer.HostPort());

@@ -66,8 +66,15 @@ TEST_F(Relay, AnIdleUdpRelayEchoesTheRequest) {
 }
 
 TEST_F(Relay, BadConnectionsDoNotKeepTheDecoderOut) {
+    CRunLog log;
     Start(SOCK_STREAM);
-    EXPECT_THAT(CRawSocket(SOCK_STREAM, "127.0.0.2").Connect(port).Send(REQUEST).Receive(), IsEmpty());
+    constexpr size_t STRANGERS = 50;
+    for (size_t i = 0; i < STRANGERS; ++i) {
+        EXPECT_THAT(CRawSocket(SOCK_STREAM, "127.0.0.2").Connect(port).Send(REQUEST).Receive(), IsEmpty());
+    }
+    // A stranger who knocks on and on cannot fill the log.
+    EXPECT_THAT(LinesWith(log.Read(), "handle_accept Refused IP=127.0.0.2").size(),
+                testing::AllOf(testing::Gt(0u), testing::Lt(STRANGERS / 2)));
     EXPECT_THAT(CRawSocket(SOCK_STREAM).Connect(port).Send(Bytes(40)).Receive(), IsEmpty());
     CRawSocket(SOCK_STREAM).Connect(port);
     std::vector<CRawSocket> unfinished;
