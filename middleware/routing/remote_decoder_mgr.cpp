@@ -96,7 +96,7 @@ std::optional<uint32_t> CRemoteDecoderMgr::GetDecoderIP(const CBusiness& busines
 
 uint32_t CRemoteDecoderMgr::InitBusiness(const CBusiness& business) {
     const auto* const pVideo = dynamic_cast<const CVideoBusiness*>(&business);
-    if (!pVideo) return RAVO_ERROR_NULL_POINTER;
+    if (!pVideo) return LOG_ERROR("pVideoBusiness is NULL"), RAVO_ERROR_NULL_POINTER;
     auto request = StreamRequest<CRDAInitBusinessReq>(*pVideo);
     SetField(request.m_szLensID, FieldText(business.m_pszCameraID));
     return Request(request, business);
@@ -104,7 +104,7 @@ uint32_t CRemoteDecoderMgr::InitBusiness(const CBusiness& business) {
 
 uint32_t CRemoteDecoderMgr::StartBusiness(const CBusiness& business) {
     const auto* const pVideo = dynamic_cast<const CVideoBusiness*>(&business);
-    if (!pVideo) return RAVO_ERROR_NULL_POINTER;
+    if (!pVideo) return LOG_ERROR("pVideoBusiness is NULL"), RAVO_ERROR_NULL_POINTER;
     auto request = StreamRequest<CRDAStartBusinessReq>(*pVideo);
     // The channel is not open yet, so this reads "0.0.0.0". The stream is at the address that the decoder dialled.
     SetField(request.m_szSendMediaIP, CNetworkAddr{pVideo->m_ulServerIP}.IpText());
@@ -138,15 +138,15 @@ uint32_t CRemoteDecoderMgr::Request(CRDAMsg& request, const CBusiness& business)
     }
     request.m_stMsgHead.PackID = ++m_usTransNo;
     const auto pPacket = m_packets.GetRDAPacket(pConn, request.m_stMsgHead, m_protStack.EncodeMsg(request));
-    if (!pPacket) return RAVO_ERROR_RD_NO_PACKET;
+    if (!pPacket) return LOG_ERROR("get RDAPacket fail"), RAVO_ERROR_RD_NO_PACKET;
     CRDAProtStack::Print(request);
     if (!SendRDAPacket(pPacket)) {
         m_packets.ReleaseRDAPacket(pPacket);
-        return RAVO_ERROR_RD_SEND;
+        return LOG_ERROR("SendRDAPacket(put send event into eventqueue) fail"), RAVO_ERROR_RD_SEND;
     }
 
     const std::vector<uint8_t> received = m_packets.WaitReadPacketEv(pPacket, m_limits.ulResponseMs);
-    if (received.empty()) return RAVO_ERROR_RD_NO_RESPONSE;
+    if (received.empty()) return LOG_ERROR("wait read packet event failed"), RAVO_ERROR_RD_NO_RESPONSE;
     auto pResponse = m_protStack.DecodeMsg(received);
     if (!pResponse) return RAVO_ERROR_UNSPECIFIED;
     CRDAProtStack::Print(*pResponse);
