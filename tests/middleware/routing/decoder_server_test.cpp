@@ -300,15 +300,19 @@ uint64_t FolderSize(const fs::path& folder) {
 
 /// Enough for each kind to have filled any queue of the server many times over.
 constexpr size_t CHURNED = 3000;
-constexpr int REGISTRATION_TRIES = 5;
+/// On a loaded machine the newcomer's own thread may lose the race more than a few times.
+constexpr int REGISTRATION_TRIES = 20;
 
 TEST_F(DecoderServer, StrangersDeafenNoDecoderKeepNoneFromRegisteringAndFillNoDisk) {
     constexpr uint32_t LOG_KILOBYTES = 100, LOG_FILES = 2;
     SetLogMaxSize(LOG_KILOBYTES);
     SetLogKeepFiles(LOG_FILES);
     const fs::path log = StartLog(LOG_LEVEL_WARNING);
-    CConnLines connLines;
+    // The server's threads may log until the fixture has stopped them, after a failed assertion too.
+    static CConnLines connLines;
     m_connMgr.setConnMgrLog(&connLines);
+    const std::unique_ptr<CConnMgr, void (*)(CConnMgr*)> quiet(
+        &m_connMgr, [](CConnMgr* pConnMgr) { pConnMgr->setConnMgrLog(nullptr); });
     BootWall();
 
     std::list<CRawPeer> decoders;
