@@ -119,6 +119,7 @@ uint32_t CControlBus::LoadConfiguration() {
     m_pCINIConfig = std::move(config);
 
     if (const auto level = ReadSetting("LOG_CFG", "LogLM", 10)) SetLogLevel(static_cast<int32_t>(*level));
+    if (const auto kept = ReadSetting("LOG_CFG", "LogKeepFiles", 10)) SetLogKeepFiles(*kept);
     SetLogPath((base / "logs" / (name + ".log")).native());
     m_bOwnsLog = StartLogModule();
     m_ulFunctionType = ReadSetting("FUNTIONTYPE_CFG", "FunctionType", 16).value_or(0);

@@ -36,14 +36,12 @@ uint32_t CLocalPlaybackIngress::Release() {
     return RAVO_OK;
 }
 
-uint32_t CLocalPlaybackIngress::OpenFile() {
-    if (!m_pFile) return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CLocalPlaybackIngress m_pFile is NULL");
-    const uint32_t ulResult = m_pFile->Open({.path = m_strFilePath, .pINIConfig = m_pINIConfig});
-    if (ulResult != RAVO_OK) LOG_ERROR("CLocalPlaybackIngress OpenFile Failed,ErrorCode=0x%04x", ulResult);
-    return ulResult;
+TQ8_FILE_INIT_PARAM CLocalPlaybackIngress::InitTQ8FileParam() const {
+    return {.path = m_strFilePath, .pINIConfig = m_pINIConfig};
 }
 
 uint32_t CLocalPlaybackIngress::ParseRecordFile(const CBusiness& business, RECORD_FILE_INFO& fileInfo) {
+    if (!m_pFile) return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CLocalPlaybackIngress::ParseRecordFile m_pFileis NULL");
     const auto* pRecord = dynamic_cast<const CPlayLocalRecordBusiness*>(&business);
     if (!pRecord) {
         return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CLocalPlaybackIngress::ParseRecordFilepRecordBusiness is NULL");
@@ -55,7 +53,10 @@ uint32_t CLocalPlaybackIngress::ParseRecordFile(const CBusiness& business, RECOR
 
     StopIngress();
     m_strFilePath = FieldText(pRecord->m_pszLocalFileName);
-    if (const uint32_t ulResult = OpenFile()) return ulResult;
+    if (const uint32_t ulResult = m_pFile->Open(InitTQ8FileParam())) {
+        return MEDIA_FAIL(ulResult, "CLocalPlaybackIngress::ParseRecordFile OpenFile Failed,ErrorCode=0x%04x",
+                          ulResult);
+    }
     if (const uint32_t ulResult = m_pFile->ParseFile(fileInfo)) {
         return MEDIA_FAIL(RAVO_ERROR_IEGRESS_PARSE_FAILED,
                           "CLocalPlaybackIngress::ParseRecordFile ParseFailed,ErrorCode=0x%04x", ulResult);
@@ -69,9 +70,12 @@ uint32_t CLocalPlaybackIngress::ParseRecordFile(const CBusiness& business, RECOR
 
 uint32_t CLocalPlaybackIngress::StartIngress(const CBusiness& business) {
     if (m_bRunning) return RAVO_OK;
+    if (!m_pFile) return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CLocalPlaybackIngress::StartIngressm_pFile is NULL");
     m_hPlaybackThread.Join();
     m_ulBusinessID = business.m_lBusinessID;
-    if (const uint32_t ulResult = OpenFile()) return ulResult;
+    if (const uint32_t ulResult = m_pFile->Open(InitTQ8FileParam())) {
+        return MEDIA_FAIL(ulResult, "CLocalPlaybackIngress::StartIngress Open FileFailed,ErrorCode=0x%04x", ulResult);
+    }
 
     m_bRunning = true;
     m_pacer.Start();
@@ -89,6 +93,7 @@ uint32_t CLocalPlaybackIngress::StopIngress() {
 }
 
 uint32_t CLocalPlaybackIngress::PlayRecordControl(const RAVO_PLAYBACK_COMMAND& command) {
+    if (command.ucOperCode == RAVO_PLAYBACK_OPERCODE_STEP) m_ulPlayInterval = command.ulOperParam;
     m_pacer.Apply(command);
     LOG_INFO("CLocalPlaybackIngress::PlayRecordControl Finished,Current State=0x%x,Current Speed=0x%x", m_pacer.State(),
              m_pacer.Speed());
@@ -97,7 +102,9 @@ uint32_t CLocalPlaybackIngress::PlayRecordControl(const RAVO_PLAYBACK_COMMAND& c
 
 void CLocalPlaybackIngress::PlaybackThread() {
     CLastPicture lastPicture;
-    while (m_pacer.WaitWhilePaused()) {
+    while (true) {
+        if (m_pacer.State() == CPlaybackPacer::enPaused) LOG_DEBUG("CLocalPlaybackIngress::PlaybackThread Pause State");
+        if (!m_pacer.WaitWhilePaused()) break;
         if (CheckSeekPos()) lastPicture = {};
         const bool bBackward = m_pacer.IsBackward();
         if (!m_heldFrame && !ReadNextFrame(bBackward)) {
@@ -108,11 +115,15 @@ void CLocalPlaybackIngress::PlaybackThread() {
         // A frame read before the turn to backward play is still a forward one.
         const auto [header, ulSecond] = *m_heldFrame;
         const bool bStepsBack = bBackward && header.IsKeyFrame() && lastPicture.IsAtOrAfter(header);
-        if (!m_pacer.WaitForTurn(bStepsBack ? BACK_PLAY_GAP_MS : lastPicture.GapTo(header))) continue;
+        if (!SleepFrameInterval(bStepsBack ? BACK_PLAY_GAP_MS : lastPicture.GapTo(header))) continue;
         m_heldFrame.reset();
         NotifyMediaData({m_pFrameBuf.get(), header.Length()});
+        m_lastSend = CPlaybackPacer::Clock::now();
         ReportMediaInfo(header.Length());
-        if (header.nVideoSize == 0) continue;
+        if (header.nVideoSize == 0) {
+            LOG_DEBUG("CLocalPlaybackIngress::PlaybackThread Audio Frame!");
+            continue;
+        }
         lastPicture.Set(header);
         ReportPlayProgress(ulSecond, bBackward);
     }
@@ -137,6 +148,7 @@ bool CLocalPlaybackIngress::ReadNextFrame(bool bBackward) {
 bool CLocalPlaybackIngress::CheckSeekPos() {
     const auto target = m_pacer.TakeSeek();
     if (!target) return false;
+    LOG_INFO("CLocalPlaybackIngress::CheckSeekPos DropOper");
     if (m_pFile->MoveInputFileReadPtr(*target) != RAVO_OK) {
         return MEDIA_FAIL(false, "CLocalPlaybackIngress::CheckSeekPosMoveInputFileReadPtr Failed");
     }
@@ -146,14 +158,53 @@ bool CLocalPlaybackIngress::CheckSeekPos() {
     return true;
 }
 
+bool CLocalPlaybackIngress::SleepFrameInterval(std::optional<uint32_t> gapMs) {
+    using std::chrono::milliseconds;
+    const auto ulPassedMs = static_cast<uint32_t>(
+        std::chrono::duration_cast<milliseconds>(CPlaybackPacer::Clock::now() - m_lastSend).count());
+    if (m_pacer.State() == CPlaybackPacer::enStepping) {
+        if (gapMs == 0u) {
+            LOG_DEBUG("CLocalPlaybackIngress::SleepFrameInterval Skip Audio");
+        } else if (m_ulPlayInterval == 0) {
+            LOG_DEBUG("CLocalPlaybackIngress::SleepFrameInterval Single Frame");
+        } else {
+            LOG_DEBUG("CLocalPlaybackIngress::SleepFrameInterval Single Frame,m_ulPlayInterval=%d ms",
+                      m_ulPlayInterval.load());
+        }
+    } else if (gapMs) {
+        const auto ulDelayMs = static_cast<uint32_t>(
+            std::chrono::duration_cast<milliseconds>(CPlaybackPacer::GetPlaybackDelay(m_pacer.Speed(), *gapMs))
+                .count());
+        if (ulDelayMs == 0) {
+            LOG_DEBUG("CLocalPlaybackIngress::SleepFrameInterval m_ulPlaybackDelay==0,don't sleep");
+        } else {
+            LOG_DEBUG("CLocalPlaybackIngress::SleepFrameInterval ulPassedTime=%d,Sleep %d ms", ulPassedMs,
+                      ulDelayMs > ulPassedMs ? ulDelayMs - ulPassedMs : 0);
+        }
+    }
+    // The pacer keeps to deadlines, so the time that the frame took to hand on is not lost from the next wait.
+    return m_pacer.WaitForTurn(gapMs);
+}
+
 void CLocalPlaybackIngress::ReportMediaInfo(size_t ulFrameLength) {
     ++m_statistics.m_stMediaInfo.RecvFrame;
     m_statistics.AddBytes(ulFrameLength);
-    if (const auto report = m_statistics.TakeReport()) NotifyMediaBasicInfo(*report);
+    const auto report = m_statistics.TakeReport();
+    if (!report) return;
+    if (!m_callback.IsRegistered()) {
+        LOG_CRITICAL("CLocalPlaybackIngress::ReportMediaInfo: Report MediaInfo Callback function pointer is NULL!");
+        return;
+    }
+    NotifyMediaBasicInfo(*report);
 }
 
 void CLocalPlaybackIngress::ReportPlayProgress(uint32_t ulSecond, bool bBackward) {
-    if (ulSecond > m_ulTotalSeconds || ulSecond == m_ulCurSecond || (ulSecond < m_ulCurSecond && !bBackward)) return;
+    if (ulSecond > m_ulTotalSeconds || ulSecond == m_ulCurSecond || (ulSecond < m_ulCurSecond && !bBackward)) {
+        LOG_DEBUG("CLocalPlaybackIngress::PlaybackThread Real Passed %ds,Already Played %ds,TotalSecond %ds!", ulSecond,
+                  m_ulCurSecond, m_ulTotalSeconds);
+        return;
+    }
     m_ulCurSecond = ulSecond;
     NotifyRecordProgress(ulSecond);
+    LOG_INFO("CLocalPlaybackIngress::PlaybackThread Progress Report,m_ulCurSecond=%d second", ulSecond);
 }

@@ -28,11 +28,14 @@ public:
     uint32_t PlayRecordControl(const RAVO_PLAYBACK_COMMAND& command);
 
 private:
-    uint32_t OpenFile();
+    TQ8_FILE_INIT_PARAM InitTQ8FileParam() const;
     void PlaybackThread();
     bool ReadNextFrame(bool bBackward);
     /// True if it has moved the file's position.
     bool CheckSeekPos();
+    /// Waits until the frame is due, `gapMs` after the last picture; no gap for the first of a run.
+    /// False if a command comes first: the frame is not to go out yet.
+    bool SleepFrameInterval(std::optional<uint32_t> gapMs);
     void ReportMediaInfo(size_t ulFrameLength);
     void ReportPlayProgress(uint32_t ulSecond, bool bBackward);
 
@@ -48,6 +51,8 @@ private:
     // The playback thread's own. A start after a stop goes on with them.
     const std::unique_ptr<uint8_t[]> m_pFrameBuf = std::make_unique_for_overwrite<uint8_t[]>(FRAME_BUF_SIZE);
     std::optional<RECORD_FRAME_INFO> m_heldFrame;  ///< in the buffer, and not gone out yet
+    std::atomic<uint32_t> m_ulPlayInterval = 0;    ///< of the last single-frame command, for the log
+    CPlaybackPacer::Clock::time_point m_lastSend;
     uint32_t m_ulCurSecond = 0;
     CMediaStatistics m_statistics;
 

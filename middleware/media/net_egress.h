@@ -20,7 +20,17 @@ public:
     uint32_t InsertBuffer(ByteView frame) override;
 
 private:
+    /// Frees the port and ends the send thread.
+    void ClosePort();
+    /// The packets that a frame of `ulLength` bytes takes.
+    uint32_t GetPackCount(uint32_t ulLength) const;
+    /// Writes packet `ulIndex` of `ulCount` into `packet`, and gives its length.
+    uint32_t PackByIndex(ByteView frame, uint32_t ulCount, uint32_t ulIndex, std::vector<uint8_t>& packet) const;
+    /// The count sent, or -1.
+    int32_t SendPack(ByteView packet) const;
+    uint32_t SendUDPHeartBeat() const;
+
     std::unique_ptr<CRelayPort> m_pPort;
     uint32_t m_ulFrameID = 0;
-    std::vector<uint8_t> m_packets;
+    std::vector<uint8_t> m_pszSendBuffer;  ///< one packet; its room is kept from one to the next
 };

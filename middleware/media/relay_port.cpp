@@ -27,29 +27,41 @@ bool CRelayPort::IsRDRequestReceived() const {
     return m_pSocket != nullptr;
 }
 
-bool CRelayPort::Send(ByteView packets) const {
-    const size_t ulSendSize = m_pSocket->IsStream() ? packets.size() : RELAY_PACKET_SIZE;
-    for (CByteReader rest(packets); rest.Remaining() > 0;) {
-        const ByteView part = rest.Bytes(ulSendSize);
-        if (m_pSocket->Send(part, ULX_INFINITE, &m_peer) != std::ssize(part)) return false;
-    }
-    return true;
+int32_t CRelayPort::Send(ByteView packet) const {
+    const ssize_t lSent = m_pSocket->Send(packet, ULX_INFINITE, &m_peer);
+    return lSent == std::ssize(packet) ? static_cast<int32_t>(lSent) : -1;
 }
 
-bool CRelayPort::SendUDPHeartBeat() const {
-    return IsRDRequestReceived() && !m_pSocket->IsStream() && Send(m_heartBeat);
+void CRelayPort::SendUDPHeartBeat() const {
+    if (!IsRDRequestReceived()) return LOG_ERROR("CNetEgressUdpHandle::SendUDPHeartBeat, udphandle does not run.");
+    Send(m_heartBeat);
 }
 
-bool CRelayPort::HandleRequest(ByteView request, const CNetworkAddr& peer, std::shared_ptr<CSocket> pSocket) {
+std::array<uintptr_t, 3> CRelayPort::Handles() const {
+    const auto address = [](const CHandle& handle) {
+        return handle.GetSocket() ? reinterpret_cast<uintptr_t>(&handle) : uintptr_t{0};
+    };
+    // The connections are handed out later; the first is the one to come.
+    const uintptr_t tcpConn = m_tcpSerHandle.GetSocket() ? reinterpret_cast<uintptr_t>(&m_tcpConnHandles[0]) : 0;
+    return {address(m_udpHandle), address(m_tcpSerHandle), tcpConn};
+}
+
+bool CRelayPort::HandleRequest(ByteView request, const CNetworkAddr& peer, std::shared_ptr<CSocket> pSocket,
+                               const REQUEST_TEXTS& texts) {
     const std::lock_guard lock(m_requestMutex);
     if (m_pSocket || peer.m_lIpAddr != m_ulDecoderIP) return false;
+    LOG_INFO(texts.pszPeer, peer.IpText().c_str(), peer.HostPort());
+    if (request.size() != MEDIA_REQUEST_SIZE) {
+        LOG_WARNING(texts.pszWrongLength, static_cast<int>(request.size()));
+        return false;
+    }
     if (!IsMediaRequest(request)) {
-        LOG_WARNING("CNetEgress::handle_recv Wrong MsgLen=%zu or MsgType", request.size());
+        LOG_WARNING(texts.pszWrongType, CByteReader(request).At(sizeof(uint16_t)).U16());
         return false;
     }
     // Nothing has been sent on this socket yet, so the reply fits without a wait.
     if (pSocket->Send(MakeMediaReply(), 0, &peer) != MEDIA_REPLY_SIZE) return false;
-    LOG_INFO("CNetEgress::handle_recv Send Data IP=%s,Port=%d", peer.IpText().c_str(), peer.HostPort());
+    LOG_INFO("%s", texts.pszSendData);
 
     m_pSocket = std::move(pSocket);
     m_peer = peer;
@@ -58,29 +70,49 @@ bool CRelayPort::HandleRequest(ByteView request, const CNetworkAddr& peer, std::
 }
 
 void CRelayPort::CNetEgressUdpHandle::handle_recv() {
+    static constexpr REQUEST_TEXTS TEXTS{
+        "CNetEgressUdpHandle::handle_recv IP=%s,Port=%d", "CNetEgressUdpHandle::handle_recv Wrong MsgLen=%d",
+        "CNetEgressUdpHandle::handle_recv Wrong MsgType=%d", "CNetEgressUdpHandle::handle_recv Send Data"};
     uint8_t buffer[MEDIA_REQUEST_SIZE + 1];  // so that a longer datagram is not mistaken for a request
     CNetworkAddr sender;
     const int32_t lCount = recv(buffer, sender, false);
-    if (lCount <= 0 || !m_port.HandleRequest(ByteView(buffer, lCount), sender, GetSocket())) setHandleRecv(true);
+    // An empty datagram, a stranger's, a bad one: the port listens on. Only the decoder's failures are told,
+    // so that nobody else can fill the log.
+    const bool bFromStranger = sender.m_lIpAddr != 0 && sender.m_lIpAddr != m_port.m_ulDecoderIP;
+    if (lCount < 0 && !bFromStranger) LOG_ERROR("CNetEgressUdpHandle::handle_recv Error: %d", lCount);
+    if (lCount <= 0 || !m_port.HandleRequest(ByteView(buffer, lCount), sender, GetSocket(), TEXTS)) {
+        setHandleRecv(true);
+    }
 }
 
 void CRelayPort::CNetEgressTcpConnHandle::handle_recv() {
+    static constexpr REQUEST_TEXTS TEXTS{
+        "CNetEgressTcpConnHandle::handle_recv IP=%s,Port=%d", "CNetEgressTcpConnHandle::handle_recv Wrong MsgLen=%d",
+        "CNetEgressTcpConnHandle::handle_recv Wrong MsgType=%d", "CNetEgressTcpConnHandle::handle_recv Send Data"};
     uint8_t buffer[MEDIA_REQUEST_SIZE];
     const int32_t lCount = recv(std::span(buffer).subspan(m_request.size()), false);
     if (lCount > 0) m_request.insert(m_request.end(), buffer + m_request.size(), buffer + m_request.size() + lCount);
+    // A request may come in pieces.
     if (lCount >= 0 && m_request.size() < MEDIA_REQUEST_SIZE) return setHandleRecv(true);
+    if (lCount < 0) LOG_ERROR("CNetEgressTcpConnHandle::handle_recv Error: %d", lCount);
     // Shut down, not removed: the handle stays registered until Close has waited for this hook.
-    if (lCount < 0 || !m_pPort->HandleRequest(m_request, GetPeerAddr(), GetSocket())) GetSocket()->Shutdown();
+    if (lCount < 0 || !m_pPort->HandleRequest(m_request, GetPeerAddr(), GetSocket(), TEXTS)) GetSocket()->Shutdown();
 }
 
 int32_t CRelayPort::CNetEgressTcpSerHandle::handle_accept(const CNetworkAddr& peer, CTcpConnHandle*& pConnHandle) {
-    if (m_port.IsRDRequestReceived() || peer.m_lIpAddr != m_port.m_ulDecoderIP) {
-        LOG_WARNING("CNetEgressTcpSerHandle::handle_accept Refused IP=%s,Port=%d", peer.IpText().c_str(),
-                    peer.HostPort());
+    if (peer.m_lIpAddr != m_port.m_ulDecoderIP) {
+        // Anyone may knock as often as he likes.
+        LOG_LIMITED(LOG_LEVEL_WARNING, "CNetEgressTcpSerHandle::handle_accept Refused IP=%s,Port=%d",
+                    peer.IpText().c_str(), peer.HostPort());
         return RAVO_ERROR_IEGRESS_REG_UDP_FAILED;
     }
     LOG_INFO("CNetEgressTcpSerHandle::handle_accept IP=%s,Port=%d", peer.IpText().c_str(), peer.HostPort());
+    if (m_port.IsRDRequestReceived()) {
+        LOG_WARNING("CNetEgressTcpSerHandle::handle_accept TcpConnHandle Has Registered");
+        return RAVO_ERROR_IEGRESS_REG_UDP_FAILED;
+    }
     pConnHandle = &m_port.TakeConnHandle();
+    LOG_INFO("CNetEgressTcpSerHandle::handle_accept Succeed");
     return 0;
 }
 

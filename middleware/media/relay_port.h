@@ -18,10 +18,13 @@ public:
     void Close();
 
     bool IsRDRequestReceived() const;
-    /// Sends the packets that PackFrame made, however long it takes. Only once the request has been received.
-    bool Send(ByteView packets) const;
+    bool IsUdp() const { return m_udpHandle.GetSocket() != nullptr; }
+    /// Sends one packet, however long it takes: the count sent, or -1. Only once the request has been received.
+    int32_t Send(ByteView packet) const;
     /// Over UDP, once the request has been received: keeps the path to the decoder open.
-    bool SendUDPHeartBeat() const;
+    void SendUDPHeartBeat() const;
+    /// Where the UDP handle, the listener and the first connection lie, for the log.
+    std::array<uintptr_t, 3> Handles() const;
 
 private:
     class CNetEgressTcpConnHandle final : public CTcpConnHandle {
@@ -50,8 +53,17 @@ private:
         CRelayPort& m_port;
     };
 
-    /// True if this request has won the stream.
-    bool HandleRequest(ByteView request, const CNetworkAddr& peer, std::shared_ptr<CSocket> pSocket);
+    /// How a handle tells of the request it has read.
+    struct REQUEST_TEXTS {
+        const char* pszPeer;
+        const char* pszWrongLength;
+        const char* pszWrongType;
+        const char* pszSendData;
+    };
+
+    /// True if this request has won the stream. A stranger's is dropped without a word.
+    bool HandleRequest(ByteView request, const CNetworkAddr& peer, std::shared_ptr<CSocket> pSocket,
+                       const REQUEST_TEXTS& texts);
     CTcpConnHandle& TakeConnHandle();
 
     CConnMgr& m_connMgr;

@@ -61,6 +61,7 @@ uint32_t CReverseAudioEgress::SetAudioFormat(const AUDIO_DATA_FORMAT& format) {
     LOG_INFO("SetAudioFormat Start. ucFormat is %d. ulSampleRate is %d. ucBitsPerSample is %d. ucChannel is %d",
              format.ucFormat, format.ulSampleRate, format.ucBitsPerSample, format.ucChannel);
     m_format = format;
+    LOG_INFO("SetAudioFormat End.");
     return RAVO_OK;
 }
 
@@ -69,9 +70,12 @@ uint32_t CReverseAudioEgress::Init(const CBusiness& business, const INIT_PARAM_I
         return MEDIA_FAIL(RAVO_ERROR_IEGRESS_NOT_PREPARED,
                           "Socket And AudioDataFormat Must be set Before Init ReverseAudioEgress.");
     }
-    const auto* pLive = dynamic_cast<const CRealVideoBusiness*>(&business);
-    if (!pLive || business.m_lBusinessType != BUSINESS_TYPE_REVERSE_AUDIO_CALL) {
+    if (business.m_lBusinessType != BUSINESS_TYPE_REVERSE_AUDIO_CALL) {
         return MEDIA_FAIL(RAVO_ERROR_BUSINESS_TYPE, "Business isn't Local RealVideo On Init ReverseAudioEgress.");
+    }
+    const auto* pLive = dynamic_cast<const CRealVideoBusiness*>(&business);
+    if (!pLive) {
+        return MEDIA_FAIL(RAVO_ERROR_BUSINESS_TYPE, "Convert To RealVideo Business Error On Init ReverseAudioEgress.");
     }
     if (pLive->m_lProtocolType > PROTOCOL_TYPE_TCP) {
         return MEDIA_FAIL(RAVO_ERROR_PARAM, "ProtocolType Invalidate On Init ReverseAudioEgress.");
@@ -89,7 +93,8 @@ uint32_t CReverseAudioEgress::Release() {
     return RAVO_OK;
 }
 
-uint32_t CReverseAudioEgress::StartEgress(const CBusiness&) {
+uint32_t CReverseAudioEgress::StartEgress(const CBusiness& business) {
+    LOG_INFO("ReverseAudioEgress Start. pBusiness is 0x%4lX.", reinterpret_cast<uintptr_t>(&business));
     if (!m_pSocket || !m_format) return RAVO_ERROR_IEGRESS_NOT_PREPARED;
     m_bIsRunning = true;
     return RAVO_OK;
@@ -101,11 +106,24 @@ uint32_t CReverseAudioEgress::StopEgress() {
     return RAVO_OK;
 }
 
+uint32_t CReverseAudioEgress::CheckInsertBuffer(ByteView frame) const {
+    if (frame.empty()) return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "pBuf is NULL On CReverseAudioEgress InsertBuffer.");
+    if (!m_bIsRunning) {
+        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_NOT_STARTED,
+                          "ReverseAudioEgress Has't Started On ReverseAudioEgress InsertBuffer.");
+    }
+    // The capture never makes a frame shorter than its header says, but the header is not read beyond the frame.
+    const bool bWhole = frame.size() >= FRAME_HEADER_SIZE &&
+                        frame.size() - FRAME_HEADER_SIZE >= KRO_MEDIA_FRAME_HEADER::Read(frame).nAudioSize;
+    return bWhole ? RAVO_OK : RAVO_ERROR_PARAM;
+}
+
 uint32_t CReverseAudioEgress::InsertBuffer(ByteView frame) {
-    if (!m_bIsRunning) return RAVO_ERROR_IEGRESS_NOT_STARTED;
-    CByteReader reader(frame);
-    const ByteView pcm = reader.Skip(FRAME_HEADER_SIZE).Bytes(KRO_MEDIA_FRAME_HEADER::Read(frame).nAudioSize);
-    if (!reader.Ok()) return MEDIA_FAIL(RAVO_ERROR_PARAM, "CReverseAudioEgress::InsertBuffer Params Error");
+    if (const uint32_t ulResult = CheckInsertBuffer(frame)) {
+        return MEDIA_FAIL(ulResult, "CReverseAudioEgress::InsertBuffer Params Error");
+    }
+    const ByteView pcm = frame.subspan(FRAME_HEADER_SIZE, KRO_MEDIA_FRAME_HEADER::Read(frame).nAudioSize);
+    LOG_DEBUG("CReverseAudioEgress InsertBuffer Start.");
 
     AUDIO_DATA_FORMAT format = *m_format;
     std::vector<uint8_t> payload;
@@ -115,14 +133,21 @@ uint32_t CReverseAudioEgress::InsertBuffer(ByteView frame) {
         return ulResult;
     }
     for (CByteReader rest(payload); rest.Remaining() > 0;) {
+        const bool bWasFailing = m_bFailing;
         if (const uint32_t ulResult =
-                SendAudioData(MakeTalkPacket(m_usSequence++, format, rest.Bytes(MAX_TALK_PAYLOAD))))
+                SendAudioData(MakeTalkPacket(m_usSequence++, format, rest.Bytes(MAX_TALK_PAYLOAD)))) {
+            if (!bWasFailing) {
+                LOG_ERROR("SendAudioData Error On ReverseAudioEgress InsertBuffer. ErrorCode is 0x%04X.", ulResult);
+            }
             return ulResult;
+        }
     }
+    LOG_DEBUG("CReverseAudioEgress InsertBuffer End.");
     return RAVO_OK;
 }
 
 uint32_t CReverseAudioEgress::SendAudioData(std::vector<uint8_t> packet) {
+    LOG_DEBUG("ReverseAudioEgress SendAudioData Start.");
     // Gives the count that went out. The socket knows its own kind, which need not be the business's transport.
     const auto send = [this](std::vector<uint8_t>& bytes) {
         const ssize_t lSent = std::max<ssize_t>(m_pSocket->Send(bytes, SEND_TIMEOUT_MS, &m_PeerAddr), 0);
@@ -139,5 +164,7 @@ uint32_t CReverseAudioEgress::SendAudioData(std::vector<uint8_t> packet) {
             "Send Audio Data Error On CReverseAudioEgress SendAudioData. ProtocleType is %d. ErrorCode is 0x%04X.",
             m_pSocket->IsStream(), errno);
     }
-    return bSent ? RAVO_OK : RAVO_ERROR_AUDIO_SEND_FAILED;
+    if (!bSent) return RAVO_ERROR_AUDIO_SEND_FAILED;
+    LOG_DEBUG("ReverseAudioEgress SendAudioData End.");
+    return RAVO_OK;
 }

@@ -22,6 +22,8 @@ public:
     uint32_t InsertBuffer(ByteView frame) override;
 
 private:
+    /// Whether the frame may be sent: it is one, and the egress runs.
+    uint32_t CheckInsertBuffer(ByteView frame) const;
     uint32_t SendAudioData(std::vector<uint8_t> packet);
 
     std::shared_ptr<CSocket> m_pSocket;

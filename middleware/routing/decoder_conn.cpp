@@ -1,5 +1,7 @@
 #include "middleware/routing/decoder_conn.h"
 
+#include <sys/socket.h>
+
 #include "middleware/routing/rda_prot_stack.h"
 #include "middleware/runtime/log.h"
 
@@ -10,51 +12,132 @@ void DumpBody(ByteView message) {
     DumpHexToLog(message.subspan(LEN_RDA_MSG_HEAD));
 }
 
-}  // namespace
-
-CDecoderConnHandle::CDecoderConnHandle(CDecoderMgrEventQ& events, CQivTimer& timer, const REMOTE_DECODER_LIMITS& limits)
-    : m_events(events), m_timer(timer), m_limits(limits) {}
-
-bool CDecoderConnHandle::Post(DECODER_MGR_EVENT_TYPE type, std::weak_ptr<CRDAPacket> pPacket) {
-    const uint32_t result = m_events.pushBackEv({type, shared_from_this(), std::move(pPacket)});
-    if (result != ULX_OK) LOG_WARNING("CDecoderConnHandle pushBackEv fail(err 0x%x), EventType(%d)", result, type);
-    return result == ULX_OK;
+bool IsRegistrationHead(ByteView head) {
+    if (head.size() < LEN_RDA_MSG_HEAD) return false;
+    CByteReader reader(head);
+    const uint32_t length = reader.Skip(4).U32BE();
+    const uint16_t type = reader.Skip(20).U16BE();
+    return type == CRDARegisteReq::TYPE && length >= LEN_RDA_MSG_HEAD && length <= MAX_RDA_MSG_LENGTH;
 }
 
-void CDecoderConnHandle::CCheckConnTimeOTrigger::onTrigger(void* pArg, uint64_t, uint32_t) {
-    auto& conn = *static_cast<CDecoderConnHandle*>(pArg);
-    LOG_WARNING("CCheckConnTimeOTrigger::onTrigger,remote decoder(ip %s) connect time out.",
+std::atomic<uint32_t> g_connections = 0;
+
+}  // namespace
+
+uint32_t CDecoderMgrEventQ::pushBackEv(CDecoderMgrEvent&& event, uint32_t* pEventNo) {
+    const std::lock_guard lock(m_mutex);
+    if (m_closed) return ULX_ERR_SYSTEM;
+    if (m_events.size() >= m_limit) return ULX_ERR_QUEUE_FULL;
+    event.m_ulEventNo = ++m_ulEventNo;
+    if (pEventNo) *pEventNo = event.m_ulEventNo;
+    m_events.push_back(std::move(event));
+    m_ready.notify_one();
+    return ULX_OK;
+}
+
+void CDecoderMgrEventQ::Notify(const DecoderConn& pConn, DECODER_CONN_WORK work) {
+    const std::lock_guard lock(m_mutex);
+    if (m_closed) return;
+    const bool waiting = pConn->m_ulWork != 0;
+    pConn->m_ulWork |= work;
+    if (waiting) return;
+    Line(pConn->IsRegistered() ? REGISTERED : STRANGERS).push_back(pConn);
+    m_ready.notify_one();
+}
+
+uint32_t CDecoderMgrEventQ::popFrontEv(CDecoderMgrEvent& event) {
+    std::unique_lock lock(m_mutex);
+    m_ready.wait(lock, [&] { return m_closed || !m_events.empty() || !m_registered.empty() || !m_strangers.empty(); });
+    if (m_closed) return ULX_ERR_SYSTEM;
+    for (;; m_nextLine = (m_nextLine + 1) % LINES) {
+        if (m_nextLine == QUEUED && !m_events.empty()) {
+            event = std::move(m_events.front());
+            m_events.pop_front();
+            break;
+        }
+        if (m_nextLine != QUEUED && !Line(LINE(m_nextLine)).empty()) {
+            std::deque<DecoderConn>& line = Line(LINE(m_nextLine));
+            DecoderConn pConn = std::move(line.front());
+            line.pop_front();
+            event = {DECODER_MGR_EVENT_CONN, pConn, {}, std::exchange(pConn->m_ulWork, 0), ++m_ulEventNo};
+            break;
+        }
+    }
+    m_nextLine = (m_nextLine + 1) % LINES;
+    return ULX_OK;
+}
+
+void CDecoderMgrEventQ::close() {
+    std::deque<CDecoderMgrEvent> events;
+    std::deque<DecoderConn> registered, strangers;
+    const std::lock_guard lock(m_mutex);
+    m_closed = true;
+    events.swap(m_events);
+    registered.swap(m_registered);
+    strangers.swap(m_strangers);
+    m_ready.notify_all();
+}
+
+CDecoderConnHandle::CDecoderConnHandle(CDecoderMgrEventQ& events, CQivTimer& timer, const REMOTE_DECODER_LIMITS& limits)
+    : m_events(events),
+      m_ulConnNo(++g_connections),
+      m_registerTrigger(timer, limits.ulRegisterScales, *this),
+      m_idleTrigger(
+          timer, limits.ulIdleScales,
+          [this] {
+              LOG_LIMITED(LOG_LEVEL_WARNING, "CDecoderConnHandle, remote decoder(ip %s) stopped inside a message.",
+                          GetPeerAddr().IpText().c_str());
+              HandleTimeout();
+          },
+          TIMER_ONE_SHOT) {}
+
+void CDecoderConnHandle::CCheckConnTimeOTrigger::onTrigger(CDecoderConnHandle& conn) {
+    LOG_LIMITED(LOG_LEVEL_WARNING, "CCheckConnTimeOTrigger::onTrigger,remote decoder(ip %s) connect time out.",
                 conn.GetPeerAddr().IpText().c_str());
-    conn.Post(DECODER_MGR_EVENT_CONN_TIMEOUT);
+    conn.HandleTimeout();
+}
+
+void CDecoderConnHandle::HandleTimeout() {
+    // The timer may fire while the last owner lets go.
+    if (const DecoderConn self = weak_from_this().lock()) m_events.Notify(self, DECODER_CONN_TIMEOUT);
+}
+
+void CDecoderConnHandle::handle_recv() {
+    if (const DecoderConn self = weak_from_this().lock()) m_events.Notify(self, DECODER_CONN_RECV);
 }
 
 void CDecoderConnHandle::SetTimeOut() {
-    m_timer.cancelTimer(&m_registerTrigger);
-    m_timer.registerTimer(&m_registerTrigger, this, m_limits.ulRegisterScales, TIMER_ONE_SHOT);
+    m_registerTrigger.Stop();
+    m_registerTrigger.Start();
 }
 
-void CDecoderConnHandle::SetRegistered() {
+void CDecoderConnHandle::CancelTimeOut() {
     m_bRegistered = true;
-    m_timer.cancelTimer(&m_registerTrigger);
+    m_registerTrigger.Stop();
 }
 
-bool CDecoderConnHandle::ReceiveMsg(std::vector<uint8_t>& message) {
+CDecoderConnHandle::RECV_RESULT CDecoderConnHandle::ReceiveMsg(std::vector<uint8_t>& message) {
     message.clear();
-    if (!m_partial.empty()) m_timer.cancelTimer(&m_idleTrigger);
-
-    if (!ReceiveUpTo(LEN_RDA_MSG_HEAD)) return false;
-    if (m_partial.size() >= LEN_RDA_MSG_HEAD) {
-        const auto head = CRDAProtStack::GetMsgHeadFromBuff(m_partial);
-        if (!head || !ReceiveUpTo(head->PackLength)) return false;
-        if (m_partial.size() == head->PackLength) {
-            message.swap(m_partial);
-            DumpBody(message);
-        }
-    }
-
-    if (!m_partial.empty()) m_timer.registerTimer(&m_idleTrigger, this, m_limits.ulIdleScales, TIMER_ONE_SHOT);
+    if (!m_partial.empty()) m_idleTrigger.Stop();
+    const RECV_RESULT result = ReceivePart(message);
+    if (result == RECV_OK && !m_partial.empty()) m_idleTrigger.Start();
     setHandleRecv(true);
-    return true;
+    return result;
+}
+
+CDecoderConnHandle::RECV_RESULT CDecoderConnHandle::ReceivePart(std::vector<uint8_t>& message) {
+    if (!ReceiveUpTo(LEN_RDA_MSG_HEAD)) return RECV_HEAD_CLOSED;
+    if (m_partial.size() < LEN_RDA_MSG_HEAD) return RECV_OK;
+    const auto head = CRDAProtStack::GetMsgHeadFromBuff(m_partial);
+    m_ulRecvLen = CByteReader(m_partial).Skip(4).U32BE();
+    if (!head) return RECV_BAD_LENGTH;
+    m_bRegistering = head->MsgType == CRDARegisteReq::TYPE;
+    if (!ReceiveUpTo(head->PackLength)) return RECV_BODY_CLOSED;
+    if (m_partial.size() == head->PackLength) {
+        message.swap(m_partial);
+        DumpBody(message);
+    }
+    return RECV_OK;
 }
 
 bool CDecoderConnHandle::ReceiveUpTo(size_t size) {
@@ -66,6 +149,15 @@ bool CDecoderConnHandle::ReceiveUpTo(size_t size) {
     return count >= 0;
 }
 
+bool CDecoderConnHandle::IsRegistering() const {
+    if (m_bRegistering) return true;
+    const auto pSocket = GetSocket();
+    uint8_t head[LEN_RDA_MSG_HEAD];
+    // What the event thread has not read yet: a decoder sends its registration as soon as it has connected.
+    return pSocket && ::recv(pSocket->Descriptor(), head, sizeof head, MSG_PEEK | MSG_DONTWAIT) == sizeof head &&
+           IsRegistrationHead(head);
+}
+
 bool CDecoderConnHandle::SendMsg(ByteView message) {
     DumpBody(message);
     return send(message, true, 0) == std::ssize(message);
@@ -73,8 +165,8 @@ bool CDecoderConnHandle::SendMsg(ByteView message) {
 
 void CDecoderConnHandle::Close(CConnMgr& connMgr) {
     m_bClosed = true;
-    m_timer.cancelTimer(&m_registerTrigger);
-    m_timer.cancelTimer(&m_idleTrigger);
+    m_registerTrigger.Stop();
+    m_idleTrigger.Stop();
     connMgr.removeTcpClient(*this);
 }
 
@@ -84,23 +176,29 @@ CDecoderConnHandleMgr::~CDecoderConnHandleMgr() {
 
 DecoderConn CDecoderConnHandleMgr::GetConnHandle() {
     const std::lock_guard lock(m_mutex);
-    const auto taken =
-        std::ranges::count(m_connections, false, [](const DecoderConn& pConn) { return pConn->m_bEvicted; });
-    if (static_cast<size_t>(taken) >= MAX_REMOTE_DECODERS && !EvictUnregistered()) return nullptr;
+    const auto evicted =
+        std::ranges::count(m_connections, true, [](const DecoderConn& pConn) { return pConn->m_bEvicted; });
+    const size_t taken = m_connections.size() - evicted;
+    // The evicted are closed on the event thread; while it is behind, newcomers wait outside.
+    if (static_cast<size_t>(evicted) >= MAX_REMOTE_DECODERS) return nullptr;
+    if (taken >= MAX_REMOTE_DECODERS && !EvictUnregistered()) return nullptr;
     auto pConn = std::make_shared<CDecoderConnHandle>(m_events, m_timer, m_limits);
     // The event thread arms the time-out: the timer's lock may not be taken under the connection manager's.
-    if (!pConn->Post(DECODER_MGR_EVENT_ACCEPTED)) return nullptr;
+    m_events.Notify(pConn, DECODER_CONN_ACCEPTED);
     return m_connections.emplace_back(std::move(pConn));
 }
 
 bool CDecoderConnHandleMgr::EvictUnregistered() {
-    const auto victim = std::ranges::find_if(
-        m_connections, [](const DecoderConn& pConn) { return !pConn->m_bRegistered && !pConn->m_bEvicted; });
+    const auto victim = std::ranges::find_if(m_connections, [](const DecoderConn& pConn) {
+        return !pConn->m_bEvicted && !pConn->IsRegistered() && !pConn->IsRegistering();
+    });
+    if (victim == m_connections.end()) return false;
     // The event thread drops it. The socket is shut down now, so that the peer has nothing more from it.
-    if (victim == m_connections.end() || !(*victim)->Post(DECODER_MGR_EVENT_CONN_TIMEOUT)) return false;
     (*victim)->m_bEvicted = true;
+    (*victim)->HandleTimeout();
     if (const auto pSocket = (*victim)->GetSocket()) pSocket->Shutdown();
-    LOG_WARNING("CDecoderMgrServerHandle::handle_accept, a new connection takes the place of unregistered %s",
+    LOG_LIMITED(LOG_LEVEL_WARNING,
+                "CDecoderMgrServerHandle::handle_accept, a new connection takes the place of unregistered %s",
                 (*victim)->GetPeerAddr().IpText().c_str());
     return true;
 }
@@ -113,11 +211,13 @@ void CDecoderConnHandleMgr::ReleaseConnHandle(const DecoderConn& pConn) {
         std::erase(m_connections, pConn);
     }
     pConn->Close(m_connMgr);
+    LOG_LIMITED_UNLESS(pConn->IsRegistered(), LOG_LEVEL_INFO, "release DecoderConnHandle(0x%x) success.",
+                       pConn->ConnNo());
 }
 
 int32_t CDecoderMgrServerHandle::handle_accept(const CNetworkAddr&, CTcpConnHandle*& pConnHandle) {
     pConnHandle = m_connections.GetConnHandle().get();
     if (pConnHandle) return 0;
-    LOG_ERROR("CDecoderMgrServerHandle::handle_accept, get DecoderConnHandle fail. ");
+    LOG_LIMITED(LOG_LEVEL_ERROR, "CDecoderMgrServerHandle::handle_accept, get DecoderConnHandle fail. ");
     return -1;
 }

@@ -1,13 +1,14 @@
 #pragma once
 
-// The sockets of the remote-decoder server. The connection manager's threads and the timer only queue
-// events; every read, send and disconnect happens on the one event thread, which never waits for a peer.
+// The sockets of the remote-decoder server. The connection manager's threads and the timer only hand work to
+// the event thread; every read, send and disconnect happens on that one thread, which never waits for a peer.
 
+#include <deque>
 #include <vector>
 
 #include "middleware/runtime/conn_mgr.h"
-#include "middleware/runtime/sync_queue.h"
 #include "middleware/runtime/timer.h"
+#include "middleware/runtime/trigger.h"
 
 class CDecoderConnHandle;
 struct CRDAPacket;
@@ -26,10 +27,16 @@ struct REMOTE_DECODER_LIMITS {
 
 enum DECODER_MGR_EVENT_TYPE {
     DECODER_MGR_EVENT_CHECK_HEARTBEAT,
-    DECODER_MGR_EVENT_ACCEPTED,
-    DECODER_MGR_EVENT_CONN_TIMEOUT,
-    DECODER_MGR_EVENT_RECV,
+    DECODER_MGR_EVENT_CONN,  ///< work that a connection needs, in m_ulConnWork
     DECODER_MGR_EVENT_SEND,
+    DECODER_MGR_EVENT_EXIT,
+};
+
+/// What a connection needs of the event thread. Each is a flag, set however often it is asked for.
+enum DECODER_CONN_WORK : uint32_t {
+    DECODER_CONN_ACCEPTED = 1,  ///< arm the registration time-out
+    DECODER_CONN_RECV = 2,      ///< the socket is readable, and its read interest is off until it is read
+    DECODER_CONN_TIMEOUT = 4,   ///< drop it: its time is up, or its place has gone to a newcomer
 };
 
 /// An event keeps its connection alive, but not its packet: a request that was given up is not sent.
@@ -37,58 +44,110 @@ struct CDecoderMgrEvent {
     DECODER_MGR_EVENT_TYPE m_ulEventType{};
     DecoderConn m_pDecoderConnHandle;
     std::weak_ptr<CRDAPacket> m_pRDAPacket;
+    uint32_t m_ulConnWork = 0;
+    uint32_t m_ulEventNo = 0;  ///< given by the queue, to tie the log lines of one event together
 };
 
-using CDecoderMgrEventQ = CSyncQueue<CDecoderMgrEvent>;
+/// The event thread's work. Events with a body wait in a bounded queue; what a connection needs is a flag on it,
+/// so it can be neither refused nor piled up: a connection waits in line at most once, however often its socket
+/// turns readable. Three lines take turns: the queued events, the registered decoders and the other peers, so
+/// that peers which have not registered get no more than a third of the thread while others wait.
+class CDecoderMgrEventQ {
+public:
+    explicit CDecoderMgrEventQ(size_t limit) : m_limit(limit) {}
+
+    /// ULX_ERR_QUEUE_FULL or ULX_ERR_SYSTEM (closed) when refused; the event then stays with the caller.
+    uint32_t pushBackEv(CDecoderMgrEvent&& event, uint32_t* pEventNo = nullptr);
+    /// Never fails; nothing is asked once the queue is closed.
+    void Notify(const DecoderConn& pConn, DECODER_CONN_WORK work);
+    /// Waits for the next work; ULX_ERR_SYSTEM once closed.
+    uint32_t popFrontEv(CDecoderMgrEvent& event);
+    /// Drops what waits and wakes the event thread for good.
+    void close();
+
+private:
+    enum LINE { QUEUED, REGISTERED, STRANGERS, LINES };
+
+    std::deque<DecoderConn>& Line(LINE line) { return line == REGISTERED ? m_registered : m_strangers; }
+
+    const size_t m_limit;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<CDecoderMgrEvent> m_events;
+    std::deque<DecoderConn> m_registered, m_strangers;
+    int m_nextLine = QUEUED;
+    uint32_t m_ulEventNo = 0;
+    bool m_closed = false;
+};
 
 /// One peer of the listening port, from accept to Close; never used for a second peer.
-/// All but the hooks and Post is for the event thread.
+/// All but the hooks, the triggers and HandleTimeout is for the event thread.
 class CDecoderConnHandle final : public CTcpConnHandle, public std::enable_shared_from_this<CDecoderConnHandle> {
 public:
     CDecoderConnHandle(CDecoderMgrEventQ& events, CQivTimer& timer, const REMOTE_DECODER_LIMITS& limits);
 
-    /// Queues an event about this connection.
-    bool Post(DECODER_MGR_EVENT_TYPE type, std::weak_ptr<CRDAPacket> pPacket = {});
-
     /// Arms the time within which the peer must register.
     void SetTimeOut();
     /// Disarms it for good: the peer has registered, and its place is its own.
-    void SetRegistered();
+    void CancelTimeOut();
+    /// Asks the event thread to drop the connection. For any thread.
+    void HandleTimeout();
 
+    enum RECV_RESULT { RECV_OK, RECV_HEAD_CLOSED, RECV_BAD_LENGTH, RECV_BODY_CLOSED };
     /// Reads what has arrived, but no further than the end of one message, so that a flood starves nobody.
-    /// `message` is that message once it is whole, and empty until then. False when the peer is gone or
-    /// announces an impossible length.
-    [[nodiscard]] bool ReceiveMsg(std::vector<uint8_t>& message);
+    /// `message` is that message once it is whole, and empty until then. The socket is watched for reading
+    /// again afterwards, whatever the result.
+    [[nodiscard]] RECV_RESULT ReceiveMsg(std::vector<uint8_t>& message);
+    /// The length that the message under way announces, once its header has arrived.
+    uint32_t GetRecvLen() const { return m_ulRecvLen; }
+    /// Tells the connection apart in the log, where its address may be shared by many.
+    uint32_t ConnNo() const { return m_ulConnNo; }
     /// Never waits: a peer that lets the socket's large buffer fill up has stopped reading, and this fails.
     [[nodiscard]] bool SendMsg(ByteView message);
 
-    /// Afterwards no hook runs and no further event is queued.
+    /// Afterwards no hook runs and no further work is asked.
     void Close(CConnMgr& connMgr);
     bool IsClosed() const { return m_bClosed; }
+    bool IsRegistered() const { return m_bRegistered; }
 
 private:
-    struct CCheckConnTimeOTrigger final : ITrigger {
-        void onTrigger(void* pArg, uint64_t tick, uint32_t type) override;
+    friend class CDecoderMgrEventQ;
+    friend class CDecoderConnHandleMgr;
+
+    /// Fires once, ulRegisterScales after SetTimeOut, unless the peer has registered.
+    class CCheckConnTimeOTrigger final : public CTimerTrigger {
+    public:
+        CCheckConnTimeOTrigger(CQivTimer& timer, uint32_t nScales, CDecoderConnHandle& conn)
+            : CTimerTrigger(
+                  timer, nScales, [&conn] { onTrigger(conn); }, TIMER_ONE_SHOT) {}
+
+    private:
+        static void onTrigger(CDecoderConnHandle& conn);
     };
 
-    void handle_recv() override { Post(DECODER_MGR_EVENT_RECV); }
+    void handle_recv() override;
+    RECV_RESULT ReceivePart(std::vector<uint8_t>& message);
     /// Tries to bring the message under way to `size` bytes. False when the peer is gone.
     bool ReceiveUpTo(size_t size);
+    /// Whether what the peer has sent so far begins a registration. For any thread.
+    bool IsRegistering() const;
 
     CDecoderMgrEventQ& m_events;
-    CQivTimer& m_timer;
-    const REMOTE_DECODER_LIMITS m_limits;
-    CCheckConnTimeOTrigger m_registerTrigger, m_idleTrigger;
+    const uint32_t m_ulConnNo;
+    CCheckConnTimeOTrigger m_registerTrigger;
+    CTimerTrigger m_idleTrigger;     ///< silence in the middle of a message
     std::vector<uint8_t> m_partial;  ///< the message under way
+    uint32_t m_ulRecvLen = 0;
     bool m_bClosed = false;
     std::atomic<bool> m_bRegistered = false;
-    bool m_bEvicted = false;  ///< its place has gone to a newcomer; guarded by the pool's mutex
-
-    friend class CDecoderConnHandleMgr;
+    std::atomic<bool> m_bRegistering = false;  ///< the message under way is a registration
+    bool m_bEvicted = false;                   ///< its place has gone to a newcomer; guarded by the pool's mutex
+    uint32_t m_ulWork = 0;  ///< asked of the event thread and not yet taken; guarded by the queue's mutex
 };
 
 /// Owns the open connections, at most MAX_REMOTE_DECODERS. When they are all taken, a newcomer takes the place
-/// of the oldest that has not registered, so that peers which merely connect cannot keep the decoders out.
+/// of the oldest peer that has neither registered nor begun to, so that peers which merely connect cannot keep
+/// the decoders out, and a decoder that is registering keeps its place however fast others come and go.
 class CDecoderConnHandleMgr {
 public:
     CDecoderConnHandleMgr(CDecoderMgrEventQ& events, CQivTimer& timer, CConnMgr& connMgr,
@@ -97,13 +156,14 @@ public:
     /// Closes what is still open. The listener must have been removed.
     ~CDecoderConnHandleMgr();
 
-    /// A connection for a socket that is being accepted; null when every place belongs to a registered decoder.
+    /// A connection for a socket that is being accepted; null when every place belongs to a registered or
+    /// registering decoder, or when as many evicted peers still wait to be closed.
     DecoderConn GetConnHandle();
     /// Closes the connection and frees its place; harmless for a closed one.
     void ReleaseConnHandle(const DecoderConn& pConn);
 
 private:
-    /// Has the oldest unregistered connection dropped, and frees its place at once.
+    /// Has the oldest idle unregistered connection dropped, and frees its place at once.
     bool EvictUnregistered();
 
     CDecoderMgrEventQ& m_events;

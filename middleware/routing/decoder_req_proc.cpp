@@ -5,15 +5,21 @@
 namespace {
 
 bool CheckValidRDARegisterReq(const CRDARegisteReq& request) {
-    const auto refuse = [](const char* fault) {
-        LOG_ERROR("CRemoteDecoderReqProc::CheckValidRDARegisterReq,pRDARegisterReq->%s.", fault);
+    if (FieldText(request.m_szDecoderID).size() != RAVO_ID_LEN) {
+        LOG_ERROR("CRemoteDecoderReqProc::CheckValidRDARegisterReq,pRDARegisterReq->m_szDecoderID is invalid.");
         return false;
-    };
-    if (FieldText(request.m_szDecoderID).size() != RAVO_ID_LEN) return refuse("m_szDecoderID is invalid");
-    if (FieldText(request.m_szDecoderName).empty()) return refuse("m_szDecoderName is null");
+    }
+    if (FieldText(request.m_szDecoderName).empty()) {
+        LOG_ERROR("CRemoteDecoderReqProc::CheckValidRDARegisterReq,pRDARegisterReq->m_szDecoderName is null.");
+        return false;
+    }
     for (const auto& channel : request.m_stChannelsInfo.Channels()) {
         if (FieldText(channel.szChannelName).empty()) {
-            return refuse(Format("m_stChannelsInfo[%u].szChannelName is null", channel.usChannelNo).c_str());
+            LOG_ERROR(
+                "CRemoteDecoderReqProc::CheckValidRDARegisterReq,pRDARegisterReq->m_stChannelsInfo[%u]."
+                "szChannelName is null.",
+                channel.usChannelNo);
+            return false;
         }
     }
     return true;
@@ -34,22 +40,43 @@ HARD_DECODE_INFO MakeDecodeInfo(const CRDARegisteReq& request, const CNetworkAdd
 
 }  // namespace
 
-bool CRemoteDecoderReqProc::ProcMsg(const DecoderConn& pConn) {
+bool CRemoteDecoderReqProc::ProcMsg(const CDecoderMgrEvent& event) {
+    const DecoderConn& pConn = event.m_pDecoderConnHandle;
     std::vector<uint8_t> packet;
-    if (!pConn->ReceiveMsg(packet)) return false;
+    switch (pConn->ReceiveMsg(packet)) {
+    case CDecoderConnHandle::RECV_OK: break;
+    case CDecoderConnHandle::RECV_HEAD_CLOSED:
+        LOG_LIMITED(LOG_LEVEL_ERROR,
+                    "CRemoteDecoderReqProc::ProcMsg, socket closed when receive message head. release "
+                    "DecoderConnHandle(0x%x).",
+                    pConn->ConnNo());
+        return false;
+    case CDecoderConnHandle::RECV_BAD_LENGTH:
+        LOG_LIMITED(LOG_LEVEL_CRITICAL,
+                    "CRemoteDecoderReqProc::ProcMsg, packet length(%u) is invalid. The length should range from %zu "
+                    "to %zu, release DecoderConnHandle(0x%x)",
+                    pConn->GetRecvLen(), LEN_RDA_MSG_HEAD, MAX_RDA_MSG_LENGTH, pConn->ConnNo());
+        return false;
+    case CDecoderConnHandle::RECV_BODY_CLOSED:
+        LOG_LIMITED(LOG_LEVEL_ERROR,
+                    "CRemoteDecoderReqProc::ProcMsg, socket closed.when receive message body. release "
+                    "DecoderConnHandle(0x%x).",
+                    pConn->ConnNo());
+        return false;
+    }
     if (packet.empty()) return true;
 
     const RDA_MSG_HEAD head = *CRDAProtStack::GetMsgHeadFromBuff(packet);
     switch (head.MsgType) {
-    case CRDARegisteReq::TYPE: return ProcRegisterMsg(pConn, packet);
-    case CRDAUnregisterReq::TYPE: return ProcUnRegisterMsg(packet);
+    case CRDARegisteReq::TYPE: return ProcRegisterMsg(event, packet);
+    case CRDAUnregisterReq::TYPE: return ProcUnRegisterMsg(event, packet);
     case CRDAHeartBeatReq::TYPE:
-    case CRDAHeartBeatRsp::TYPE: return ProcHeartBeat(pConn, packet);
+    case CRDAHeartBeatRsp::TYPE: return ProcHeartBeat(event, packet);
     case CRDAInitBusinessRsp::TYPE:
     case CRDAStartBusinessRsp::TYPE:
     case CRDAStopBusinessRsp::TYPE:
     case CRDAAudioCtrolRsp::TYPE:
-    case CRDATuneupVolumeRsp::TYPE: return ProcSyncRspMsg(pConn, head, packet);
+    case CRDATuneupVolumeRsp::TYPE: return ProcSyncRspMsg(event, head, packet);
     default: return true;
     }
 }
@@ -60,69 +87,101 @@ bool CRemoteDecoderReqProc::SendMsg(const DecoderConn& pConn, CRDAMsg& message) 
     return pConn->SendMsg(packet);
 }
 
-bool CRemoteDecoderReqProc::ProcRegisterMsg(const DecoderConn& pConn, ByteView packet) {
-    const auto pMessage = m_protStack.DecodeMsg(packet);
+bool CRemoteDecoderReqProc::ProcRegisterMsg(const CDecoderMgrEvent& event, ByteView packet) {
+    const DecoderConn& pConn = event.m_pDecoderConnHandle;
+    auto pMessage = m_protStack.DecodeMsg(packet);
     auto* const pRequest = dynamic_cast<CRDARegisteReq*>(pMessage.get());
     if (!pRequest) {
-        LOG_ERROR("CRemoteDecoderReqProc::ProcRegisterMsg,Fail to decode CRDARegisteReq.");
+        LOG_LIMITED(LOG_LEVEL_ERROR, "CRemoteDecoderReqProc::ProcRegisterMsg,Fail to decode CRDARegisteReq.");
         return false;
     }
-    if (!CheckValidRDARegisterReq(*pRequest)) return false;
+    if (!CheckValidRDARegisterReq(*pRequest)) {
+        LOG_ERROR("CRemoteDecoderReqProc::ProcRegisterMsg,CRDARegisteReq is invalid，disconnect it.Event(0x%x)",
+                  event.m_ulEventNo);
+        return false;
+    }
     CRDAProtStack::Print(*pRequest);
-
     const HARD_DECODE_INFO info = MakeDecodeInfo(*pRequest, pConn->GetPeerAddr());
-    if (!m_registry.AddRemoteDecoder(info, pConn)) {
+    const uint16_t usPackID = pRequest->m_stMsgHead.PackID;
+    CRDAProtStack::DeleteRDAMsg(pMessage);
+
+    if (m_registry.GetDecoderInfo(FieldText(info.pszDecoderID)) || !m_registry.AddRemoteDecoder(info, pConn)) {
         LOG_ERROR(
-            "CRemoteDecoderReqProc::ProcRegisterMsg, RemoteDecoderID: %s has already existed,disconnect the connection",
-            PeerText(info.pszDecoderID).c_str());
+            "CRemoteDecoderReqProc::ProcRegisterMsg, RemoteDecoderID: %.20s has already existed,disconnect the "
+            "connection,m_pDecoderConnHandle(0x%x)",
+            PeerText(info.pszDecoderID).c_str(), pConn->ConnNo());
         return false;
     }
     // Before the answer, which the peer may take as its cue: from now on no newcomer can take its place.
-    pConn->SetRegistered();
+    pConn->CancelTimeOut();
 
     CRDARegisteRsp response;
-    response.m_stMsgHead.PackID = pRequest->m_stMsgHead.PackID;
+    response.m_stMsgHead.PackID = usPackID;
     std::ranges::copy(info.pszDecoderID, response.m_szDecoderID);
     SetField(response.m_szErrorDescription, "Remote decoder register the console successfully.");
     if (!SendMsg(pConn, response)) {
-        LOG_ERROR("CRemoteDecoderReqProc::ProcRegisterMsg, send register rsp msg fail");
+        LOG_ERROR("CRemoteDecoderReqProc::ProcRegisterMsg, send register rsp msg fail, DecoderConnHandle(0x%x)",
+                  pConn->ConnNo());
         m_registry.ReleaseRemoteDecoder(pConn);  // never announced, so not to be reported as gone
         return false;
     }
-    LOG_INFO("CRemoteDecoderReqProc::ProcRegisterMsg, proc register msg success, pszDecoderIP %s.", info.pszDecoderIP);
     m_callback.Raise(NOTIFY_TYPE_DECODER_STATUS, info);
+    LOG_INFO("CRemoteDecoderReqProc::ProcRegisterMsg, proc register msg success EventRecv(0x%x).", event.m_ulEventNo);
+    CRemoteDecoderArry::PrintDecoderInfo({info, pConn});
     return true;
 }
 
-bool CRemoteDecoderReqProc::ProcUnRegisterMsg(ByteView packet) const {
-    if (const auto pMessage = m_protStack.DecodeMsg(packet)) {
-        CRDAProtStack::Print(*pMessage);
-    } else {
-        LOG_ERROR(" CRemoteDecoderReqProc::ProcUnRegisterMsg,Fail to decode CRDAUnregisterReq.");
-    }
-    return false;
-}
-
-bool CRemoteDecoderReqProc::ProcHeartBeat(const DecoderConn& pConn, ByteView packet) {
-    const auto pMessage = m_protStack.DecodeMsg(packet);
+bool CRemoteDecoderReqProc::ProcUnRegisterMsg(const CDecoderMgrEvent& event, ByteView packet) const {
+    auto pMessage = m_protStack.DecodeMsg(packet);
     if (!pMessage) {
-        LOG_ERROR("CRemoteDecoderReqProc::ProcHeartBeat,Fail to decode CRDAHeartBeatReq.");
+        LOG_LIMITED(LOG_LEVEL_ERROR,
+                    " CRemoteDecoderReqProc::ProcUnRegisterMsg,Fail to decode CRDAUnregisterReq.EventRecv(0x%x)",
+                    event.m_ulEventNo);
         return false;
     }
     CRDAProtStack::Print(*pMessage);
-    m_registry.ClearHeartBeatCount(pConn);
-    // PackType says whether an answer is wanted, even where MsgType disagrees.
-    if (pMessage->m_stMsgHead.PackType == RDA_PACK_RESPONSE) return true;
-
-    CRDAHeartBeatRsp response;
-    response.m_stMsgHead.PackID = pMessage->m_stMsgHead.PackID;
-    std::ranges::copy(dynamic_cast<rda::DecoderID&>(*pMessage).m_szDecoderID, response.m_szDecoderID);
-    return SendMsg(pConn, response);
+    LOG_WARNING(
+        " CRemoteDecoderReqProc::ProcUnRegisterMsg,release DecoderConnHandle(0x%x), pszDecoderID(%.20s), "
+        "EventRecv(0x%x).",
+        event.m_pDecoderConnHandle->ConnNo(), PeerText(dynamic_cast<rda::DecoderID&>(*pMessage).m_szDecoderID).c_str(),
+        event.m_ulEventNo);
+    CRDAProtStack::DeleteRDAMsg(pMessage);
+    return false;
 }
 
-bool CRemoteDecoderReqProc::ProcSyncRspMsg(const DecoderConn& pConn, const RDA_MSG_HEAD& head, ByteView packet) {
+bool CRemoteDecoderReqProc::ProcHeartBeat(const CDecoderMgrEvent& event, ByteView packet) {
+    const DecoderConn& pConn = event.m_pDecoderConnHandle;
+    auto pMessage = m_protStack.DecodeMsg(packet);
+    if (!pMessage) {
+        LOG_LIMITED(LOG_LEVEL_ERROR, "CRemoteDecoderReqProc::ProcHeartBeat,Fail to decode CRDAHeartBeatReq.");
+        return false;
+    }
+    CRDAProtStack::Print(*pMessage);
+    const RDA_MSG_HEAD head = pMessage->m_stMsgHead;
+    CRDAHeartBeatRsp response;
+    std::ranges::copy(dynamic_cast<rda::DecoderID&>(*pMessage).m_szDecoderID, response.m_szDecoderID);
+    CRDAProtStack::DeleteRDAMsg(pMessage);
+    m_registry.ClearHeartBeatCount(pConn, FieldText(response.m_szDecoderID));
+    // PackType says whether an answer is wanted, even where MsgType disagrees.
+    if (head.PackType == RDA_PACK_RESPONSE) {
+        LOG_INFO(
+            "CRemoteDecoderReqProc::ProcHeartBeat, recv and decode CRDAHeartBeatRsp successfully, need not to "
+            "reply.Event(0x%x)",
+            event.m_ulEventNo);
+        return true;
+    }
+
+    response.m_stMsgHead.PackID = head.PackID;
+    if (SendMsg(pConn, response)) return true;
+    LOG_LIMITED_UNLESS(pConn->IsRegistered(), LOG_LEVEL_ERROR, "send hearbeat rsp msg fail, DecoderConnHandle(0x%x)",
+                       pConn->ConnNo());
+    return false;
+}
+
+bool CRemoteDecoderReqProc::ProcSyncRspMsg(const CDecoderMgrEvent& event, const RDA_MSG_HEAD& head, ByteView packet) {
+    const DecoderConn& pConn = event.m_pDecoderConnHandle;
     if (!m_protStack.IsAuthentic(packet)) return false;
-    m_registry.ClearHeartBeatCount(pConn);
+    if (pConn->IsRegistered()) m_registry.ClearHeartBeatCount(pConn, {});
     if (m_packets.DeliverResponse(pConn, head, packet)) return true;
     LOG_ERROR("CRemoteDecoderReqProc::ProcSyncRspMsg , find RDAPacket fail, usTransactionNo is %d.", head.PackID);
     return false;
@@ -133,7 +192,8 @@ void CRemoteDecoderReqProc::RemoteDecoderDisConnect(const DecoderConn& pConn) {
     m_connections.ReleaseConnHandle(pConn);
     m_packets.AbandonRequests(pConn);
     if (!info) return;
-    LOG_WARNING("CRemoteDecoderMgr::RemoteDecoderDisConnect, pszDecoderID(%s).", PeerText(info->pszDecoderID).c_str());
+    LOG_WARNING("CRemoteDecoderMgr::RemoteDecoderDisConnect, pDecoderConnHandle(0x%x) pszDecoderID(%.20s).",
+                pConn->ConnNo(), PeerText(info->pszDecoderID).c_str());
     info->ulDecoderStatus = DECODER_STATUS_DISCONNECTED;
     m_callback.Raise(NOTIFY_TYPE_DECODER_STATUS, *info);
 }

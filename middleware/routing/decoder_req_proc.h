@@ -17,18 +17,18 @@ public:
           m_protStack(protStack),
           m_callback(callback) {}
 
-    /// Reads from a readable connection, and handles the message if that completes one.
-    bool ProcMsg(const DecoderConn& pConn);
+    /// Reads from the event's readable connection, and handles the message if that completes one.
+    bool ProcMsg(const CDecoderMgrEvent& event);
     bool SendMsg(const DecoderConn& pConn, CRDAMsg& message) const;
     /// Closes the connection, fails the requests that wait on it, and reports its decoder as gone.
     /// Harmless a second time.
     void RemoteDecoderDisConnect(const DecoderConn& pConn);
 
 private:
-    bool ProcRegisterMsg(const DecoderConn& pConn, ByteView packet);
-    bool ProcUnRegisterMsg(ByteView packet) const;
-    bool ProcHeartBeat(const DecoderConn& pConn, ByteView packet);
-    bool ProcSyncRspMsg(const DecoderConn& pConn, const RDA_MSG_HEAD& head, ByteView packet);
+    bool ProcRegisterMsg(const CDecoderMgrEvent& event, ByteView packet);
+    bool ProcUnRegisterMsg(const CDecoderMgrEvent& event, ByteView packet) const;
+    bool ProcHeartBeat(const CDecoderMgrEvent& event, ByteView packet);
+    bool ProcSyncRspMsg(const CDecoderMgrEvent& event, const RDA_MSG_HEAD& head, ByteView packet);
 
     CRDAPacketMgr& m_packets;
     CDecoderConnHandleMgr& m_connections;

@@ -1,5 +1,7 @@
 #include "middleware/routing/rda_attr.h"
 
+#include <optional>
+
 #include "middleware/routing/rda_log.h"
 #include "platform/text/bytes.h"
 #include "platform/text/text.h"
@@ -67,6 +69,21 @@ struct CValueDecoder {
     CByteReader reader;
 };
 
+/// The data type code of a value, as the log names it, and the value's length where it is fixed.
+struct CValueType {
+    uint32_t ulDataType;
+    std::optional<size_t> length;
+};
+
+struct CValueTyper {
+    CValueType operator()(const uint8_t*) const { return {1, sizeof(uint8_t)}; }
+    CValueType operator()(const uint16_t*) const { return {3, sizeof(uint16_t)}; }
+    CValueType operator()(const uint32_t*) const { return {5, sizeof(uint32_t)}; }
+    CValueType operator()(Text) const { return {6, std::nullopt}; }
+    CValueType operator()(FixedText text) const { return {8, text.field.size() - 1}; }
+    CValueType operator()(const RDA_CHANNELS_INFO*) const { return {9, std::nullopt}; }
+};
+
 struct CValuePrinter {
     void operator()(const std::integral auto* pValue) const {
         LOG_INFO("%s Value[%u, 0x%x]", head.c_str(), uint32_t{*pValue}, uint32_t{*pValue});
@@ -100,11 +117,18 @@ void CRDAMsgAttrMgr::EncodeBody(CByteWriter& writer) const {
 }
 
 bool CRDAMsgAttrMgr::DecodeBody(std::span<const uint8_t> body) const {
+    constexpr int32_t FAILED = -1;
     std::vector<CRDAMsgAttr> missing = m_attrs;
     for (CByteReader reader(body); reader.Remaining() > 0;) {
+        const size_t at = reader.Position();
+        if (reader.Remaining() < TLV_HEAD_LENGTH) {
+            LOG_ERROR("CRDAMsgAttrMgr::DecodeBody, fail the rest length(0x%04zx) <= TLV_HEAD_LENGTH(0x%04zx)",
+                      reader.Remaining(), TLV_HEAD_LENGTH);
+            return false;
+        }
         const uint16_t tag = reader.U16BE();
         const uint16_t length = reader.U16BE();
-        if (!reader.Ok() || length < TLV_HEAD_LENGTH || length - TLV_HEAD_LENGTH > reader.Remaining()) {
+        if (length < TLV_HEAD_LENGTH || length - TLV_HEAD_LENGTH > reader.Remaining()) {
             LOG_ERROR("CRDAMsgAttrMgr::DecodeBody, fail usTag(0x%04x) has a bad length(0x%04x)", tag, length);
             return false;
         }
@@ -112,14 +136,20 @@ bool CRDAMsgAttrMgr::DecodeBody(std::span<const uint8_t> body) const {
         const auto attr = std::ranges::find(m_attrs, tag, &CRDAMsgAttr::m_usTag);
         if (attr == m_attrs.end()) continue;
 
+        const CValueType type = std::visit(CValueTyper{}, attr->m_pValue);
+        if (type.length && length != TLV_HEAD_LENGTH + *type.length) {
+            LOG_ERROR("CRDAMsgAttr::DecodeAttrTL Fail  ulUsedLength(0x%04x)!= m_usLength(0x%04zx),datatype(0x%04x).",
+                      length, TLV_HEAD_LENGTH + *type.length, type.ulDataType);
+        }
         const bool isFirst = std::erase_if(missing, [&](const CRDAMsgAttr& a) { return a.m_usTag == tag; }) > 0;
         if (!isFirst || !std::visit(CValueDecoder{CByteReader(value)}, attr->m_pValue)) {
-            LOG_ERROR("CRDAMsgAttrMgr::DecodeAttr() fail! RDAMsgAttr(%s) is repeated or malformed.", attr->m_szName);
+            LOG_ERROR("CRDAMsgAttrMgr::DecodeAttr() fail! pBuffer(0x%04zx),error code(0x%04x)", at, FAILED);
             return false;
         }
     }
     if (missing.empty()) return true;
-    LOG_ERROR("CRDAMsgAttrMgr::DecodeAttr, fail RDAMsgAttr(%.32s) is not decoded.", missing.front().m_szName);
+    LOG_ERROR("CRDAMsgAttrMgr::DecodeAttr, fail RDAMsgAttr(%.32s) is not decoded,errorcode(0x%04x).",
+              missing.front().m_szName, FAILED);
     return false;
 }
 

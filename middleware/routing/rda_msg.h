@@ -2,6 +2,7 @@
 
 // The twenty messages of the remote-decoder protocol; see docs/remote_decoder.md.
 
+#include <array>
 #include <cstdint>
 
 #include "middleware/routing/rda_attr.h"
@@ -27,6 +28,7 @@ struct RDA_MSG_HEAD {
     uint16_t PackType = 0;
     uint16_t PackID = 0;  ///< transaction number; a response carries its request's
     uint32_t PackLength = 0;
+    std::array<uint8_t, 16> Authenticator{};  ///< on the wire only; zero in every header read or made here
     uint8_t ProtType = 1;
     uint8_t Version = 1;
     uint16_t MsgType = 0;

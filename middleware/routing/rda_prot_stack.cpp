@@ -75,6 +75,11 @@ std::vector<uint8_t> CRDAProtStack::EncodeMsg(CRDAMsg& message) const {
 }
 
 bool CRDAProtStack::IsAuthentic(ByteView packet) const {
+    if (packet.size() < LEN_RDA_MSG_HEAD) {
+        LOG_ERROR("CRDAProtStack::DecodeMsg,  ulValidLength(0x%04zx)< LEN_RDA_MSG_HEAD(0x%04zx)", packet.size(),
+                  LEN_RDA_MSG_HEAD);
+        return false;
+    }
     const auto head = GetMsgHeadFromBuff(packet);
     if (!head) return false;
     if (head->PackLength > packet.size()) {
@@ -86,17 +91,22 @@ bool CRDAProtStack::IsAuthentic(ByteView packet) const {
     if (MD5_SaltedVerify(digested, m_szMD5Key, packet.subspan(AUTHENTICATOR_OFFSET, AUTHENTICATOR_SIZE)) == 0) {
         return true;
     }
-    LOG_WARNING("CRDAProtStack::DecodeMsg, check_md5_auth fail.");
+    LOG_LIMITED(LOG_LEVEL_WARNING, "CRDAProtStack::DecodeMsg, check_md5_auth fail.");
     return false;
 }
 
 std::unique_ptr<CRDAMsg> CRDAProtStack::DecodeMsg(ByteView packet) const {
     if (!IsAuthentic(packet)) return nullptr;
     const RDA_MSG_HEAD head = *GetMsgHeadFromBuff(packet);
+    constexpr int32_t FAILED = -1;
     auto message = CreateRDAMsg(head);
-    if (!message) return nullptr;
+    if (!message) {
+        LOG_ERROR("CRDAProtStack::DecodeMsg,  CreateRDAMsg fail errorcode(0x%04x)", FAILED);
+        return nullptr;
+    }
     if (message->RegisterAttrs().DecodeBody(packet.first(head.PackLength).subspan(LEN_RDA_MSG_HEAD))) return message;
-    LOG_ERROR("CRDAProtStack::DecodeMsg, CRDAMsg::DecodeBody fail, MsgType(0x%04x)", head.MsgType);
+    LOG_ERROR("CRDAProtStack::DecodeMsg, CRDAMsg::DecodeBody fail errorcode(0x%04x)", FAILED);
+    DeleteRDAMsg(message);
     return nullptr;
 }
 
@@ -110,10 +120,7 @@ std::optional<RDA_MSG_HEAD> CRDAProtStack::GetMsgHeadFromBuff(ByteView packet) {
                             .MsgType = reader.U16BE()};
     if (!reader.Ok()) {
         LOG_ERROR("CRDAProtStack::GetMsgHeadFromBuff, ulLength(%zu) < LEN_RDA_MSG_HEAD", packet.size());
-    } else if (head.PackLength < LEN_RDA_MSG_HEAD || head.PackLength > MAX_RDA_MSG_LENGTH) {
-        LOG_CRITICAL("packet length(%u) is invalid. The length should range from %zu to %zu", head.PackLength,
-                     LEN_RDA_MSG_HEAD, MAX_RDA_MSG_LENGTH);
-    } else {
+    } else if (head.PackLength >= LEN_RDA_MSG_HEAD && head.PackLength <= MAX_RDA_MSG_LENGTH) {
         return head;
     }
     return std::nullopt;
@@ -141,4 +148,9 @@ void CRDAProtStack::Print(CRDAMsg& message) {
     LOG_INFO("Version = 0x%04x", head.Version);
     LOG_INFO("MsgType = 0x%04x, %s", head.MsgType, pClass ? pClass->pszName : "");
     message.RegisterAttrs().Print();
+}
+
+void CRDAProtStack::DeleteRDAMsg(std::unique_ptr<CRDAMsg>& pMessage) {
+    // Its class is known to its own destructor, and only CreateRDAMsg, which refuses unknown types, makes one.
+    pMessage.reset();
 }

@@ -30,6 +30,8 @@ public:
     /// An empty message of the header's type, with that header; null for an unknown type.
     static std::unique_ptr<CRDAMsg> CreateRDAMsg(const RDA_MSG_HEAD& head);
     static void Print(CRDAMsg& message);
+    /// Deletes a message of any class and leaves the pointer empty.
+    static void DeleteRDAMsg(std::unique_ptr<CRDAMsg>& pMessage);
 
 private:
     std::string m_szMD5Key;

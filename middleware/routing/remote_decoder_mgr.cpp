@@ -8,7 +8,7 @@
 
 namespace {
 
-/// A connection has at most one receive and a few other events waiting, so no peer can fill the queue.
+/// Only requests and heartbeat checks are queued; what a connection needs waits on the connection itself.
 constexpr size_t EVENT_QUEUE_LIMIT = 1024;
 constexpr uint32_t MISSED_CHECKS_ALLOWED = 3;
 constexpr char SETTINGS_SECTION[] = "REMOTE_DECODER_LISTEN_PORT";
@@ -38,21 +38,22 @@ CRemoteDecoderMgr::CRemoteDecoderMgr(const INIT_PARAM_INFO& services, const REMO
       m_events(EVENT_QUEUE_LIMIT),
       m_connections(m_events, *services.pTimer, *services.pConnMgr, limits),
       m_reqProc(m_packets, m_connections, m_registry, m_protStack, m_callback),
-      m_server(m_connections) {}
+      m_server(m_connections),
+      m_heartBeatTrigger(*services.pTimer, limits.ulHeartBeatScales, m_events) {}
 
 CRemoteDecoderMgr::~CRemoteDecoderMgr() {
     m_services.pConnMgr->removeTcpServer(m_server);
-    m_services.pTimer->cancelTimer(&m_heartBeatTrigger);
-    m_events.close();
+    m_heartBeatTrigger.Stop();
+    if (m_events.pushBackEv({DECODER_MGR_EVENT_EXIT}) != ULX_OK) m_events.close();
     m_eventThread.Join();
+    m_events.close();
     LOG_INFO("CRemoteDecoderMgr exit.");
 }
 
 uint32_t CRemoteDecoderMgr::Init() {
     if (const uint32_t result = InitRDAProtStack()) return result;
     if (const uint32_t result = InitDecoderMgrServerHandle()) return result;
-    m_services.pTimer->registerTimer(&m_heartBeatTrigger, &m_events, m_limits.ulHeartBeatScales, TIMER_PERIODIC);
-    return RAVO_OK;
+    return m_heartBeatTrigger.Start() ? RAVO_OK : RAVO_ERROR_UNSPECIFIED;
 }
 
 uint32_t CRemoteDecoderMgr::InitRDAProtStack() {
@@ -83,7 +84,7 @@ uint32_t CRemoteDecoderMgr::InitDecoderMgrServerHandle() {
 }
 
 uint32_t CRemoteDecoderMgr::Run() {
-    const uint32_t result = ULX_CreateThread(m_eventThread, "ravo-decoders", [this] { ProcEventThread(); });
+    const uint32_t result = ULX_CreateThread(m_eventThread, "ravo-decoders", [this] { invoke(); });
     return result == ULX_OK ? RAVO_OK : RAVO_ERROR_CREATE_THREAD;
 }
 
@@ -95,7 +96,7 @@ std::optional<uint32_t> CRemoteDecoderMgr::GetDecoderIP(const CBusiness& busines
 
 uint32_t CRemoteDecoderMgr::InitBusiness(const CBusiness& business) {
     const auto* const pVideo = dynamic_cast<const CVideoBusiness*>(&business);
-    if (!pVideo) return RAVO_ERROR_NULL_POINTER;
+    if (!pVideo) return LOG_ERROR("pVideoBusiness is NULL"), RAVO_ERROR_NULL_POINTER;
     auto request = StreamRequest<CRDAInitBusinessReq>(*pVideo);
     SetField(request.m_szLensID, FieldText(business.m_pszCameraID));
     return Request(request, business);
@@ -103,7 +104,7 @@ uint32_t CRemoteDecoderMgr::InitBusiness(const CBusiness& business) {
 
 uint32_t CRemoteDecoderMgr::StartBusiness(const CBusiness& business) {
     const auto* const pVideo = dynamic_cast<const CVideoBusiness*>(&business);
-    if (!pVideo) return RAVO_ERROR_NULL_POINTER;
+    if (!pVideo) return LOG_ERROR("pVideoBusiness is NULL"), RAVO_ERROR_NULL_POINTER;
     auto request = StreamRequest<CRDAStartBusinessReq>(*pVideo);
     // The channel is not open yet, so this reads "0.0.0.0". The stream is at the address that the decoder dialled.
     SetField(request.m_szSendMediaIP, CNetworkAddr{pVideo->m_ulServerIP}.IpText());
@@ -129,44 +130,84 @@ uint32_t CRemoteDecoderMgr::SetVolume(const CBusiness& business, uint32_t ulVolu
 }
 
 uint32_t CRemoteDecoderMgr::Request(CRDAMsg& request, const CBusiness& business) {
-    const auto fail = [&](uint32_t code, const char* reason) {
-        LOG_ERROR("CRemoteDecoderMgr, %s. MsgType(0x%04x) BusinessID(%u) DecoderID(%.20s)", reason,
-                  request.m_stMsgHead.MsgType, business.m_lBusinessID, business.m_pszDecoderID);
-        return code;
-    };
     const DecoderConn pConn = m_registry.GetConnHandle(FieldText(business.m_pszDecoderID));
-    if (!pConn) return fail(RAVO_ERROR_RD_SEND, "get DecoderConnHandle by DecoderID fail");
-
+    if (!pConn) {
+        LOG_ERROR("CRemoteDecoderMgr::SendRDAPacket, get DecoderConnHandle by DecoderID(%.20s) fail.",
+                  business.m_pszDecoderID);
+        return RAVO_ERROR_RD_SEND;
+    }
     request.m_stMsgHead.PackID = ++m_usTransNo;
     const auto pPacket = m_packets.GetRDAPacket(pConn, request.m_stMsgHead, m_protStack.EncodeMsg(request));
-    if (!pPacket) return fail(RAVO_ERROR_RD_NO_PACKET, "get RDAPacket fail");
+    if (!pPacket) return LOG_ERROR("get RDAPacket fail"), RAVO_ERROR_RD_NO_PACKET;
     CRDAProtStack::Print(request);
-    if (!pConn->Post(DECODER_MGR_EVENT_SEND, pPacket)) {
+    if (!SendRDAPacket(pPacket)) {
         m_packets.ReleaseRDAPacket(pPacket);
-        return fail(RAVO_ERROR_RD_SEND, "SendRDAPacket(put send event into eventqueue) fail");
+        return LOG_ERROR("SendRDAPacket(put send event into eventqueue) fail"), RAVO_ERROR_RD_SEND;
     }
 
     const std::vector<uint8_t> received = m_packets.WaitReadPacketEv(pPacket, m_limits.ulResponseMs);
-    if (received.empty()) return fail(RAVO_ERROR_RD_NO_RESPONSE, "wait read packet event failed");
-    const auto pResponse = m_protStack.DecodeMsg(received);
-    if (!pResponse) return fail(RAVO_ERROR_UNSPECIFIED, "DecodeMsg fail");
+    if (received.empty()) return LOG_ERROR("wait read packet event failed"), RAVO_ERROR_RD_NO_RESPONSE;
+    auto pResponse = m_protStack.DecodeMsg(received);
+    if (!pResponse) return RAVO_ERROR_UNSPECIFIED;
     CRDAProtStack::Print(*pResponse);
-    return dynamic_cast<rda::ErrorCode&>(*pResponse).m_ulErrorCode;
+    const uint32_t result = dynamic_cast<rda::ErrorCode&>(*pResponse).m_ulErrorCode;
+    CRDAProtStack::DeleteRDAMsg(pResponse);
+    return result;
 }
 
-void CRemoteDecoderMgr::CCheckHeartBeatTrigger::onTrigger(void* pEventQ, uint64_t, uint32_t) {
-    if (static_cast<CDecoderMgrEventQ*>(pEventQ)->pushBackEv({DECODER_MGR_EVENT_CHECK_HEARTBEAT}) != ULX_OK) {
-        LOG_WARNING("CCheckHeartBeatTrigger::onTrigger, pushBackEv fail");
+bool CRemoteDecoderMgr::SendRDAPacket(const std::shared_ptr<CRDAPacket>& pPacket) {
+    const DecoderConn& pConn = pPacket->m_pDecoderConnHandle;
+    uint32_t ulEventNo = 0;
+    const uint32_t error = m_events.pushBackEv({DECODER_MGR_EVENT_SEND, pConn, pPacket}, &ulEventNo);
+    if (error == ULX_OK) return true;
+    LOG_ERROR(
+        "CRemoteDecoderMgr::SendRDAPacket pushBackEv fail(err 0x%x), Event(0x%x), EventType(%u), "
+        "DecoderConnHandle(0x%x)",
+        error, ulEventNo, DECODER_MGR_EVENT_SEND, pConn->ConnNo());
+    return false;
+}
+
+void CRemoteDecoderMgr::CCheckHeartBeatTrigger::onTrigger(CDecoderMgrEventQ& events) {
+    uint32_t ulEventNo = 0;
+    if (events.pushBackEv({DECODER_MGR_EVENT_CHECK_HEARTBEAT}, &ulEventNo) == ULX_OK) {
+        LOG_INFO("put check heartbeat event(0x%x, type %d) to event quene sucess ", ulEventNo,
+                 DECODER_MGR_EVENT_CHECK_HEARTBEAT);
+    } else {
+        LOG_WARNING("CCheckHeartBeatTrigger::onTrigger, pushBackEv fail, Event(0x%x), EventType(%d)", ulEventNo,
+                    DECODER_MGR_EVENT_CHECK_HEARTBEAT);
     }
 }
 
+void CRemoteDecoderMgr::invoke() {
+    ProcEventThread();
+    LOG_INFO("CRemoteDecoderMgr::invoke, ProcEventThread exit.");
+}
+
 void CRemoteDecoderMgr::ProcEventThread() {
-    for (CDecoderMgrEvent event; m_events.popFrontEv(event) == ULX_OK; event = {}) {
+    for (;;) {
+        CDecoderMgrEvent event;
+        if (const uint32_t error = m_events.popFrontEv(event)) {
+            LOG_ERROR("CRemoteDecoderMgr::ProcEventThread, popFrontEv fail,thread exit. err:0x%x", error);
+            break;
+        }
+        if (event.m_ulEventType == DECODER_MGR_EVENT_EXIT) break;
         if (event.m_ulEventType == DECODER_MGR_EVENT_CHECK_HEARTBEAT) {
             CheckHeartBeat();
-        } else if (!ProcConnEvent(event)) {
-            m_reqProc.RemoteDecoderDisConnect(event.m_pDecoderConnHandle);
+            continue;
         }
+        // A stranger's events come as fast as it likes, and so would their lines.
+        const bool registered = event.m_pDecoderConnHandle->IsRegistered();
+        if (ProcConnEvent(event)) {
+            LOG_LIMITED_UNLESS(registered, LOG_LEVEL_INFO,
+                               "CRemoteDecoderMgr::ProcEventThread, proc event success, Event(0x%x), EventType(%u)",
+                               event.m_ulEventNo, event.m_ulEventType);
+            continue;
+        }
+        m_reqProc.RemoteDecoderDisConnect(event.m_pDecoderConnHandle);
+        LOG_LIMITED_UNLESS(registered, LOG_LEVEL_WARNING,
+                           "CRemoteDecoderMgr::ProcEventThread, proc event fail or connhandle disconnect, Event(0x%x), "
+                           "EventType(%u)",
+                           event.m_ulEventNo, event.m_ulEventType);
     }
     LOG_INFO("CRemoteDecoderMgr::ProcEventThread, thread exit.");
 }
@@ -174,21 +215,47 @@ void CRemoteDecoderMgr::ProcEventThread() {
 bool CRemoteDecoderMgr::ProcConnEvent(const CDecoderMgrEvent& event) {
     const DecoderConn& pConn = event.m_pDecoderConnHandle;
     if (pConn->IsClosed()) return false;
-    switch (event.m_ulEventType) {
-    case DECODER_MGR_EVENT_ACCEPTED: pConn->SetTimeOut(); return true;
-    case DECODER_MGR_EVENT_RECV: return m_reqProc.ProcMsg(pConn);
-    case DECODER_MGR_EVENT_SEND: {
-        const auto pPacket = event.m_pRDAPacket.lock();
-        return !pPacket || pConn->SendMsg(pPacket->m_SendBuff);
+    if (event.m_ulEventType == DECODER_MGR_EVENT_SEND) return ProcSendMsg(event);
+    const uint32_t work = event.m_ulConnWork;
+    if (work & DECODER_CONN_TIMEOUT) return ProcConnTimeOut(*pConn);
+    if (work & DECODER_CONN_ACCEPTED) pConn->SetTimeOut();
+    return !(work & DECODER_CONN_RECV) || m_reqProc.ProcMsg(event);
+}
+
+bool CRemoteDecoderMgr::ProcSendMsg(const CDecoderMgrEvent& event) const {
+    const auto pPacket = event.m_pRDAPacket.lock();
+    if (!pPacket) return true;  // its requester has given up
+    CDecoderConnHandle& conn = *event.m_pDecoderConnHandle;
+    const CNetworkAddr peer = conn.GetPeerAddr();
+    LOG_INFO("send req msg, DecoderConnHandle 0x%x, IP %s, Port %d", conn.ConnNo(), peer.IpText().c_str(),
+             peer.HostPort());
+    if (!conn.SendMsg(pPacket->m_SendBuff)) {
+        LOG_ERROR("CRemoteDecoderMgr::ProcSendMsg, send req msg fail, DecoderConnHandle(0x%x).", conn.ConnNo());
+        return false;
     }
-    default: return false;  // a time-out
+    LOG_INFO("CRemoteDecoderMgr::ProcSendMsg(Event 0x%x), send req msg(len %zu) success.", event.m_ulEventNo,
+             pPacket->m_SendBuff.size());
+    return true;
+}
+
+bool CRemoteDecoderMgr::ProcConnTimeOut(const CDecoderConnHandle& conn) const {
+    static constexpr char TEXT[] =
+        "CRemoteDecoderMgr::ProcConnTimeOut, connect timeout(15s) or heartbeat timeout, release DecoderConnHandle "
+        "0x%x, IP %s, Port %d";
+    const CNetworkAddr peer = conn.GetPeerAddr();
+    // Strangers time out as often as they like; a decoder's line is never left out.
+    if (conn.IsRegistered()) {
+        LOG_WARNING(TEXT, conn.ConnNo(), peer.IpText().c_str(), peer.HostPort());
+    } else {
+        LOG_LIMITED(LOG_LEVEL_WARNING, TEXT, conn.ConnNo(), peer.IpText().c_str(), peer.HostPort());
     }
+    return false;
 }
 
 void CRemoteDecoderMgr::CheckHeartBeat() {
     for (const REMOTE_DECODER_ITEM& decoder : m_registry.CheckHeartBeat()) {
         if (decoder.ulHeartBeatCount > MISSED_CHECKS_ALLOWED) {
-            LOG_WARNING("CRemoteDecoderMgr, heartbeat timeout, IP %s", decoder.stDecodeInfo.pszDecoderIP);
+            ProcConnTimeOut(*decoder.pDecoderConnHandle);
         } else if (ProcSendHeartBeat(decoder)) {
             continue;
         }
@@ -200,5 +267,11 @@ bool CRemoteDecoderMgr::ProcSendHeartBeat(const REMOTE_DECODER_ITEM& decoder) {
     CRDAHeartBeatReq request;
     request.m_stMsgHead.PackID = ++m_usTransNo;
     std::ranges::copy(decoder.stDecodeInfo.pszDecoderID, request.m_szDecoderID);
-    return m_reqProc.SendMsg(decoder.pDecoderConnHandle, request);
+    CDecoderConnHandle& conn = *decoder.pDecoderConnHandle;
+    const CNetworkAddr peer = conn.GetPeerAddr();
+    LOG_INFO("send hearbeat req msg, DecoderConnHandle 0x%x, IP %s, Port %d", conn.ConnNo(), peer.IpText().c_str(),
+             peer.HostPort());
+    if (m_reqProc.SendMsg(decoder.pDecoderConnHandle, request)) return true;
+    LOG_ERROR("CRemoteDecoderMgr::ProcSendHeartBeat, send hearbeat req fail,DecoderConnHandle(0x%x).", conn.ConnNo());
+    return false;
 }

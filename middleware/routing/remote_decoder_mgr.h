@@ -31,18 +31,29 @@ public:
     uint32_t SetVolume(const CBusiness& business, uint32_t ulVolume);
 
 private:
-    struct CCheckHeartBeatTrigger final : ITrigger {
-        void onTrigger(void* pEventQ, uint64_t tick, uint32_t type) override;
+    /// Every ulHeartBeatScales, has the event thread check the registered decoders.
+    class CCheckHeartBeatTrigger final : public CTimerTrigger {
+    public:
+        CCheckHeartBeatTrigger(CQivTimer& timer, uint32_t nScales, CDecoderMgrEventQ& events)
+            : CTimerTrigger(timer, nScales, [&events] { onTrigger(events); }) {}
+
+    private:
+        static void onTrigger(CDecoderMgrEventQ& events);
     };
 
     uint32_t InitRDAProtStack();
     uint32_t InitDecoderMgrServerHandle();
 
     uint32_t Request(CRDAMsg& request, const CBusiness& business);
+    /// Hands the packet to the event thread, which sends it.
+    bool SendRDAPacket(const std::shared_ptr<CRDAPacket>& pPacket);
 
+    void invoke();
     void ProcEventThread();
     /// False when the connection is to be dropped.
     bool ProcConnEvent(const CDecoderMgrEvent& event);
+    bool ProcConnTimeOut(const CDecoderConnHandle& conn) const;
+    bool ProcSendMsg(const CDecoderMgrEvent& event) const;
     void CheckHeartBeat();
     bool ProcSendHeartBeat(const REMOTE_DECODER_ITEM& decoder);
 

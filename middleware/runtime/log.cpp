@@ -22,6 +22,9 @@ constexpr size_t MAX_ROTATED_PATH = 1003;
 constexpr uint64_t DEFAULT_FILE_SIZE = 10 << 20, MIN_FILE_SIZE = 100 << 10, MAX_FILE_SIZE = 100 << 20;
 constexpr uint64_t SPACE_TO_RESUME = 1 << 20;
 constexpr std::chrono::seconds DISK_CHECK_PERIOD(10);
+constexpr int64_t LIMITER_WINDOW_MS = 1000;
+constexpr char ROTATED_STAMP[] = "%Y%m%d%H%M%S";
+constexpr size_t ROTATED_STAMP_SIZE = 18;  ///< as TimeStamp(ROTATED_STAMP) writes it: 14 digits, '.', 3 digits
 
 const char* GetLevelName(int32_t level) {
     constexpr const char* NAMES[] = {"EMERGENCY", "ALERT", "CRITICAL", "ERROR", "WARNING", "NOTICE", "INFO", "DEBUG"};
@@ -36,6 +39,29 @@ std::string TimeStamp(const char* format) {
     char text[32] = "";
     strftime(text, sizeof text, format, localtime_r(&now.tv_sec, &local));
     return Format("%s.%03ld", text, now.tv_nsec / 1'000'000);
+}
+
+/// With a comma between each group of three digits, as an operator reads a large count.
+std::string Grouped(uint64_t number) {
+    std::string digits = std::to_string(number);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+    return digits;
+}
+
+/// The names of the renamed copies of the log at `path`, oldest first: their stamps sort as their times.
+std::vector<fs::path> RotatedFiles(const fs::path& path) {
+    const std::string prefix = path.filename().native() + '.';
+    std::vector<fs::path> rotated;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(path.parent_path(), error)) {
+        const std::string name = entry.path().filename().native();
+        const bool isCopy =
+            name.size() == prefix.size() + ROTATED_STAMP_SIZE && name.starts_with(prefix) &&
+            std::ranges::all_of(name.substr(prefix.size()), [](char c) { return isdigit(c) || c == '.'; });
+        if (isCopy) rotated.push_back(entry.path());
+    }
+    std::ranges::sort(rotated);
+    return rotated;
 }
 
 }  // namespace
@@ -73,6 +99,7 @@ public:
         m_RingCache.Init(0);
         m_lLevel = LOG_LEVEL_INFO;
         m_maxFileSize = DEFAULT_FILE_SIZE;
+        m_keepFiles = DEFAULT_LOG_KEEP_FILES;
         m_filePath.clear();
     }
 
@@ -96,6 +123,7 @@ public:
     }
 
     void SetMaxFileSize(uint64_t size) { m_maxFileSize = size; }
+    void SetKeepFiles(uint32_t count) { m_keepFiles = count; }
 
 private:
     void SetRunning(bool running) {
@@ -147,8 +175,17 @@ private:
 
     bool RotateIfLarge(const std::string& path) {
         if (lseek(m_file.Get(), 0, SEEK_CUR) < off_t(m_maxFileSize) || path.size() > MAX_ROTATED_PATH) return true;
-        rename(path.c_str(), (path + '.' + TimeStamp("%Y%m%d%H%M%S")).c_str());  // if not, the next batch tries again
+        // If the renaming fails, the next batch tries again.
+        if (rename(path.c_str(), (path + '.' + TimeStamp(ROTATED_STAMP)).c_str()) == 0) RemoveOldest(path);
         return Open(path);
+    }
+
+    /// Keeps the disk from filling with old logs, which would stop the recordings too.
+    void RemoveOldest(const std::string& path) const {
+        const std::vector<fs::path> rotated = RotatedFiles(path);
+        const size_t keep = m_keepFiles;
+        std::error_code ignored;
+        for (size_t i = 0; i + keep < rotated.size(); ++i) fs::remove(rotated[i], ignored);
     }
 
     std::mutex m_startStopMutex;
@@ -159,6 +196,7 @@ private:
     std::chrono::steady_clock::time_point m_nextDiskCheck;
     int32_t m_lLevel = LOG_LEVEL_INFO;
     std::atomic<uint64_t> m_maxFileSize = DEFAULT_FILE_SIZE;
+    std::atomic<uint32_t> m_keepFiles = DEFAULT_LOG_KEEP_FILES;
     std::string m_filePath;
     CRingCache m_RingCache;
     CFileDescriptor m_file;  ///< the writer's, unless it is paused or absent
@@ -182,7 +220,28 @@ void WriteLogLine(const char* file, uint32_t line, int32_t level, const char* fo
         FormatV(format, arguments);
     if (text.size() + 1 < MAX_LINE) text += '\n';
     CQivLog::GetInstance().Write(std::string_view(text).substr(0, MAX_LINE));
-    errno = error;
+    errno = 0;
+}
+
+bool CLogLimiter::Admit(int32_t level, const char* file, uint32_t line) {
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    if (int64_t start = m_windowStart;
+        now - start >= LIMITER_WINDOW_MS && m_windowStart.compare_exchange_strong(start, now)) {
+        m_admitted = 0;
+    }
+    if (m_admitted.fetch_add(1) >= LINES_PER_SECOND) {
+        ++m_dropped;
+        errno = 0;
+        return false;
+    }
+    if (const uint64_t dropped = m_dropped.exchange(0)) {
+        const int error = errno;  // it belongs to the line that follows
+        CLogCall(file, line).Write(level, "... repeated %s times", Grouped(dropped).c_str());
+        errno = error;
+    }
+    return true;
 }
 
 bool StartLogModule() {
@@ -210,6 +269,10 @@ bool SetLogPath(std::string_view path) {
 
 void SetLogMaxSize(uint32_t kilobytes) {
     CQivLog::GetInstance().SetMaxFileSize(std::clamp(uint64_t{kilobytes} << 10, MIN_FILE_SIZE, MAX_FILE_SIZE));
+}
+
+void SetLogKeepFiles(uint32_t count) {
+    CQivLog::GetInstance().SetKeepFiles(std::max(count, 1u));
 }
 
 void DumpHexToLog(std::span<const uint8_t> bytes) {

@@ -5,6 +5,7 @@
 // Never log a password, a digest, a key or a session identifier, and never use a peer's text as a format.
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <source_location>
@@ -39,9 +40,10 @@ private:
     uint32_t m_line;
 };
 
-/// Below the level this costs one comparison: the arguments are not evaluated. errno is left as it was.
+/// Below the level this costs one comparison: the arguments are not evaluated. Every call, written or not,
+/// clears errno, so that a line's header shows only what the thread's calls since its previous log call left.
 #define LOG_AT(level, ...) \
-    (CLogCall::IsWanted(level) ? CLogCall(__FILE_NAME__, __LINE__).Write(level, __VA_ARGS__) : void())
+    (CLogCall::IsWanted(level) ? CLogCall(__FILE_NAME__, __LINE__).Write(level, __VA_ARGS__) : void(errno = 0))
 #define LOG_CRITICAL(...) LOG_AT(LOG_LEVEL_CRITICAL, __VA_ARGS__)
 #define LOG_ERROR(...) LOG_AT(LOG_LEVEL_ERROR, __VA_ARGS__)
 #define LOG_WARNING(...) LOG_AT(LOG_LEVEL_WARNING, __VA_ARGS__)
@@ -50,7 +52,38 @@ private:
 
 /// For a helper that logs on its caller's behalf: `where` is the caller's place, a `std::source_location`
 /// that the helper takes as a defaulted last parameter, so the line names the caller's file and line.
-#define LOG_FROM(where, level, ...) (CLogCall::IsWanted(level) ? CLogCall(where).Write(level, __VA_ARGS__) : void())
+#define LOG_FROM(where, level, ...) \
+    (CLogCall::IsWanted(level) ? CLogCall(where).Write(level, __VA_ARGS__) : void(errno = 0))
+
+/// Lets the lines of one kind through at most LINES_PER_SECOND times a second, for lines that a peer can cause
+/// as often as it likes. When lines were left out, the next one that passes is preceded by their count.
+/// Any thread may ask.
+class CLogLimiter {
+public:
+    static constexpr uint32_t LINES_PER_SECOND = 5;
+
+    /// Whether a line of this kind may be written now, at `file` and `line`.
+    bool Admit(int32_t level, const char* file, uint32_t line);
+
+private:
+    std::atomic<int64_t> m_windowStart = 0;  ///< in milliseconds of the steady clock
+    std::atomic<uint32_t> m_admitted = 0;    ///< lines written in the window
+    std::atomic<uint64_t> m_dropped = 0;     ///< lines left out since the last one written
+};
+
+/// LOG_AT for a trusted peer's line, LOG_LIMITED for anyone else's.
+#define LOG_LIMITED_UNLESS(trusted, level, ...) \
+    ((trusted) ? LOG_AT(level, __VA_ARGS__) : LOG_LIMITED(level, __VA_ARGS__))
+
+/// LOG_AT with a limiter of its own at each site.
+#define LOG_LIMITED(level, ...)                                                                             \
+    (CLogCall::IsWanted(level) && []() -> CLogLimiter& {                                                    \
+        static CLogLimiter limiter;                                                                         \
+        return limiter;                                                                                     \
+    }()                                                                                                     \
+                                                  .Admit(level, __FILE_NAME__, __LINE__)                    \
+                                              ? CLogCall(__FILE_NAME__, __LINE__).Write(level, __VA_ARGS__) \
+                                              : void(errno = 0))
 
 [[gnu::format(printf, 4, 0)]] void WriteLogLine(const char* file, uint32_t line, int32_t level, const char* format,
                                                 va_list arguments);
@@ -67,6 +100,10 @@ void SetLogLevel(int32_t level);
 bool SetLogPath(std::string_view path);
 /// The size at which the file is renamed with a time stamp: 100 KB to 100 MB, 10 MB by default.
 void SetLogMaxSize(uint32_t kilobytes);
+/// How many renamed files are kept beside the log; the oldest beyond them are removed at each renaming.
+/// At least 1; DEFAULT_LOG_KEEP_FILES by default.
+constexpr uint32_t DEFAULT_LOG_KEEP_FILES = 20;
+void SetLogKeepFiles(uint32_t count);
 
 /// Logs 1 to 65,535 bytes as rows of sixteen, at LOG_LEVEL_DEBUG.
 void DumpHexToLog(std::span<const uint8_t> bytes);

@@ -2,6 +2,8 @@
 
 #include <netinet/in.h>
 
+#include <optional>
+
 #include "middleware/runtime/log.h"
 #include "middleware/signalling/results.h"
 #include "platform/text/text.h"
@@ -19,17 +21,27 @@ constexpr size_t PROGRESS_RSP_RESERVED_SIZE = 30;
 
 constexpr KRO_ERROR_MAPPING ERROR_TABLE[] = {{7, 0x13D}, {0x68, 0x141}, {0x324, 0x13E}};
 
-/// The answers to both start requests begin with the stream and the place to fetch it from.
-uint32_t ParseChannel(const CKroPacket& answer, const char* request, uint32_t ulDefault, auto& info) {
-    if (const auto code = answer.StandardResp(request)) return ConvertErrorCode(ERROR_TABLE, *code, ulDefault);
+/// A standard error response's request type and code.
+struct STANDARD_ERROR {
+    uint16_t usRequestType;
+    uint32_t ulErrorCode;
+};
+
+std::optional<STANDARD_ERROR> ReadStandardError(const CKroPacket& answer) {
+    if (answer.GetMsgType() != MSG_ERROR_RESP) return std::nullopt;
+    CByteReader body = answer.Body();
+    const uint16_t usRequestType = body.U16();
+    return STANDARD_ERROR{usRequestType, body.U32()};
+}
+
+/// The answers to both start requests begin with the stream and the place to fetch it from: read into `info`,
+/// or `ulDefault` when they are short. The caller logs.
+uint32_t ReadChannel(const CKroPacket& answer, uint32_t ulDefault, auto& info) {
     CByteReader body = answer.Body();
     const uint32_t ulStreamID = body.U32();
     const uint32_t ulServerIP = body.U32BE();
     const uint16_t usServerPort = body.U16();
     if (!body.Ok()) return ulDefault;
-
-    LOG_DEBUG("%s Request Success !StreamID:%u,ServerIP:0x%08X,ServerPort:%u", request, ulStreamID, ulServerIP,
-              usServerPort);
     info.ulStreamID = ulStreamID;
     info.ulServerIP = htonl(ulServerIP);
     info.usServerPort = htons(usServerPort);
@@ -45,15 +57,20 @@ void CKroMediaPacket::CreateStartRealVideoPacket(CKroPacket& packet, const REAL_
 }
 
 uint32_t CKroMediaPacket::ParseRealVideoResp(const CKroPacket& answer, REAL_VIDEO_CHANNEL_INFO& info) {
+    if (const auto error = ReadStandardError(answer)) {
+        LOG_ERROR("CKroMediaStack::ParseRealVideoResp(),Standard Error:0x%04x!", error->ulErrorCode);
+        return ConvertErrorCode(ERROR_TABLE, error->ulErrorCode, KRO_ERROR_REAL_VIDEO);
+    }
     REAL_VIDEO_CHANNEL_INFO read = info;
-    const uint32_t result = ParseChannel(answer, "StartRealVideoChannel", KRO_ERROR_REAL_VIDEO, read);
-    if (result != RAVO_OK) return result;
+    if (const uint32_t result = ReadChannel(answer, KRO_ERROR_REAL_VIDEO, read)) return result;
 
     const ByteView area = answer.From(REAL_VIDEO_TLV_OFFSET);
     const auto route = FindTLV(area, TLV_STREAM_ROUTE, 1);
     if (!area.empty() && !route) return KRO_ERROR_REAL_VIDEO;
     read.bIsUseVTDU = !route || route->front() == ROUTE_THROUGH_VTDU;
     info = read;
+    LOG_DEBUG("CKroMediaStack::ParseRealVideoResp()Request Success !StreamID:%u,ServerIP:%u,ServerPort:%u",
+              info.ulStreamID, info.ulServerIP, info.usServerPort);
     return RAVO_OK;
 }
 
@@ -76,7 +93,17 @@ void CKroMediaPacket::CreateStartRecordChannelPacket(CKroPacket& packet, const R
 }
 
 uint32_t CKroMediaPacket::ParseStartRecordChannelPacket(const CKroPacket& answer, RECORD_CHANNEL_INFO& info) {
-    return ParseChannel(answer, "StartRecordChannel", KRO_ERROR_RECORD_CHANNEL, info);
+    if (const auto error = ReadStandardError(answer)) {
+        LOG_ERROR(
+            "Standard Error Resp In ParseStartRecordChannelPacket. TransNum is 0x%04X. RequestMsgType is 0x%04X. "
+            "ErrorCode is 0x%04X.",
+            answer.GetTransNum(), error->usRequestType, error->ulErrorCode);
+        return ConvertErrorCode(ERROR_TABLE, error->ulErrorCode, KRO_ERROR_RECORD_CHANNEL);
+    }
+    if (const uint32_t result = ReadChannel(answer, KRO_ERROR_RECORD_CHANNEL, info)) return result;
+    LOG_DEBUG("ParseStartRecordChannelPacket. MsgType: 0x%04X, TransNum: 0x%04X. StreamID:%u,VTDUIP:%u,VTDUPORT:%u",
+              answer.GetMsgType(), answer.GetTransNum(), info.ulStreamID, info.ulServerIP, info.usServerPort);
+    return RAVO_OK;
 }
 
 void CKroMediaPacket::CreateVCRRequestPacket(CKroPacket& packet, uint32_t ulStreamID,

@@ -45,9 +45,13 @@ class CDevice {
 public:
     ~CDevice() { Close(); }
 
-    bool Open(bool capture, int sampleRate, int blockSamples, SDL_AudioCallback callback, void* user) {
+    /// False with `started` false when the sound system itself could not start.
+    bool Open(bool capture, int sampleRate, int blockSamples, SDL_AudioCallback callback, void* user,
+              bool* started = nullptr) {
         const CSdlLock lock;
-        if (m_id || !StartSdl()) return m_id != 0;
+        const bool bStarted = m_id || StartSdl();
+        if (started) *started = bStarted;
+        if (m_id || !bStarted) return m_id != 0;
         const SDL_AudioSpec format{.freq = sampleRate,
                                    .format = AUDIO_S16SYS,
                                    .channels = 1,
@@ -66,6 +70,8 @@ public:
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         m_id = 0;
     }
+
+    SDL_AudioDeviceID Id() const { return m_id; }
 
 private:
     SDL_AudioDeviceID m_id = 0;
@@ -211,8 +217,17 @@ bool CSoundInput::HasDevice() {
 bool CSoundInput::Open(int sampleRate, int blockSamples, Listener listener) {
     m_capture = std::make_unique<CCapture>();
     m_capture->listener = std::move(listener);
-    if (!m_capture->device.Open(true, sampleRate, blockSamples, CCapture::Deliver, m_capture.get())) Close();
+    bool started = false;
+    m_fault = enNoFault;
+    if (!m_capture->device.Open(true, sampleRate, blockSamples, CCapture::Deliver, m_capture.get(), &started)) {
+        m_fault = started ? enDeviceRefused : enNoSoundSystem;
+        Close();
+    }
     return IsOpen();
+}
+
+uint32_t CSoundInput::DeviceId() const {
+    return m_capture ? m_capture->device.Id() : 0;
 }
 
 void CSoundInput::Close() {

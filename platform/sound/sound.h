@@ -61,11 +61,17 @@ public:
 
     static bool HasDevice();
 
+    /// Why the last Open failed, for the log.
+    enum FAULT : uint32_t { enNoFault, enNoSoundSystem, enDeviceRefused };
+
     /// Starts handing `listener` blocks of exactly `blockSamples`.
     bool Open(int sampleRate, int blockSamples, Listener listener);
     /// Waits for a running listener, which therefore must not call it.
     void Close();
     bool IsOpen() const { return m_capture != nullptr; }
+    FAULT LastFault() const { return m_fault; }
+    /// The sound system's number of the open device; 0 when closed.
+    uint32_t DeviceId() const;
 
     /// The microphone's volume belongs to the process, as a mixer's does, and is full at first. For any thread.
     static void SetVolume(uint32_t volume);
@@ -74,6 +80,7 @@ public:
 private:
     struct CCapture;
     std::unique_ptr<CCapture> m_capture;
+    FAULT m_fault = enNoFault;
 };
 
 #pragma GCC visibility pop

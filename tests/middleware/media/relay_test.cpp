@@ -24,11 +24,12 @@ struct Relay : MediaTest {
 };
 
 TEST_F(Relay, UdpServesOnlyAValidRequestFromTheDecoder) {
+    CRunLog log;
     Start(SOCK_DGRAM);
     EXPECT_EQ(CNetEgress().Init(business, param), 0xA006u);
     EXPECT_EQ(egress.InsertBuffer(Frame(1)), 0u);
     CRawSocket stranger(SOCK_DGRAM, "127.0.0.2"), stray(SOCK_DGRAM), decoder(SOCK_DGRAM);
-    stranger.Connect(port).Send(REQUEST);
+    stranger.Connect(port).Send(REQUEST).Send({});
     stray.Connect(port).Send({}).Send(ByteView(REQUEST).first(38)).Send(Join({REQUEST, {0}})).Send(Bytes(40));
     ASSERT_EQ(decoder.Connect(port).Send(SWAPPED_REQUEST).Receive(), REPLY);
     stray.Send(REQUEST);
@@ -48,6 +49,12 @@ TEST_F(Relay, UdpServesOnlyAValidRequestFromTheDecoder) {
     }
     EXPECT_FALSE(stranger.HasInput());
     EXPECT_FALSE(stray.HasInput());
+    // What a stranger sends leaves no trace: nobody else can fill the log.
+    const std::string text = log.Read();
+    EXPECT_THAT(text, testing::HasSubstr("CNetEgressUdpHandle::handle_recv Wrong MsgLen=38"));
+    EXPECT_THAT(text, testing::Not(testing::HasSubstr("127.0.0.2")));
+    // One empty datagram came from the decoder's address, one from the stranger's.
+    EXPECT_EQ(LinesWith(text, "handle_recv Error").size(), 1u);
 }
 
 TEST_F(Relay, AnIdleUdpRelayEchoesTheRequest) {
@@ -59,8 +66,15 @@ TEST_F(Relay, AnIdleUdpRelayEchoesTheRequest) {
 }
 
 TEST_F(Relay, BadConnectionsDoNotKeepTheDecoderOut) {
+    CRunLog log;
     Start(SOCK_STREAM);
-    EXPECT_THAT(CRawSocket(SOCK_STREAM, "127.0.0.2").Connect(port).Send(REQUEST).Receive(), IsEmpty());
+    constexpr size_t STRANGERS = 50;
+    for (size_t i = 0; i < STRANGERS; ++i) {
+        EXPECT_THAT(CRawSocket(SOCK_STREAM, "127.0.0.2").Connect(port).Send(REQUEST).Receive(), IsEmpty());
+    }
+    // A stranger who knocks on and on cannot fill the log.
+    EXPECT_THAT(LinesWith(log.Read(), "handle_accept Refused IP=127.0.0.2").size(),
+                testing::AllOf(testing::Gt(0u), testing::Lt(STRANGERS / 2)));
     EXPECT_THAT(CRawSocket(SOCK_STREAM).Connect(port).Send(Bytes(40)).Receive(), IsEmpty());
     CRawSocket(SOCK_STREAM).Connect(port);
     std::vector<CRawSocket> unfinished;
@@ -91,10 +105,14 @@ TEST_F(Relay, ADecoderThatStopsReadingCannotBlockTheStop) {
     EXPECT_EQ(egress.StopEgress(), 0u);
 }
 
-TEST_F(Relay, EndsWhenTheDecoderHasGone) {
+TEST_F(Relay, EndsWhenTheDecoderHasGoneAndSaysSo) {
+    CRunLog log;
     Start(SOCK_STREAM);
     ASSERT_EQ(CRawSocket(SOCK_STREAM).Connect(port).Send(REQUEST).Receive(34), REPLY);
     EXPECT_TRUE(Eventually([&] { return egress.InputData(Frame(1)) == 0xA102; }));
+    EXPECT_THAT(log.Read(),
+                testing::AllOf(testing::HasSubstr("CNetEgressTcpConnHandle::handle_recv Send Data"),
+                               testing::HasSubstr("CNetEgress::InsertBuffer, fail to SendPack,EgressID=7")));
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 
 namespace {
 
+using testing::AllOf;
+using testing::HasSubstr;
+
 /// The samples 0, step, 2 * step, ...
 Bytes Ramp(size_t samples, size_t step = 1) {
     sim::CWriter writer;
@@ -143,11 +146,56 @@ TEST_F(Microphone, GivesFramesOf40MsAtTheChosenVolume) {
 
 TEST_F(Microphone, MayBeMissing) {
     setenv("SDL_AUDIODRIVER", "none", 1);
+    CRunLog log;
     CReverseAudioIngress ingress;
     EXPECT_EQ(ingress.Init(param), 0xA200u);
     EXPECT_EQ(ingress.GetWaveInState(), 2);
     EXPECT_EQ(ingress.StartIngress(CBusiness()), 0xA100u);
     EXPECT_EQ(ingress.SetVolume(5), 0u);
+    EXPECT_THAT(log.Read(), AllOf(HasSubstr("There's No WaveIn Device On Init WaveIn."),
+                                  HasSubstr("Init WaveIn Error On Init ReverseAudioIngress. ErrorCode is 0xA200."),
+                                  HasSubstr("ReverseAudioIngress hasn't Inited On Start ReverseAudioIngress.")));
+}
+
+TEST_F(Microphone, ThatCannotBeOpenedSaysSoAndMayBeTriedAgain) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILEIN", (folder / "in.raw").c_str(), 1);
+    CRunLog log;
+    CReverseAudioIngress ingress;
+    Prepare(ingress);
+    EXPECT_EQ(ingress.StartIngress(CBusiness()), 0xA203u);
+    EXPECT_THAT(log.Read(), AllOf(HasSubstr("waveInOpen Error On Open WaveIn. ErrorCode is 0x0002."),
+                                  HasSubstr("Open WaveIn Error On Start ReverseAudioIngress. ErrorCode is 0xA203.")));
+
+    PutFile(folder / "in.raw", std::string(32000, '\x10'));
+    ASSERT_EQ(ingress.StartIngress(CBusiness()), 0u);
+    EXPECT_TRUE(Eventually([&] { return !reports.Frames().empty(); }));
+}
+
+TEST_F(Microphone, TheCaptureAndItsCallbackRefuseWhatTheyCannotServe) {
+    CWaveIn waveIn;
+    EXPECT_EQ(waveIn.Init(0), 0x20u);
+    EXPECT_EQ(waveIn.Open(), 0x2001u);
+    EXPECT_EQ(waveIn.Close(), 0xA201u);
+    EXPECT_EQ(waveIn.RegisterCallBack({31, nullptr, nullptr}), 0x20u);
+
+    CReverseAudioIngress ingress;
+    const Bytes frame = Sound(640);
+    NOTIFY_MEDIA_DATA body{0, frame.data(), static_cast<uint32_t>(frame.size())};
+    UNIFY_CALLBACK_PARAM data{NOTIFY_TYPE_MEDIA_DATA, &body, sizeof body};
+    EXPECT_EQ(CReverseAudioIngress::UnifyCallBack(&data, &ingress), 0x20u);  // nobody to report to yet
+    ingress.SetIngressID(GRESS_PORT);
+    ingress.RegisterCallBack(reports.Registration());
+    UNIFY_CALLBACK_PARAM wrongType = data, shortBody = data;
+    wrongType.ulNotifyType = NOTIFY_TYPE_WRITE_FILE_ERROR;
+    shortBody.ulNotifyInfoLen = 8;
+    for (UNIFY_CALLBACK_PARAM* pRefused : {&wrongType, &shortBody, static_cast<UNIFY_CALLBACK_PARAM*>(nullptr)}) {
+        EXPECT_EQ(CReverseAudioIngress::UnifyCallBack(pRefused, &ingress), 0x20u);
+    }
+    EXPECT_THAT(reports.Frames(), IsEmpty());
+    // The capture's port of 0 becomes the ingress's own, which the receiver checks.
+    EXPECT_EQ(CReverseAudioIngress::UnifyCallBack(&data, &ingress), 0u);
+    EXPECT_THAT(reports.Frames(), ElementsAre(frame));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "tests/middleware/routing/routing_rig.h"
 #include "tests/support/hex.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
 using testing::ElementsAre;
@@ -30,6 +32,32 @@ protected:
         for (const auto& info : DecoderReports())
             statuses.emplace_back(std::stoi(info.pszDecoderID + 12), +info.ulDecoderStatus);
         return statuses;
+    }
+
+    /// A decoder that dials again when it is closed unanswered, at most `tries` times.
+    std::optional<CRawPeer> Persistent(int number, int tries) const {
+        for (int i = 0; i < tries; ++i) {
+            CRawPeer peer = Peer();
+            if (peer.Register(DecoderId(number))) return peer;
+        }
+        return std::nullopt;
+    }
+
+    /// The log's file, written from now on until the test ends.
+    fs::path StartLog(int32_t level) {
+        const fs::path log = m_dir / "logs/ravo.log";
+        SetLogPath(log.native());
+        SetLogLevel(level);
+        EXPECT_TRUE(StartLogModule());
+        return log;
+    }
+    ~DecoderServer() override { StopLogModule(); }
+
+    /// Whether a request to the decoder gets the answer that the decoder gives.
+    bool Answers(const CRawPeer& decoder, int number) {
+        auto result = Ask(number);
+        const auto request = decoder.Receive();
+        return request && decoder.Send(Response(request->type, request->packId, 0x333)) && result.get() == 0x333;
     }
 
     /// A volume request to the decoder, on its way.
@@ -187,6 +215,7 @@ TEST_F(DecoderServer, APeerThatNeverReadsIsDroppedAndHoldsNobodyUp) {
 
 TEST_F(DecoderServer, ASilentDecoderGoesAtTheFourthCheckWhoeverElseUsesItsID) {
     m_limits.ulHeartBeatScales = 30;
+    const fs::path log = StartLog(LOG_LEVEL_WARNING);
     BootWall();
     const CRawPeer silent = Decoder(1), lively = Decoder(2);
     std::jthread answering([&] {
@@ -202,6 +231,12 @@ TEST_F(DecoderServer, ASilentDecoderGoesAtTheFourthCheckWhoeverElseUsesItsID) {
     for (int check = 0; check < 2; ++check) EXPECT_TRUE(successor.Receive());
     EXPECT_THAT(Statuses(4), ElementsAre(Pair(1, 1), Pair(2, 1), Pair(1, 0), Pair(3, 1)));
     m_pStreamMgr->Exit();
+    StopLogModule();
+    EXPECT_THAT(FileContent(log), testing::ContainsRegex("connect timeout\\(15s\\) or heartbeat timeout, release "
+                                                         "DecoderConnHandle 0x[0-9a-f]+, IP 127.0.0.1.*\n.*"
+                                                         "RemoteDecoderDisConnect, pDecoderConnHandle\\(0x[0-9a-f]+\\) "
+                                                         "pszDecoderID\\(" +
+                                                         DecoderId(1) + "\\)"));
 }
 
 TEST_F(DecoderServer, PeersThatHoldEveryPlaceWithoutRegisteringGiveWayToADecoder) {
@@ -244,6 +279,95 @@ TEST_F(DecoderServer, HasRoomForSixtyFourHoweverManyHaveBeenDropped) {
     EXPECT_EQ(DecoderReports().size(), 266u);
     ASSERT_EQ(Boot(TV_WALL), 0u);
     Decoder(1);
+}
+
+}  // namespace
+
+namespace {
+
+/// The connection layer's lines, into the log as the control bus puts them there.
+class CConnLines : public IConnMgrLog {
+    void writeLog(uint32_t, int32_t level, const char* text, uint32_t length) override {
+        LOG_AT(level, "%.*s", static_cast<int>(length), text);
+    }
+};
+
+uint64_t FolderSize(const fs::path& folder) {
+    uint64_t size = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) size += entry.file_size();
+    return size;
+}
+
+/// Enough for each kind to have filled any queue of the server many times over.
+constexpr size_t CHURNED = 3000;
+/// On a loaded machine the newcomer's own thread may lose the race more than a few times.
+constexpr int REGISTRATION_TRIES = 20;
+
+TEST_F(DecoderServer, StrangersDeafenNoDecoderKeepNoneFromRegisteringAndFillNoDisk) {
+    constexpr uint32_t LOG_KILOBYTES = 100, LOG_FILES = 2;
+    SetLogMaxSize(LOG_KILOBYTES);
+    SetLogKeepFiles(LOG_FILES);
+    const fs::path log = StartLog(LOG_LEVEL_WARNING);
+    // The server's threads may log until the fixture has stopped them, after a failed assertion too.
+    static CConnLines connLines;
+    m_connMgr.setConnMgrLog(&connLines);
+    const std::unique_ptr<CConnMgr, void (*)(CConnMgr*)> quiet(
+        &m_connMgr, [](CConnMgr* pConnMgr) { pConnMgr->setConnMgrLog(nullptr); });
+    BootWall();
+
+    std::list<CRawPeer> decoders;
+    decoders.push_back(Decoder(1));
+    {
+        const CStrangers noise(m_listenPort, CStrangers::NOISE, 150), stalled(m_listenPort, CStrangers::STALLED, 100),
+            idle(m_listenPort, CStrangers::IDLE, 150);
+        const auto churned = [&] {
+            return noise.Dropped() > CHURNED && stalled.Dropped() > CHURNED && idle.Dropped() > CHURNED;
+        };
+        EXPECT_TRUE(Eventually(churned, std::chrono::seconds(120)));
+        // A newcomer whose registration arrives later than the strangers take to turn all places over loses its
+        // place, so it dials again, as a decoder does.
+        for (int number = 2; number <= 6; ++number) {
+            auto decoder = Persistent(number, REGISTRATION_TRIES);
+            ASSERT_TRUE(decoder) << "decoder " << number;
+            decoders.push_back(std::move(*decoder));
+            EXPECT_TRUE(Answers(decoders.front(), 1)) << "while decoder " << number << " registers";
+        }
+        EXPECT_TRUE(Answers(decoders.back(), 6));
+    }
+    int number = 0;
+    for (const CRawPeer& decoder : decoders) EXPECT_TRUE(Answers(decoder, ++number)) << "after the attack";
+    decoders.push_back(Decoder(7));
+    EXPECT_TRUE(Answers(decoders.back(), 7));
+    EXPECT_EQ(DecoderReports().size(), 7u) << "nobody was dropped";
+
+    m_connMgr.setConnMgrLog(nullptr);
+    StopLogModule();
+    EXPECT_LE(std::distance(fs::directory_iterator(log.parent_path()), {}), LOG_FILES + 1);
+    EXPECT_LT(FolderSize(log.parent_path()), (LOG_FILES + 1) * LOG_KILOBYTES * 1024 + (1 << 20));
+    EXPECT_THAT(FileContent(log), testing::ContainsRegex(R"(\.\.\. repeated [0-9,]+ times)"));
+}
+
+TEST_F(DecoderServer, NoFloodWhileTheEventThreadIsBusyLeavesADecoderUnread) {
+    std::promise<void> released;
+    std::atomic<bool> holding = false;
+    m_onDecoderReport = [&holding, busy = released.get_future().share()] {
+        if (holding) busy.wait();
+    };
+    BootWall();
+    const CRawPeer decoder = Decoder(1);
+    ASSERT_TRUE(decoder.Ping());
+    holding = true;
+    const CRawPeer held = Decoder(2);  // its report holds the event thread up
+    {
+        const CStrangers noise(m_listenPort, CStrangers::NOISE, 50), idle(m_listenPort, CStrangers::IDLE, 100);
+        EXPECT_TRUE(Eventually([&] { return noise.Dropped() > CHURNED && idle.Dropped() > CHURNED; }));
+        ASSERT_TRUE(decoder.Send(Heartbeat(DecoderId(1))));
+        released.set_value();
+        EXPECT_TRUE(decoder.Receive()) << "the heartbeat that came in the flood";
+    }
+    EXPECT_TRUE(Answers(decoder, 1));
+    EXPECT_TRUE(Answers(held, 2));
+    EXPECT_TRUE(Decoder(3).Ping());
 }
 
 }  // namespace

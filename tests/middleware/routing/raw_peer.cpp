@@ -2,6 +2,9 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+
+#include <random>
 
 #include "platform/text/text.h"
 
@@ -9,6 +12,9 @@ namespace {
 
 constexpr size_t HEAD_SIZE = 28;
 constexpr timeval LIMIT{.tv_sec = 30};
+constexpr int STOP_CHECK_MS = 100;
+constexpr size_t MAX_NOISE = 4096;
+constexpr uint32_t STALLED_LENGTH = 0x7FFFFFF0;
 
 sim::Bytes IdAttribute(const std::string& id) {
     return sim::DecoderAttribute(2, sim::CWriter().Text(id, 20));
@@ -49,6 +55,35 @@ bool CRawPeer::Ping(const std::string& id) const {
 bool CRawPeer::Register(const std::string& id) const {
     const auto answer = Send(Registration({id})) ? Receive() : std::nullopt;
     return answer && answer->type == (sim::DECODER_REGISTER | sim::DECODER_RESPONSE);
+}
+
+CStrangers::CStrangers(uint16_t port, KIND kind, int count) {
+    for (int i = 0; i < count; ++i) {
+        m_threads.emplace_back([=, this](const std::stop_token& stop) { Churn(stop, port, kind, i); });
+    }
+}
+
+void CStrangers::Churn(const std::stop_token& stop, uint16_t port, KIND kind, uint32_t seed) {
+    std::mt19937 random(seed);
+    const sockaddr_in address{AF_INET, htons(port), {inet_addr(sim::HOST)}};
+    while (!stop.stop_requested()) {
+        const CFileDescriptor peer(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (connect(peer.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) continue;
+        sim::Bytes bytes;
+        if (kind == NOISE) {
+            bytes.resize(std::uniform_int_distribution<size_t>(1, MAX_NOISE)(random));
+            for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+        } else if (kind == STALLED) {
+            bytes = sim::CWriter().Be32(0x10001).Be32(STALLED_LENGTH).Zeros(20).Take();
+        }
+        send(peer.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        // Until the server lets go; whatever it says is thrown away.
+        for (pollfd ready{peer.Get(), POLLIN}; !stop.stop_requested();) {
+            char ignored[256];
+            if (poll(&ready, 1, STOP_CHECK_MS) > 0 && recv(peer.Get(), ignored, sizeof ignored, 0) <= 0) break;
+        }
+        ++m_dropped;
+    }
 }
 
 sim::Bytes Registration(const REGISTRATION& registration) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "platform/files/files.h"
 #include "simulator/remote_decoder.h"
@@ -23,6 +25,28 @@ public:
 
 private:
     CFileDescriptor m_socket;
+};
+
+/// Peers that keep the port busy as an attacker would, each on a thread of its own: each connects, sends its
+/// bytes, waits until it is dropped and dials again, until the crowd is destroyed.
+class CStrangers {
+public:
+    enum KIND {
+        NOISE,    ///< 1 to 4,096 random bytes
+        STALLED,  ///< a header that announces 0x7FFFFFF0 bytes, and then nothing
+        IDLE,     ///< nothing at all
+    };
+
+    CStrangers(uint16_t port, KIND kind, int count);
+
+    /// Connections that have been dropped so far.
+    size_t Dropped() const { return m_dropped; }
+
+private:
+    void Churn(const std::stop_token& stop, uint16_t port, KIND kind, uint32_t seed);
+
+    std::atomic<size_t> m_dropped = 0;
+    std::vector<std::jthread> m_threads;
 };
 
 struct REGISTRATION {

@@ -135,6 +135,7 @@ uint32_t CRoutingRig::OnNotify(UNIFY_CALLBACK_PARAM* pParam, void* pRig) {
         const std::lock_guard lock(rig.m_mutex);
         rig.m_notifications[pParam->ulNotifyType].emplace_back(pBody, pBody + pParam->ulNotifyInfoLen);
     }
+    if (pParam->ulNotifyType == NOTIFY_TYPE_DECODER_STATUS && rig.m_onDecoderReport) rig.m_onDecoderReport();
     if (pParam->ulNotifyType != NOTIFY_TYPE_STREAM_REQUEST) return RAVO_OK;
     return rig.OnStreamRequest(*NotifyBody<STREAM_REQUEST>(*pParam));
 }

@@ -67,7 +67,8 @@ protected:
     MEDIA_TUNING m_mediaTuning;
     REMOTE_DECODER_LIMITS m_limits{.ulRegisterScales = 60000, .ulIdleScales = 60000, .ulResponseMs = 60000};
     uint16_t m_listenPort = 0;
-    uint32_t m_channelRefusal = 0;  ///< the answer to requests for a new channel
+    uint32_t m_channelRefusal = 0;            ///< the answer to requests for a new channel
+    std::function<void()> m_onDecoderReport;  ///< runs on the reporting thread, after the report is kept
     std::unique_ptr<IStreamMgr> m_pStreamMgr;
 
 private:

@@ -34,7 +34,10 @@ TEST_F(Log, WritesWantedLinesInTheHouseForm) {
     EXPECT_FALSE(StartLogModule());
     errno = ENOENT;
     LOG_WARNING("number %d", 7);
+    LOG_WARNING("no call since");
+    errno = EINVAL;
     LOG_DEBUG("hidden %d", (ADD_FAILURE() << "evaluated", 0));
+    LOG_WARNING("a hidden line takes its error along");
     SetLogLevel(LOG_LEVEL_DEBUG);
     SetLogLevel(-1);
     DumpHexToLog(std::vector<uint8_t>(17, 0xAB));
@@ -44,6 +47,8 @@ TEST_F(Log, WritesWantedLinesInTheHouseForm) {
     const std::string text = FileContent(m_file);
     EXPECT_THAT(text, ContainsRegex(R"([0-9-]{10} [0-9:]{8}\.[0-9]{3}\[ WARNING\| {8}log_test.cpp:[0-9]{5}\|)"
                                     R"(PID:0x[0-9A-F]+\|TID:0x[0-9A-F]+\|Err:0x0002\]    number 7)"));
+    EXPECT_THAT(text, HasSubstr("|Err:0x0000]    no call since"));
+    EXPECT_THAT(text, HasSubstr("|Err:0x0000]    a hidden line takes its error along"));
     EXPECT_THAT(text, HasSubstr("   16:  AB \n"));
     EXPECT_THAT(text, HasSubstr("Qiv Log Module Stop!"));
     EXPECT_THAT(text, Not(ContainsRegex("early|cut")));
@@ -59,6 +64,39 @@ TEST_F(Log, RotatesAndLosesNothingThoughTheRingOverflows) {
     for (const auto& entry : fs::directory_iterator(m_file.parent_path())) text += FileContent(entry);
     EXPECT_EQ(std::ranges::count(text, '['), 3002);
     EXPECT_EQ(std::distance(fs::directory_iterator(m_file.parent_path()), {}), 2);
+}
+
+TEST_F(Log, KeepsOnlyTheNewestRenamedFiles) {
+    SetLogMaxSize(100);
+    SetLogKeepFiles(2);
+    ASSERT_TRUE(StartLogModule());
+    Flood();
+    StopLogModule();
+
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_file.parent_path()), {}), 3);
+    EXPECT_THAT(FileContent(m_file), HasSubstr("Qiv Log Module Stop!"));
+}
+
+TEST_F(Log, LetsAFewLinesOfAKindThroughEachSecondAndCountsTheRest) {
+    SetLogLevel(LOG_LEVEL_DEBUG);
+    ASSERT_TRUE(StartLogModule());
+    const auto stranger = [](int i) { LOG_LIMITED(LOG_LEVEL_WARNING, "refused %d", i); };
+    for (int i = 0; i < 2000; ++i) {
+        stranger(i);
+        LOG_DEBUG("own %d", i);
+    }
+    ASSERT_TRUE(Eventually([&] {
+        stranger(-1);
+        LOG_DEBUG("sync");
+        return FileContent(m_file).find("repeated") != std::string::npos;
+    }));
+    StopLogModule();
+
+    const std::string text = FileContent(m_file);
+    EXPECT_THAT(text, ContainsRegex("]    [.]{3} repeated [1-9],[0-9]{3} times\n[^\n]*]    refused -1\n"));
+    EXPECT_THAT(text, HasSubstr("refused 4\n"));
+    EXPECT_THAT(text, Not(HasSubstr("refused 5\n")));
+    EXPECT_THAT(text, HasSubstr("own 1999\n"));
 }
 
 TEST_F(Log, AFullDiskHoldsNobodyUpAndLoggingResumesWhenThereIsRoom) {
