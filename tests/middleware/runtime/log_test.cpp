@@ -74,7 +74,10 @@ TEST_F(Log, KeepsOnlyTheNewestRenamedFiles) {
     StopLogModule();
 
     EXPECT_EQ(std::distance(fs::directory_iterator(m_file.parent_path()), {}), 3);
-    EXPECT_THAT(FileContent(m_file), HasSubstr("Qiv Log Module Stop!"));
+    // The last line is in the file of the moment, or in the newest renamed one when it filled that up.
+    std::string kept;
+    for (const auto& entry : fs::directory_iterator(m_file.parent_path())) kept += FileContent(entry);
+    EXPECT_THAT(kept, HasSubstr("Qiv Log Module Stop!"));
 }
 
 TEST_F(Log, LetsAFewLinesOfAKindThroughEachSecondAndCountsTheRest) {
