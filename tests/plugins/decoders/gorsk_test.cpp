@@ -178,6 +178,32 @@ TEST(Gorsk, ConvertsEveryPixelWithItsOwnFactors) {
     }
 }
 
+TEST(Gorsk, ConvertsEachPixelWithTheChromaOfItsOwnBlock) {
+    const auto product = [](int sample, int factor) { return (sample * 8 * factor) >> 16; };
+    const auto byte = [](int value) { return static_cast<uint32_t>(std::clamp(value, 0, 255)); };
+    // Widths around the converter's steps, so that each pixel is reached by a whole step, an overlapping last step
+    // or on its own.
+    for (const int width : {5, 16, 31, 34, 531}) {
+        constexpr int HEIGHT = 5;
+        const int chromaWidth = (width + 1) / 2;
+        std::vector<uint8_t> luma(width * HEIGHT), blue(chromaWidth * 3), red(chromaWidth * 3);
+        for (size_t i = 0; i < luma.size(); ++i) luma[i] = i * 37 % 256;
+        for (size_t i = 0; i < blue.size(); ++i) blue[i] = i * 53 % 256, red[i] = (i * 29 + 91) % 256;
+        std::vector<uint32_t> pixels(width * HEIGHT);
+        ConvertGorskColours({width, HEIGHT, {luma.data(), blue.data(), red.data()}, {width, chromaWidth, chromaWidth}},
+                            reinterpret_cast<uint8_t*>(pixels.data()), width * 4);
+
+        for (int i = 0; i < width * HEIGHT; ++i) {
+            const int chroma = i / width / 2 * chromaWidth + i % width / 2;
+            const int y = product(std::max<int>(luma[i], 16) - 16, 9576), u = blue[chroma] - 128, v = red[chroma] - 128;
+            const uint32_t expected = 0xFF000000 | byte(y + product(v, 13123)) << 16 |
+                                      byte(y + product(u, -3218) + product(v, -6686)) << 8 |
+                                      byte(y + product(u, 16591));
+            ASSERT_EQ(pixels[i], expected) << "width " << width << ", pixel " << i;
+        }
+    }
+}
+
 TEST(Gorsk, DeinterlacesAlongEdges) {
     CDeinterlacer deinterlacer;
     const CPicture slope = Field(4, [](int x, int y) { return x < 60 + 2 * y ? 200 : 20; });
