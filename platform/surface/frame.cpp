@@ -1,8 +1,13 @@
 #include "platform/surface/frame.h"
 
+#include <immintrin.h>
 #include <libyuv/convert_argb.h>
 #include <libyuv/rotate.h>
 #include <libyuv/scale.h>
+
+#include <algorithm>
+#include <cstring>
+#include <span>
 
 namespace {
 
@@ -66,6 +71,191 @@ CFrameSize PlaneSize(CFrameSize picture, size_t plane) {
     return plane == 0 ? picture : CFrameSize{(picture.width + 1) / 2, (picture.height + 1) / 2};
 }
 
+/// Weights of the second of two neighbours, in 1/128: the vector blend multiplies differences of bytes in 16 bits.
+constexpr int WEIGHT_BITS = 7;
+constexpr int HALF_WEIGHT = 1 << (WEIGHT_BITS - 1);
+
+int Blend(int first, int second, int weight) {
+    return first + (((second - first) * weight + HALF_WEIGHT) >> WEIGHT_BITS);
+}
+
+/// Where a sample of a line stretched from `from` samples falls between two of the original ones, centre on centre.
+struct CTap {
+    int first = 0, second = 0;
+    int16_t weight = 0;  ///< of the second
+};
+
+std::vector<CTap> Taps(int from, int to) {
+    std::vector<CTap> taps(to);
+    for (int i = 0; i < to; ++i) {
+        const int64_t position = std::max<int64_t>(0, (2 * i + 1) * int64_t{from} * HALF_WEIGHT / to - HALF_WEIGHT);
+        const int first = static_cast<int>(position >> WEIGHT_BITS);
+        taps[i] = {first, std::min(first + 1, from - 1), static_cast<int16_t>(position & ((1 << WEIGHT_BITS) - 1))};
+    }
+    return taps;
+}
+
+/// Eight pixels of a row, blended from eight neighbouring pixels of the original row with one vector each.
+constexpr int LANES = 8;
+
+struct CLaneGroup {
+    int base = 0;   ///< the first of the original pixels
+    int start = 0;  ///< the first pixel made; the lanes from `count` on are made again by the next group
+    int count = 0;
+    int32_t first[LANES]{}, second[LANES]{};  ///< counted from base
+    int16_t weights[2][2 * LANES]{};          ///< for each channel, as the 16-bit halves of a vector hold them
+};
+
+std::vector<CLaneGroup> LaneGroups(std::span<const CTap> taps, int from) {
+    std::vector<CLaneGroup> groups;
+    for (int start = 0; start < std::ssize(taps);) {
+        CLaneGroup& group = groups.emplace_back();
+        group.base = std::min(taps[start].first, from - LANES);
+        group.start = start;
+        while (group.count < LANES && start + group.count < std::ssize(taps) &&
+               taps[start + group.count].second - group.base < LANES) {
+            ++group.count;
+        }
+        for (int lane = 0; lane < LANES; ++lane) {
+            const CTap& tap = taps[start + std::min(lane, group.count - 1)];
+            group.first[lane] = tap.first - group.base;
+            group.second[lane] = tap.second - group.base;
+            // Widening a vector of bytes takes pixels 0, 1, 4, 5 into one half and 2, 3, 6, 7 into the other.
+            const int half = lane / 2 % 2, slot = lane / 4 * 2 + lane % 2;
+            std::fill_n(&group.weights[half][4 * slot], 4, tap.weight);
+        }
+        start += group.count;
+    }
+    return groups;
+}
+
+/// Blend() of sixteen 16-bit samples.
+[[gnu::target("avx2")]] __m256i BlendWords(__m256i first, __m256i second, __m256i weights) {
+    const __m256i change = _mm256_mullo_epi16(_mm256_sub_epi16(second, first), weights);
+    return _mm256_add_epi16(first,
+                            _mm256_srai_epi16(_mm256_add_epi16(change, _mm256_set1_epi16(HALF_WEIGHT)), WEIGHT_BITS));
+}
+
+/// Blend() of 32 bytes, weighted as LaneGroups() lays the weights out.
+[[gnu::target("avx2")]] __m256i BlendBytes(__m256i first, __m256i second, __m256i weightsLow, __m256i weightsHigh) {
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_packus_epi16(
+        BlendWords(_mm256_unpacklo_epi8(first, zero), _mm256_unpacklo_epi8(second, zero), weightsLow),
+        BlendWords(_mm256_unpackhi_epi8(first, zero), _mm256_unpackhi_epi8(second, zero), weightsHigh));
+}
+
+[[gnu::target("avx2")]] __m256i Load(const void* from) {
+    return _mm256_loadu_si256(static_cast<const __m256i*>(from));
+}
+
+[[gnu::target("avx2")]] void StretchRowAvx2(const uint32_t* in, uint32_t* out, std::span<const CLaneGroup> groups) {
+    for (const CLaneGroup& group : groups) {
+        const __m256i pixels = Load(in + group.base);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + group.start),
+                            BlendBytes(_mm256_permutevar8x32_epi32(pixels, Load(group.first)),
+                                       _mm256_permutevar8x32_epi32(pixels, Load(group.second)), Load(group.weights[0]),
+                                       Load(group.weights[1])));
+    }
+}
+
+/// `bytes` is at least a vector.
+[[gnu::target("avx2")]] void BlendRowsAvx2(const uint8_t* first, const uint8_t* second, uint8_t* out, int bytes,
+                                           int16_t weight) {
+    constexpr int VECTOR = sizeof(__m256i);
+    const __m256i weights = _mm256_set1_epi16(weight);
+    for (int i = 0; i < bytes; i += VECTOR) {
+        i = std::min(i, bytes - VECTOR);  // the last vector overlaps the one before
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            BlendBytes(Load(first + i), Load(second + i), weights, weights));
+    }
+}
+
+/// Stretches pictures that are smaller than their pane in both directions, bilinearly: each row of the picture is
+/// converted, and stretched, once, and each row made blends two of them. Only rows are kept between pictures.
+class CStretcher {
+public:
+    void Stretch(const CPicture& picture, CFrame& frame) {
+        const CYuvView& source = picture.view;
+        Prepare({source.width, source.height}, frame.size);
+        for (int y = 0; y < frame.size.height; ++y) {
+            const CTap& tap = m_rows[y];
+            const uint32_t* first = Row(picture, tap.first, -1);
+            const uint32_t* second = tap.weight == 0 ? first : Row(picture, tap.second, tap.first);
+            BlendRows(first, second, &frame.pixels[static_cast<size_t>(y) * frame.size.width], frame.size.width,
+                      tap.weight);
+        }
+    }
+
+private:
+    struct CRow {
+        int number = -1;  ///< of the picture's row that it holds stretched
+        std::vector<uint32_t> pixels;
+    };
+
+    void Prepare(CFrameSize from, CFrameSize to) {
+        if (from != m_from || to.width != m_to.width) {
+            m_columns = Taps(from.width, to.width);
+            m_groups = from.width >= LANES && HAS_AVX2 ? LaneGroups(m_columns, from.width) : std::vector<CLaneGroup>{};
+            m_converted.resize(from.width);
+            // Room for the lanes that the last group makes beyond the row.
+            for (CRow& row : m_stretched) row.pixels.resize(to.width + LANES);
+        }
+        if (from != m_from || to.height != m_to.height) m_rows = Taps(from.height, to.height);
+        m_from = from;
+        m_to = to;
+        for (CRow& row : m_stretched) row.number = -1;
+    }
+
+    /// The picture's row `number`, stretched; the row `keep` stays where it is.
+    const uint32_t* Row(const CPicture& picture, int number, int keep) {
+        for (const CRow& row : m_stretched) {
+            if (row.number == number) return row.pixels.data();
+        }
+        CRow& row = m_stretched[0].number == keep ? m_stretched[1] : m_stretched[0];
+        const CYuvView& source = picture.view;
+        const auto at = [&](int plane, int y) { return source.planes[plane] + ptrdiff_t{y} * source.strides[plane]; };
+        const CYuvView line{source.width, 1, {at(0, number), at(1, number / 2), at(2, number / 2)}, source.strides};
+        picture.convert(line, reinterpret_cast<uint8_t*>(m_converted.data()), source.width * sizeof(uint32_t));
+        if (m_groups.empty()) {
+            for (size_t x = 0; x < m_columns.size(); ++x) {
+                row.pixels[x] =
+                    BlendPixels(m_converted[m_columns[x].first], m_converted[m_columns[x].second], m_columns[x].weight);
+            }
+        } else {
+            StretchRowAvx2(m_converted.data(), row.pixels.data(), m_groups);
+        }
+        row.number = number;
+        return row.pixels.data();
+    }
+
+    static void BlendRows(const uint32_t* first, const uint32_t* second, uint32_t* out, int width, int16_t weight) {
+        if (weight == 0) {
+            std::memcpy(out, first, width * sizeof(uint32_t));
+        } else if (HAS_AVX2 && width >= LANES) {
+            BlendRowsAvx2(reinterpret_cast<const uint8_t*>(first), reinterpret_cast<const uint8_t*>(second),
+                          reinterpret_cast<uint8_t*>(out), width * sizeof(uint32_t), weight);
+        } else {
+            for (int x = 0; x < width; ++x) out[x] = BlendPixels(first[x], second[x], weight);
+        }
+    }
+
+    static uint32_t BlendPixels(uint32_t first, uint32_t second, int weight) {
+        uint32_t blended = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            blended |= static_cast<uint32_t>(Blend(first >> shift & 0xFF, second >> shift & 0xFF, weight)) << shift;
+        }
+        return blended;
+    }
+
+    static inline const bool HAS_AVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+    CFrameSize m_from, m_to;
+    std::vector<CTap> m_columns, m_rows;
+    std::vector<CLaneGroup> m_groups;
+    std::vector<uint32_t> m_converted;
+    std::array<CRow, 2> m_stretched;
+};
+
 }  // namespace
 
 void ConvertBt601(const CYuvView& picture, uint8_t* pixels, int stride) {
@@ -74,9 +264,22 @@ void ConvertBt601(const CYuvView& picture, uint8_t* pixels, int stride) {
 }
 
 void CFrame::Render(const CPicture& picture, CFrameSize target) {
-    // Scaling comes first: a pane is usually far smaller than its picture, and YUV has 1.5 bytes a pixel, not 4.
-    thread_local std::array<CPlaneScaler, 3> scalers;
+    if (size != target) pixels = std::vector<uint32_t>(static_cast<size_t>(target.width) * target.height);
+    size = target;
     const CYuvView& source = picture.view;
+    if (target == CFrameSize{source.width, source.height}) {
+        picture.convert(source, reinterpret_cast<uint8_t*>(pixels.data()), target.width * sizeof(uint32_t));
+        return;
+    }
+    // A picture smaller than its pane is converted at its own size, a larger one after scaling: YUV has 1.5 bytes
+    // a pixel, not 4.
+    if (target.width >= source.width && target.height >= source.height) {
+        thread_local CStretcher stretcher;
+        stretcher.Stretch(picture, *this);
+        return;
+    }
+
+    thread_local std::array<CPlaneScaler, 3> scalers;
     CYuvView scaled{target.width, target.height};
     for (size_t i = 0; i < scalers.size(); ++i) {
         const auto plane = scalers[i].Scale(
@@ -84,8 +287,5 @@ void CFrame::Render(const CPicture& picture, CFrameSize target) {
         scaled.planes[i] = plane.data;
         scaled.strides[i] = plane.stride;
     }
-
-    if (size != target) pixels = std::vector<uint32_t>(static_cast<size_t>(target.width) * target.height);
-    size = target;
     picture.convert(scaled, reinterpret_cast<uint8_t*>(pixels.data()), target.width * sizeof(uint32_t));
 }
