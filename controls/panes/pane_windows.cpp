@@ -1,5 +1,7 @@
 #include "controls/panes/pane_windows.h"
 
+#include <QBackingStore>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include "controls/panes/layout/geometry.h"
@@ -11,6 +13,30 @@ namespace {
 /// Pictures that arrive within this time share one trip to the display server. It is well below the 30 ms that lie
 /// between the pictures of one stream, so none is lost by waiting.
 constexpr milliseconds UPDATE_INTERVAL{12};
+
+struct CWindowPixels {
+    uint32_t* first = nullptr;
+    qsizetype stride = 0;  ///< in pixels
+};
+
+/// Where `rect` lies in the memory of the window that `painter` paints, if the painter writes there directly, the
+/// rectangle is one to one with the screen's pixels and all of it is to be painted; else none.
+std::optional<CWindowPixels> WindowPixels(QPainter& painter, const QWidget& owner, const QRect& rect) {
+    const QPaintEngine* engine = painter.paintEngine();
+    QBackingStore* const store = owner.backingStore();
+    if (!engine || !store || engine->paintDevice() != store->paintDevice()) return std::nullopt;
+    if (engine->paintDevice()->devType() != QInternal::Image) return std::nullopt;
+    auto& image = static_cast<QImage&>(*engine->paintDevice());
+    const bool isOpaqueWords =
+        image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
+    if (!isOpaqueWords || painter.deviceTransform().type() > QTransform::TxTranslate) return std::nullopt;
+
+    const QRect target = painter.deviceTransform().mapRect(rect);
+    const QRegion clip = engine->systemClip();
+    if (!image.rect().contains(target) || !(clip.isEmpty() || (QRegion(target) - clip).isEmpty())) return std::nullopt;
+    const qsizetype stride = image.bytesPerLine() / sizeof(uint32_t);
+    return CWindowPixels{reinterpret_cast<uint32_t*>(image.bits()) + target.y() * stride + target.x(), stride};
+}
 
 }  // namespace
 
@@ -35,7 +61,8 @@ int CPaneWindows::PaneOf(int32_t handle) const {
 void CPaneWindows::Place(int pane, const QRect& rect) {
     if (std::exchange(m_panes[pane].rect, rect) == rect) return;
     const QSize pixels = rect.size() * m_owner.devicePixelRatio();
-    m_panes[pane].surface.Resize({pixels.width(), pixels.height()});
+    m_panes[pane].size = {pixels.width(), pixels.height()};
+    m_panes[pane].surface.Resize(m_panes[pane].size);
 }
 
 void CPaneWindows::HideAll() {
@@ -46,11 +73,21 @@ void CPaneWindows::Paint(QPainter& painter, int pane) {
     const QRect& rect = m_panes[pane].rect;
     // Under a clip that is one rectangle, drawing is a plain copy of rows.
     painter.setClipRect(rect);
-    if (const CFrame* frame = m_panes[pane].surface.Frame()) {
-        const auto* pixels = reinterpret_cast<const uchar*>(frame->pixels.data());
-        painter.drawImage(rect, QImage(pixels, frame->size.width, frame->size.height, QImage::Format_RGB32));
-    } else {
+    const CFrame* frame = m_panes[pane].surface.Frame();
+    const CFrameSize size = m_panes[pane].size;
+    if (!frame) {
         painter.fillRect(rect, Qt::black);
+    } else if (frame->size == size) {
+        const auto* pixels = reinterpret_cast<const uchar*>(frame->pixels.data());
+        painter.drawImage(rect, QImage(pixels, size.width, size.height, QImage::Format_RGB32));
+    } else if (const auto window = WindowPixels(painter, m_owner, rect)) {
+        // Stretching on the way in spares the window a copy of 4 bytes for every pixel of the pane.
+        frame->Stretch(window->first, window->stride, size);
+    } else {
+        m_stretched.resize(static_cast<size_t>(size.width) * size.height);
+        frame->Stretch(m_stretched.data(), size.width, size);
+        const auto* pixels = reinterpret_cast<const uchar*>(m_stretched.data());
+        painter.drawImage(rect, QImage(pixels, size.width, size.height, QImage::Format_RGB32));
     }
     painter.setClipping(false);
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <vector>
 
 #include "platform/surface/surface.h"
 
@@ -31,6 +32,7 @@ private:
     struct CPane {
         CSurfaceWindow surface;
         QRect rect;
+        CFrameSize size;  ///< of the rectangle, in the screen's pixels
 
         explicit CPane(std::function<void()> changed) : surface(std::move(changed)) {}
     };
@@ -43,5 +45,6 @@ private:
     QTimer m_updateTimer;
     std::chrono::steady_clock::time_point m_nextUpdate;
     std::atomic<uint64_t> m_changed = 0;  ///< a bit for each pane
+    std::vector<uint32_t> m_stretched;    ///< a pane's picture, where the window's memory is out of reach
     std::deque<CPane> m_panes;            ///< last, as decoders use the members above until it is gone
 };

@@ -170,59 +170,52 @@ std::vector<CLaneGroup> LaneGroups(std::span<const CTap> taps, int from) {
     }
 }
 
-/// Stretches pictures that are smaller than their pane in both directions, bilinearly: each row of the picture is
-/// converted, and stretched, once, and each row made blends two of them. Only rows are kept between pictures.
+/// Stretches frames bilinearly: each row of the frame is stretched across once, and each row made blends two of
+/// those. Only rows are kept from call to call.
 class CStretcher {
 public:
-    void Stretch(const CPicture& picture, CFrame& frame) {
-        const CYuvView& source = picture.view;
-        Prepare({source.width, source.height}, frame.size);
-        for (int y = 0; y < frame.size.height; ++y) {
+    void Stretch(const CFrame& frame, uint32_t* out, ptrdiff_t stride, CFrameSize to) {
+        Prepare(frame.size, to);
+        for (int y = 0; y < to.height; ++y) {
             const CTap& tap = m_rows[y];
-            const uint32_t* first = Row(picture, tap.first, -1);
-            const uint32_t* second = tap.weight == 0 ? first : Row(picture, tap.second, tap.first);
-            BlendRows(first, second, &frame.pixels[static_cast<size_t>(y) * frame.size.width], frame.size.width,
-                      tap.weight);
+            const uint32_t* first = Row(frame, tap.first, -1);
+            const uint32_t* second = tap.weight == 0 ? first : Row(frame, tap.second, tap.first);
+            BlendRows(first, second, out + y * stride, to.width, tap.weight);
         }
     }
 
 private:
     struct CRow {
-        int number = -1;  ///< of the picture's row that it holds stretched
+        int number = -1;  ///< of the frame's row that it holds stretched
         std::vector<uint32_t> pixels;
     };
 
     void Prepare(CFrameSize from, CFrameSize to) {
-        if (from != m_from || to.width != m_to.width) {
+        if (from.width != m_from.width || to.width != m_to.width) {
             m_columns = Taps(from.width, to.width);
             m_groups = from.width >= LANES && HAS_AVX2 ? LaneGroups(m_columns, from.width) : std::vector<CLaneGroup>{};
-            m_converted.resize(from.width);
             // Room for the lanes that the last group makes beyond the row.
             for (CRow& row : m_stretched) row.pixels.resize(to.width + LANES);
         }
-        if (from != m_from || to.height != m_to.height) m_rows = Taps(from.height, to.height);
+        if (from.height != m_from.height || to.height != m_to.height) m_rows = Taps(from.height, to.height);
         m_from = from;
         m_to = to;
         for (CRow& row : m_stretched) row.number = -1;
     }
 
-    /// The picture's row `number`, stretched; the row `keep` stays where it is.
-    const uint32_t* Row(const CPicture& picture, int number, int keep) {
+    /// The frame's row `number`, stretched; the row `keep` stays where it is.
+    const uint32_t* Row(const CFrame& frame, int number, int keep) {
         for (const CRow& row : m_stretched) {
             if (row.number == number) return row.pixels.data();
         }
         CRow& row = m_stretched[0].number == keep ? m_stretched[1] : m_stretched[0];
-        const CYuvView& source = picture.view;
-        const auto at = [&](int plane, int y) { return source.planes[plane] + ptrdiff_t{y} * source.strides[plane]; };
-        const CYuvView line{source.width, 1, {at(0, number), at(1, number / 2), at(2, number / 2)}, source.strides};
-        picture.convert(line, reinterpret_cast<uint8_t*>(m_converted.data()), source.width * sizeof(uint32_t));
+        const uint32_t* in = &frame.pixels[static_cast<size_t>(number) * frame.size.width];
         if (m_groups.empty()) {
             for (size_t x = 0; x < m_columns.size(); ++x) {
-                row.pixels[x] =
-                    BlendPixels(m_converted[m_columns[x].first], m_converted[m_columns[x].second], m_columns[x].weight);
+                row.pixels[x] = BlendPixels(in[m_columns[x].first], in[m_columns[x].second], m_columns[x].weight);
             }
         } else {
-            StretchRowAvx2(m_converted.data(), row.pixels.data(), m_groups);
+            StretchRowAvx2(in, row.pixels.data(), m_groups);
         }
         row.number = number;
         return row.pixels.data();
@@ -252,7 +245,6 @@ private:
     CFrameSize m_from, m_to;
     std::vector<CTap> m_columns, m_rows;
     std::vector<CLaneGroup> m_groups;
-    std::vector<uint32_t> m_converted;
     std::array<CRow, 2> m_stretched;
 };
 
@@ -263,22 +255,22 @@ void ConvertBt601(const CYuvView& picture, uint8_t* pixels, int stride) {
                        picture.strides[2], pixels, stride, picture.width, picture.height);
 }
 
-void CFrame::Render(const CPicture& picture, CFrameSize target) {
+CFrameSize CFrame::SizeFor(const CYuvView& picture, CFrameSize pane) {
+    const bool isSmaller = picture.width <= pane.width && picture.height <= pane.height;
+    return isSmaller ? CFrameSize{picture.width, picture.height} : pane;
+}
+
+void CFrame::Render(const CPicture& picture, CFrameSize pane) {
+    const CYuvView& source = picture.view;
+    const CFrameSize target = SizeFor(source, pane);
     if (size != target) pixels = std::vector<uint32_t>(static_cast<size_t>(target.width) * target.height);
     size = target;
-    const CYuvView& source = picture.view;
     if (target == CFrameSize{source.width, source.height}) {
         picture.convert(source, reinterpret_cast<uint8_t*>(pixels.data()), target.width * sizeof(uint32_t));
         return;
     }
-    // A picture smaller than its pane is converted at its own size, a larger one after scaling: YUV has 1.5 bytes
-    // a pixel, not 4.
-    if (target.width >= source.width && target.height >= source.height) {
-        thread_local CStretcher stretcher;
-        stretcher.Stretch(picture, *this);
-        return;
-    }
 
+    // Scaling down comes first, as YUV has 1.5 bytes a pixel, not 4.
     thread_local std::array<CPlaneScaler, 3> scalers;
     CYuvView scaled{target.width, target.height};
     for (size_t i = 0; i < scalers.size(); ++i) {
@@ -288,4 +280,9 @@ void CFrame::Render(const CPicture& picture, CFrameSize target) {
         scaled.strides[i] = plane.stride;
     }
     picture.convert(scaled, reinterpret_cast<uint8_t*>(pixels.data()), target.width * sizeof(uint32_t));
+}
+
+void CFrame::Stretch(uint32_t* out, ptrdiff_t stride, CFrameSize pane) const {
+    thread_local CStretcher stretcher;
+    stretcher.Stretch(*this, out, stride, pane);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,10 +15,18 @@ struct CFrameSize {
 };
 
 /// A picture as a window shows it: 0xFFRRGGBB pixels, top row first, without padding.
-struct CFrame {
+struct [[gnu::visibility("default")]] CFrame {
     CFrameSize size;
     std::vector<uint32_t> pixels;
 
-    /// Stretches the picture smoothly to `target`. Neither may be empty.
-    void Render(const CPicture& picture, CFrameSize target);
+    /// What Render() makes for a pane of `pane`: a picture that is larger than the pane in either direction is
+    /// scaled down to the pane's size, and any other is kept at its own, to be stretched on its way to the screen.
+    static CFrameSize SizeFor(const CYuvView& picture, CFrameSize pane);
+
+    /// Converts the picture, scaled smoothly to SizeFor(). Neither may be empty.
+    void Render(const CPicture& picture, CFrameSize pane);
+
+    /// Writes this frame, stretched bilinearly to `pane` (which is at least its size), as rows `stride` pixels
+    /// apart. Any thread may call it; each keeps a few rows for its next call.
+    void Stretch(uint32_t * out, ptrdiff_t stride, CFrameSize pane) const;
 };

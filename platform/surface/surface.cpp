@@ -133,8 +133,9 @@ const CFrame* CSurfaceWindow::Frame() {
     }
     const bool wasReady = std::exchange(surface.m_bReady, false);
     if (wasReady) std::swap(m_front, surface.m_ready);
-    if ((isNew && !wasReady) || m_front.size != size) {
-        const CPicture picture = *surface.m_picture;
+    const CPicture& newest = *surface.m_picture;
+    if ((isNew && !wasReady) || m_front.size != CFrame::SizeFor(newest.view, size)) {
+        const CPicture picture = newest;
         lock.unlock();
         m_front.Render(picture, size);
     }

@@ -79,7 +79,8 @@ public:
     /// The size to render at. Empty, as at first, while the pane is hidden: pictures then cost nothing.
     void Resize(CFrameSize size);
 
-    /// The newest picture at the pane's size, valid until the next call on this object; null if there is none.
+    /// The newest picture, at CFrame::SizeFor() the pane's size, valid until the next call on this object; null if
+    /// there is none.
     const CFrame* Frame();
 
 private:

@@ -28,6 +28,15 @@ CPicture Picture(int width, int height, Luma luma) {
     return {{width, height, {y.data(), chroma.data(), chroma.data()}, {width, chromaWidth, chromaWidth}}, planes};
 }
 
+/// What a pane of `pane` shows of the frame, as its painter would.
+std::vector<uint32_t> Shown(const CFrame& frame, CFrameSize pane) {
+    if (frame.size == pane) return frame.pixels;
+    EXPECT_TRUE(frame.size.width <= pane.width && frame.size.height <= pane.height);
+    std::vector<uint32_t> pixels(pane.width * pane.height);
+    frame.Stretch(pixels.data(), pane.width, pane);
+    return pixels;
+}
+
 CPicture Flat(uint8_t luma) {
     return Picture(64, 48, [=](int, int) { return luma; });
 }
@@ -60,10 +69,10 @@ TEST_F(SurfaceTest, RepaintsTheLastPictureAtAnySize) {
             Picture(source.width, source.height, [&](int x, int) { return x < source.width / 2 ? 0 : 255; }), &DECODER);
         for (const CFrameSize size : {CFrameSize{1921, 1081}, {704, 576}, {201, 151}, {9, 700}, {700, 3}}) {
             window->Resize(size);
-            const CFrame& frame = *window->Frame();
-            ASSERT_EQ(frame.pixels.size(), static_cast<size_t>(size.width * size.height));
-            EXPECT_EQ(frame.pixels.front(), BLACK);
-            EXPECT_EQ(frame.pixels.back(), WHITE);
+            const std::vector<uint32_t> pixels = Shown(*window->Frame(), size);
+            ASSERT_EQ(pixels.size(), static_cast<size_t>(size.width * size.height));
+            EXPECT_EQ(pixels.front(), BLACK);
+            EXPECT_EQ(pixels.back(), WHITE);
         }
     }
 }
@@ -85,14 +94,14 @@ TEST_F(SurfaceTest, APaneLargerThanItsPictureBlendsNeighbouringPixels) {
         const auto blue = [&](int i) { return original[isAcross ? i : i * SOURCE.width] & 0xFF; };
 
         window->Resize(PANE);
-        const CFrame& frame = *window->Frame();
+        const std::vector<uint32_t> pixels = Shown(*window->Frame(), PANE);
         for (int y = 0; y < PANE.height; ++y) {
             for (int x = 0; x < PANE.width; ++x) {
                 // Centre on centre, clamped at the edges.
                 const double at = std::max(0.0, ((isAcross ? x : y) + 0.5) * along(SOURCE) / along(PANE) - 0.5);
                 const int below = static_cast<int>(at), above = std::min(below + 1, along(SOURCE) - 1);
                 const double expected = blue(below) + (blue(above) - blue(below)) * (at - below);
-                ASSERT_NEAR(frame.pixels[y * PANE.width + x] & 0xFF, expected, 1.5) << x << ", " << y;
+                ASSERT_NEAR(pixels[y * PANE.width + x] & 0xFF, expected, 1.5) << x << ", " << y;
             }
         }
     }
