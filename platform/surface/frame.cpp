@@ -13,6 +13,89 @@ namespace {
 
 constexpr int ROW_ALIGNMENT = 32;
 
+const bool HAS_AVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+/// Weights of the second of two neighbours, in 1/128: the vector blend multiplies differences of bytes in 16 bits.
+constexpr int WEIGHT_BITS = 7;
+constexpr int HALF_WEIGHT = 1 << (WEIGHT_BITS - 1);
+
+int Blend(int first, int second, int weight) {
+    return first + (((second - first) * weight + HALF_WEIGHT) >> WEIGHT_BITS);
+}
+
+/// Where a sample of a line stretched from `from` samples falls between two of the original ones, centre on centre.
+struct CTap {
+    int first = 0, second = 0;
+    int16_t weight = 0;  ///< of the second
+};
+
+std::vector<CTap> Taps(int from, int to) {
+    std::vector<CTap> taps(to);
+    for (int i = 0; i < to; ++i) {
+        const int64_t position = std::max<int64_t>(0, (2 * i + 1) * int64_t{from} * HALF_WEIGHT / to - HALF_WEIGHT);
+        const int first = static_cast<int>(position >> WEIGHT_BITS);
+        taps[i] = {first, std::min(first + 1, from - 1), static_cast<int16_t>(position & ((1 << WEIGHT_BITS) - 1))};
+    }
+    return taps;
+}
+
+/// Sixteen samples of a row of a plane shrunk by less than half, made with one vector: each half of it gathers the
+/// neighbours of eight from sixteen samples of the original row.
+constexpr int SAMPLES = 16, HALF_SAMPLES = SAMPLES / 2;
+/// Weights of pairs of bytes are multiplied as signed bytes, so they have a bit less than those of pixels.
+constexpr int BYTE_WEIGHT_BITS = WEIGHT_BITS - 1;
+
+struct CSampleGroup {
+    int base[2] = {};  ///< the first original sample of each half
+    int start = 0;     ///< the first sample made
+    uint8_t pairs[SAMPLES * 2] = {};
+    int8_t weights[SAMPLES * 2] = {};
+};
+
+std::vector<CSampleGroup> SampleGroups(std::span<const CTap> taps, int from) {
+    const int count = static_cast<int>(taps.size());
+    std::vector<CSampleGroup> groups;
+    for (int start = 0; start < count; start += SAMPLES) {
+        CSampleGroup& group = groups.emplace_back();
+        // The last group overlaps the one before, to end with the row.
+        group.start = std::min(start, count - SAMPLES);
+        for (int i = 0; i < SAMPLES; ++i) {
+            const int half = i / HALF_SAMPLES;
+            const CTap& tap = taps[group.start + i];
+            if (i % HALF_SAMPLES == 0) group.base[half] = std::min(tap.first, from - SAMPLES);
+            const int weight = tap.weight >> (WEIGHT_BITS - BYTE_WEIGHT_BITS);
+            group.pairs[2 * i] = static_cast<uint8_t>(tap.first - group.base[half]);
+            group.pairs[2 * i + 1] = static_cast<uint8_t>(tap.second - group.base[half]);
+            group.weights[2 * i] = static_cast<int8_t>((1 << BYTE_WEIGHT_BITS) - weight);
+            group.weights[2 * i + 1] = static_cast<int8_t>(weight);
+        }
+    }
+    return groups;
+}
+
+/// Whether SampleGroups() serves shrinking a row of `from` samples to `to`: each half of a group then reaches no
+/// further than sixteen samples.
+bool HasSampleGroups(int from, int to) {
+    return HAS_AVX2 && to >= SAMPLES && to <= from && from < 2 * to;
+}
+
+[[gnu::target("avx2")]] void ResampleRowAvx2(const uint8_t* in, uint8_t* out, std::span<const CSampleGroup> groups) {
+    const auto half = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    for (const CSampleGroup& group : groups) {
+        const __m256i samples =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(half(in + group.base[0])), half(in + group.base[1]), 1);
+        const __m256i pairs =
+            _mm256_shuffle_epi8(samples, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group.pairs)));
+        const __m256i sums =
+            _mm256_maddubs_epi16(pairs, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group.weights)));
+        const __m256i rounded =
+            _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(1 << (BYTE_WEIGHT_BITS - 1))), BYTE_WEIGHT_BITS);
+        // Packing works within each half, so the two runs of eight bytes are brought together after it.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(rounded, rounded), 0b1000);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + group.start), _mm256_castsi256_si128(packed));
+    }
+}
+
 /// Scales planes through buffers that it keeps from picture to picture.
 class CPlaneScaler {
 public:
@@ -30,14 +113,31 @@ public:
             plane.size = {plane.size.width & ~1, plane.size.height & ~1};
             plane = Step(plane, {plane.size.width / 2, plane.size.height / 2}, libyuv::kFilterBox);
         }
-        // Blending rows is vectorised and blending columns hardly, so it pays to turn the plane on its side.
         plane = ScaleHeight(plane, target.height);
-        return plane.size == target ? plane : Transpose(ScaleHeight(Transpose(plane), target.width));
+        if (plane.size == target) return plane;
+        if (HasSampleGroups(plane.size.width, target.width)) return ScaleWidth(plane, target.width);
+        // Otherwise blending rows is vectorised and blending columns hardly, so it pays to turn the plane on its
+        // side.
+        return Transpose(ScaleHeight(Transpose(plane), target.width));
     }
 
 private:
     CPlane ScaleHeight(const CPlane& plane, int height) {
         return plane.size.height == height ? plane : Step(plane, {plane.size.width, height}, libyuv::kFilterBilinear);
+    }
+
+    CPlane ScaleWidth(const CPlane& plane, int width) {
+        if (plane.size.width != m_groupsFrom || width != m_groupsTo) {
+            m_groups = SampleGroups(Taps(plane.size.width, width), plane.size.width);
+            m_groupsFrom = plane.size.width;
+            m_groupsTo = width;
+        }
+        const CFrameSize target{width, plane.size.height};
+        const auto [out, stride] = NextBuffer(target);
+        for (int y = 0; y < target.height; ++y) {
+            ResampleRowAvx2(plane.data + ptrdiff_t{y} * plane.stride, out + ptrdiff_t{y} * stride, m_groups);
+        }
+        return {out, stride, target};
     }
 
     CPlane Step(const CPlane& plane, CFrameSize target, libyuv::FilterMode filter) {
@@ -65,34 +165,12 @@ private:
     }
 
     std::array<std::vector<uint8_t>, 2> m_buffers;
+    std::vector<CSampleGroup> m_groups;  ///< for rows of m_groupsFrom samples made m_groupsTo
+    int m_groupsFrom = 0, m_groupsTo = 0;
 };
 
 CFrameSize PlaneSize(CFrameSize picture, size_t plane) {
     return plane == 0 ? picture : CFrameSize{(picture.width + 1) / 2, (picture.height + 1) / 2};
-}
-
-/// Weights of the second of two neighbours, in 1/128: the vector blend multiplies differences of bytes in 16 bits.
-constexpr int WEIGHT_BITS = 7;
-constexpr int HALF_WEIGHT = 1 << (WEIGHT_BITS - 1);
-
-int Blend(int first, int second, int weight) {
-    return first + (((second - first) * weight + HALF_WEIGHT) >> WEIGHT_BITS);
-}
-
-/// Where a sample of a line stretched from `from` samples falls between two of the original ones, centre on centre.
-struct CTap {
-    int first = 0, second = 0;
-    int16_t weight = 0;  ///< of the second
-};
-
-std::vector<CTap> Taps(int from, int to) {
-    std::vector<CTap> taps(to);
-    for (int i = 0; i < to; ++i) {
-        const int64_t position = std::max<int64_t>(0, (2 * i + 1) * int64_t{from} * HALF_WEIGHT / to - HALF_WEIGHT);
-        const int first = static_cast<int>(position >> WEIGHT_BITS);
-        taps[i] = {first, std::min(first + 1, from - 1), static_cast<int16_t>(position & ((1 << WEIGHT_BITS) - 1))};
-    }
-    return taps;
 }
 
 /// Eight pixels of a row, blended from eight neighbouring pixels of the original row with one vector each.
@@ -239,8 +317,6 @@ private:
         }
         return blended;
     }
-
-    static inline const bool HAS_AVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 
     CFrameSize m_from, m_to;
     std::vector<CTap> m_columns, m_rows;

@@ -83,25 +83,30 @@ TEST_F(SurfaceTest, FineDetailIsAveragedInASmallPane) {
     for (const uint32_t pixel : window->Frame()->pixels) ASSERT_NEAR(pixel & 0xFF, 128, 4);
 }
 
-TEST_F(SurfaceTest, APaneLargerThanItsPictureBlendsNeighbouringPixels) {
-    constexpr CFrameSize SOURCE{64, 48}, PANE{150, 113};
-    for (const bool isAcross : {true, false}) {
-        const auto along = [&](CFrameSize size) { return isAcross ? size.width : size.height; };
-        surface->Publish(
-            Picture(SOURCE.width, SOURCE.height, [&](int x, int y) { return 16 + 3 * (isAcross ? x : y); }), &DECODER);
-        window->Resize(SOURCE);
-        const std::vector<uint32_t> original = window->Frame()->pixels;
-        const auto blue = [&](int i) { return original[isAcross ? i : i * SOURCE.width] & 0xFF; };
+TEST_F(SurfaceTest, ARampStaysARampInPanesLargerAndSmallerThanItsPicture) {
+    constexpr CFrameSize SOURCE{64, 48};
+    // Stretched, shrunk by less than half, and averaged down by half first.
+    for (const CFrameSize pane : {CFrameSize{150, 113}, {40, 30}, {20, 15}}) {
+        for (const bool isAcross : {true, false}) {
+            const auto along = [&](CFrameSize size) { return isAcross ? size.width : size.height; };
+            const auto ramp = [&](int x, int y) { return 16 + 3 * (isAcross ? x : y); };
+            surface->Publish(Picture(SOURCE.width, SOURCE.height, ramp), &DECODER);
+            window->Resize(SOURCE);
+            const std::vector<uint32_t> original = window->Frame()->pixels;
+            const auto blue = [&](int i) { return original[isAcross ? i : i * SOURCE.width] & 0xFF; };
 
-        window->Resize(PANE);
-        const std::vector<uint32_t> pixels = Shown(*window->Frame(), PANE);
-        for (int y = 0; y < PANE.height; ++y) {
-            for (int x = 0; x < PANE.width; ++x) {
-                // Centre on centre, clamped at the edges.
-                const double at = std::max(0.0, ((isAcross ? x : y) + 0.5) * along(SOURCE) / along(PANE) - 0.5);
-                const int below = static_cast<int>(at), above = std::min(below + 1, along(SOURCE) - 1);
-                const double expected = blue(below) + (blue(above) - blue(below)) * (at - below);
-                ASSERT_NEAR(pixels[y * PANE.width + x] & 0xFF, expected, 1.5) << x << ", " << y;
+            window->Resize(pane);
+            const std::vector<uint32_t> pixels = Shown(*window->Frame(), pane);
+            for (int y = 0; y < pane.height; ++y) {
+                for (int x = 0; x < pane.width; ++x) {
+                    // Centre on centre, clamped at the edges.
+                    const double at = std::max(0.0, ((isAcross ? x : y) + 0.5) * along(SOURCE) / along(pane) - 0.5);
+                    const int below = static_cast<int>(at), above = std::min(below + 1, along(SOURCE) - 1);
+                    const double expected = blue(below) + (blue(above) - blue(below)) * (at - below);
+                    // Each filtering step rounds by up to half a level, and converting widens levels by a sixth.
+                    ASSERT_NEAR(pixels[y * pane.width + x] & 0xFF, expected, 2)
+                        << pane.width << "x" << pane.height << " at " << x << ", " << y;
+                }
             }
         }
     }
