@@ -15,12 +15,12 @@ constexpr int ROW_ALIGNMENT = 32;
 
 const bool HAS_AVX2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 
-/// Weights of the second of two neighbours, in 1/128: the vector blend multiplies differences of bytes in 16 bits.
-constexpr int WEIGHT_BITS = 7;
-constexpr int HALF_WEIGHT = 1 << (WEIGHT_BITS - 1);
+/// Weights of two neighbours, in 1/64: vectors multiply pairs of bytes by pairs of signed bytes.
+constexpr int WEIGHT_BITS = 6;
+constexpr int WHOLE_WEIGHT = 1 << WEIGHT_BITS, HALF_WEIGHT = WHOLE_WEIGHT / 2;
 
 int Blend(int first, int second, int weight) {
-    return first + (((second - first) * weight + HALF_WEIGHT) >> WEIGHT_BITS);
+    return (first * (WHOLE_WEIGHT - weight) + second * weight + HALF_WEIGHT) >> WEIGHT_BITS;
 }
 
 /// Where a sample of a line stretched from `from` samples falls between two of the original ones, centre on centre.
@@ -34,7 +34,7 @@ std::vector<CTap> Taps(int from, int to) {
     for (int i = 0; i < to; ++i) {
         const int64_t position = std::max<int64_t>(0, (2 * i + 1) * int64_t{from} * HALF_WEIGHT / to - HALF_WEIGHT);
         const int first = static_cast<int>(position >> WEIGHT_BITS);
-        taps[i] = {first, std::min(first + 1, from - 1), static_cast<int16_t>(position & ((1 << WEIGHT_BITS) - 1))};
+        taps[i] = {first, std::min(first + 1, from - 1), static_cast<int16_t>(position & (WHOLE_WEIGHT - 1))};
     }
     return taps;
 }
@@ -42,8 +42,6 @@ std::vector<CTap> Taps(int from, int to) {
 /// Sixteen samples of a row of a plane shrunk by less than half, made with one vector: each half of it gathers the
 /// neighbours of eight from sixteen samples of the original row.
 constexpr int SAMPLES = 16, HALF_SAMPLES = SAMPLES / 2;
-/// Weights of pairs of bytes are multiplied as signed bytes, so they have a bit less than those of pixels.
-constexpr int BYTE_WEIGHT_BITS = WEIGHT_BITS - 1;
 
 struct CSampleGroup {
     int base[2] = {};  ///< the first original sample of each half
@@ -63,11 +61,10 @@ std::vector<CSampleGroup> SampleGroups(std::span<const CTap> taps, int from) {
             const int half = i / HALF_SAMPLES;
             const CTap& tap = taps[group.start + i];
             if (i % HALF_SAMPLES == 0) group.base[half] = std::min(tap.first, from - SAMPLES);
-            const int weight = tap.weight >> (WEIGHT_BITS - BYTE_WEIGHT_BITS);
             group.pairs[2 * i] = static_cast<uint8_t>(tap.first - group.base[half]);
             group.pairs[2 * i + 1] = static_cast<uint8_t>(tap.second - group.base[half]);
-            group.weights[2 * i] = static_cast<int8_t>((1 << BYTE_WEIGHT_BITS) - weight);
-            group.weights[2 * i + 1] = static_cast<int8_t>(weight);
+            group.weights[2 * i] = static_cast<int8_t>(WHOLE_WEIGHT - tap.weight);
+            group.weights[2 * i + 1] = static_cast<int8_t>(tap.weight);
         }
     }
     return groups;
@@ -79,6 +76,12 @@ bool HasSampleGroups(int from, int to) {
     return HAS_AVX2 && to >= SAMPLES && to <= from && from < 2 * to;
 }
 
+/// Blend() of sixteen pairs of bytes, each with its pair of weights, as 16-bit words.
+[[gnu::target("avx2")]] __m256i BlendPairs(__m256i pairs, __m256i weights) {
+    const __m256i sums = _mm256_maddubs_epi16(pairs, weights);
+    return _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(HALF_WEIGHT)), WEIGHT_BITS);
+}
+
 [[gnu::target("avx2")]] void ResampleRowAvx2(const uint8_t* in, uint8_t* out, std::span<const CSampleGroup> groups) {
     const auto half = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
     for (const CSampleGroup& group : groups) {
@@ -86,10 +89,7 @@ bool HasSampleGroups(int from, int to) {
             _mm256_inserti128_si256(_mm256_castsi128_si256(half(in + group.base[0])), half(in + group.base[1]), 1);
         const __m256i pairs =
             _mm256_shuffle_epi8(samples, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group.pairs)));
-        const __m256i sums =
-            _mm256_maddubs_epi16(pairs, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group.weights)));
-        const __m256i rounded =
-            _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(1 << (BYTE_WEIGHT_BITS - 1))), BYTE_WEIGHT_BITS);
+        const __m256i rounded = BlendPairs(pairs, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group.weights)));
         // Packing works within each half, so the two runs of eight bytes are brought together after it.
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(rounded, rounded), 0b1000);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + group.start), _mm256_castsi256_si128(packed));
@@ -181,7 +181,7 @@ struct CLaneGroup {
     int start = 0;  ///< the first pixel made; the lanes from `count` on are made again by the next group
     int count = 0;
     int32_t first[LANES]{}, second[LANES]{};  ///< counted from base
-    int16_t weights[2][2 * LANES]{};          ///< for each channel, as the 16-bit halves of a vector hold them
+    int8_t weights[2][8 * LANES / 2]{};       ///< for each channel, as BlendBytes() pairs them
 };
 
 std::vector<CLaneGroup> LaneGroups(std::span<const CTap> taps, int from) {
@@ -198,28 +198,22 @@ std::vector<CLaneGroup> LaneGroups(std::span<const CTap> taps, int from) {
             const CTap& tap = taps[start + std::min(lane, group.count - 1)];
             group.first[lane] = tap.first - group.base;
             group.second[lane] = tap.second - group.base;
-            // Widening a vector of bytes takes pixels 0, 1, 4, 5 into one half and 2, 3, 6, 7 into the other.
+            // Interleaving two vectors of pixels takes pixels 0, 1, 4, 5 into one result and 2, 3, 6, 7 into the other.
             const int half = lane / 2 % 2, slot = lane / 4 * 2 + lane % 2;
-            std::fill_n(&group.weights[half][4 * slot], 4, tap.weight);
+            for (int channel = 0; channel < 4; ++channel) {
+                group.weights[half][8 * slot + 2 * channel] = static_cast<int8_t>(WHOLE_WEIGHT - tap.weight);
+                group.weights[half][8 * slot + 2 * channel + 1] = static_cast<int8_t>(tap.weight);
+            }
         }
         start += group.count;
     }
     return groups;
 }
 
-/// Blend() of sixteen 16-bit samples.
-[[gnu::target("avx2")]] __m256i BlendWords(__m256i first, __m256i second, __m256i weights) {
-    const __m256i change = _mm256_mullo_epi16(_mm256_sub_epi16(second, first), weights);
-    return _mm256_add_epi16(first,
-                            _mm256_srai_epi16(_mm256_add_epi16(change, _mm256_set1_epi16(HALF_WEIGHT)), WEIGHT_BITS));
-}
-
-/// Blend() of 32 bytes, weighted as LaneGroups() lays the weights out.
+/// Blend() of 32 bytes with their neighbours, weighted as LaneGroups() lays the weights out.
 [[gnu::target("avx2")]] __m256i BlendBytes(__m256i first, __m256i second, __m256i weightsLow, __m256i weightsHigh) {
-    const __m256i zero = _mm256_setzero_si256();
-    return _mm256_packus_epi16(
-        BlendWords(_mm256_unpacklo_epi8(first, zero), _mm256_unpacklo_epi8(second, zero), weightsLow),
-        BlendWords(_mm256_unpackhi_epi8(first, zero), _mm256_unpackhi_epi8(second, zero), weightsHigh));
+    return _mm256_packus_epi16(BlendPairs(_mm256_unpacklo_epi8(first, second), weightsLow),
+                               BlendPairs(_mm256_unpackhi_epi8(first, second), weightsHigh));
 }
 
 [[gnu::target("avx2")]] __m256i Load(const void* from) {
@@ -240,7 +234,8 @@ std::vector<CLaneGroup> LaneGroups(std::span<const CTap> taps, int from) {
 [[gnu::target("avx2")]] void BlendRowsAvx2(const uint8_t* first, const uint8_t* second, uint8_t* out, int bytes,
                                            int16_t weight) {
     constexpr int VECTOR = sizeof(__m256i);
-    const __m256i weights = _mm256_set1_epi16(weight);
+    // Each pair of bytes is one from each row.
+    const __m256i weights = _mm256_set1_epi16(static_cast<int16_t>(weight << 8 | (WHOLE_WEIGHT - weight)));
     for (int i = 0; i < bytes; i += VECTOR) {
         i = std::min(i, bytes - VECTOR);  // the last vector overlaps the one before
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),

@@ -30,8 +30,9 @@ public:
     /// The sum over all surfaces that this process ever had.
     static CSurfaceCounts TotalCounts();
 
-    /// Scales and converts the picture on the calling thread, unless the pane is hidden, and keeps it for
-    /// repainting at another size. `source` is any address that tells this publisher from others.
+    /// Converts the picture on the calling thread, scaled down first where it is larger than the pane, unless the
+    /// pane is hidden; keeps it for repainting at another size. `source` is any address that tells this publisher from
+    /// others.
     void Publish(const CPicture& picture, const void* source);
 
     /// Blanks the pane, unless another source has published since. On return the surface holds no picture of
