@@ -84,9 +84,10 @@ void CPaneWindows::Paint(QPainter& painter, int pane) {
         // Stretching on the way in spares the window a copy of 4 bytes for every pixel of the pane.
         frame->Stretch(window->first, window->stride, size);
     } else {
-        m_stretched.resize(static_cast<size_t>(size.width) * size.height);
-        frame->Stretch(m_stretched.data(), size.width, size);
-        const auto* pixels = reinterpret_cast<const uchar*>(m_stretched.data());
+        // Rare enough (a grab, a partial repaint) to be given its memory only while it lasts.
+        std::vector<uint32_t> stretched(static_cast<size_t>(size.width) * size.height);
+        frame->Stretch(stretched.data(), size.width, size);
+        const auto* pixels = reinterpret_cast<const uchar*>(stretched.data());
         painter.drawImage(rect, QImage(pixels, size.width, size.height, QImage::Format_RGB32));
     }
     painter.setClipping(false);

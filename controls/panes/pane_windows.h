@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
-#include <vector>
 
 #include "platform/surface/surface.h"
 
@@ -45,6 +44,5 @@ private:
     QTimer m_updateTimer;
     std::chrono::steady_clock::time_point m_nextUpdate;
     std::atomic<uint64_t> m_changed = 0;  ///< a bit for each pane
-    std::vector<uint32_t> m_stretched;    ///< a pane's picture, where the window's memory is out of reach
     std::deque<CPane> m_panes;            ///< last, as decoders use the members above until it is gone
 };
