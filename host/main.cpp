@@ -7,10 +7,13 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSocketNotifier>
+#include <algorithm>
+#include <array>
 #include <clocale>
 #include <csignal>
 
 #include "host/host_window.h"
+#include "platform/files/arenas.h"
 #include "platform/files/files.h"
 
 namespace {
@@ -60,19 +63,25 @@ void PrepareEnvironment() {
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
     QLoggingCategory::setFilterRules("qt.webenginecontext.info=false");
-    // The page is forms and lists. Drawn without GL it needs no graphics driver, and 45 MB less.
+    // The page is forms and lists and the panes are painted in software. Without GL the window system's graphics
+    // driver, with its code generator, is never loaded: 45 MB less for the page and 40 MB less for the process.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
     // A minimised client must still run its patrols on time.
     QByteArray flags = "--disable-background-timer-throttling --disable-renderer-backgrounding ";
     if (geteuid() == 0) flags += "--no-sandbox ";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")).trimmed());
 }
 
-/// Qt says this of a frame for each menu and tool tip that opens from it; CInputRouter makes up for it.
-void HideFrameWarning() {
+/// Warnings that say only what was chosen: Qt says the first of a frame for each menu and tool tip that opens from
+/// it (CInputRouter makes up for it), and the others once, because GL is switched off.
+void HideExpectedWarnings() {
     static const QtMessageHandler print =
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-            if (!message.endsWith("must be a top level window.")) print(type, context, message);
+            constexpr std::array expected{"must be a top level window.", "neither GLX nor EGL are enabled",
+                                          "No suitable graphics backend found"};
+            const auto isExpected = [&](const char* text) { return message.endsWith(QLatin1String(text)); };
+            if (std::ranges::none_of(expected, isExpected)) print(type, context, message);
         });
 }
 
@@ -91,6 +100,7 @@ void QuitOnSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    BoundMallocArenas();
     const std::filesystem::path root = ModuleFolder().parent_path();
     const COptions options = ParseOptions(QStringList(argv, argv + argc), root);
     PrepareEnvironment();
@@ -99,7 +109,7 @@ int main(int argc, char** argv) {
     QApplication application(qtArguments, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     std::setlocale(LC_NUMERIC, "C");
-    HideFrameWarning();
+    HideExpectedWarnings();
     QuitOnSignals();
 
     CHostWindow window(options.page, root / "controls");

@@ -1,22 +1,18 @@
 #include "middleware/runtime/os.h"
 
-#include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <utility>
+
+#include "platform/files/arenas.h"
 
 namespace {
 
-/// Streams come and go all day, each with threads of its own. The allocator would give every new thread an arena
-/// and keep what those threads freed, so that the process grows by hundreds of megabytes that nobody uses; a few
-/// arenas serve them all. This holds for the whole process that loads the middleware.
-constexpr int MAX_MALLOC_ARENAS = 2;
-
-/// One who sets MALLOC_ARENA_MAX has measured, and is followed.
-[[gnu::constructor]] void BoundMallocArenas() {
-    if (!getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, MAX_MALLOC_ARENAS);
+/// A process that loads the middleware before it starts threads of its own gets the bound without asking; the host
+/// asks for it itself, since it loads the middleware late.
+[[gnu::constructor]] void BoundArenasOnLoad() {
+    BoundMallocArenas();
 }
 
 }  // namespace
