@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint32_t DATA_CACHE_SIZE = 0x120000;
 /// Then the worker turns to the next egress that has frames, and comes back.
 constexpr uint32_t FRAMES_A_TURN = 16;
 
@@ -29,23 +28,25 @@ uint32_t CEgress::RegisterCallBack(const CALLBACK_FUN_INFO& info) {
 }
 
 uint32_t CEgress::InputData(ByteView frames) {
+    // Copied only if they are to be queued.
+    return InputData(m_bIsRunning && !m_bDropData ? CSharedFrames(frames) : CSharedFrames());
+}
+
+uint32_t CEgress::InputData(CSharedFrames frames) {
     if (!m_bIsRunning) return RAVO_ERROR_IEGRESS_NOT_STARTED;
     if (m_bDropData || frames.empty()) return RAVO_OK;
 
-    std::unique_lock lock(m_wakeMutex);
-    const bool bFull = m_DataCache.Write(frames) == 0;
-    const bool bWasFull = std::exchange(m_bOverflowing, bFull);
-    lock.unlock();
+    const CFrameQueue::WRITE written = m_DataCache.Write(std::move(frames));
     CEgressWorkers::Instance().Signal(m_lane);
-    if (bFull && !bWasFull) LOG_WARNING("CEgress::InputData Cache is full, dropping frames. EgressID=%d", m_ulEgressID);
+    if (written == CFrameQueue::WRITE::enDropsBegin) {
+        LOG_WARNING("CEgress::InputData Cache is full, dropping frames. EgressID=%d", m_ulEgressID);
+    }
     return RAVO_OK;
 }
 
 uint32_t CEgress::StartThread(const char* pszName, SEND_POLICY policy) {
     if (m_bStarted) return RAVO_OK;
-    if (m_DataCache.Init(DATA_CACHE_SIZE) != DATA_CACHE_SIZE) {
-        return MEDIA_FAIL(RAVO_ERROR_MEMORY_NEW, "CEgress::StartThread No memory. EgressID=%d", m_ulEgressID);
-    }
+    m_DataCache.Clear();
     m_policy = policy;
     m_bEntered = false;
     m_bPacing = policy.ulBacklogPaceMs != 0;
@@ -65,7 +66,7 @@ void CEgress::StopThread() {
     LOG_INFO("CEgress::StopThread end");
 }
 
-CEgressWorkers::TURN CEgress::SendThread(std::span<uint8_t> buffer) {
+CEgressWorkers::TURN CEgress::SendThread() {
     using namespace std::chrono;
     const auto now = [&] {
         return m_policy.ulIdleMs == ULX_INFINITE ? CEgressWorkers::Clock::time_point{} : CEgressWorkers::Clock::now();
@@ -82,7 +83,8 @@ CEgressWorkers::TURN CEgress::SendThread(std::span<uint8_t> buffer) {
                      Address(this), Address(&m_lane), ULX_GetCurrentThread());
             return {.bDone = true};
         }
-        const ByteView frame = TakeFrame(buffer);
+        const CFrameQueue::FRONT taken = TakeFrame();
+        const ByteView frame = taken.rest;
         if (frame.empty()) {
             if (bStopping || QueuedBytes() != 0) continue;
             if (m_policy.ulIdleMs == ULX_INFINITE) return {};
@@ -104,13 +106,15 @@ CEgressWorkers::TURN CEgress::SendThread(std::span<uint8_t> buffer) {
     return {.bAgain = true};
 }
 
-ByteView CEgress::TakeFrame(std::span<uint8_t> buffer) {
-    const ByteView header = buffer.first(m_DataCache.Peek(buffer.first(FRAME_HEADER_SIZE)));
-    if (header.empty()) return {};
+CFrameQueue::FRONT CEgress::TakeFrame() {
+    CFrameQueue::FRONT front = m_DataCache.Front();
+    if (front.rest.empty()) return {};
 
-    const uint64_t ullLength = KRO_MEDIA_FRAME_HEADER::Read(header).Length();
-    if (ullLength <= buffer.size() && m_DataCache.Read(buffer.first(ullLength)) == ullLength) {
-        return buffer.first(ullLength);
+    const uint64_t ullLength = KRO_MEDIA_FRAME_HEADER::Read(front.rest).Length();
+    if (ullLength <= std::min(front.rest.size(), MAX_FRAME_SIZE)) {
+        m_DataCache.Consume(ullLength);
+        front.rest = front.rest.first(ullLength);
+        return front;
     }
     // Nothing tells where the next frame begins.
     LOG_WARNING("CEgress::SendThread Cannot take a frame of %lu bytes (limit %zu), cache cleared. EgressID=%d",

@@ -4,8 +4,8 @@
 #include "middleware/api/init_param.h"
 #include "middleware/media/business.h"
 #include "middleware/media/egress_workers.h"
+#include "middleware/media/frame_queue.h"
 #include "middleware/runtime/os.h"
-#include "middleware/runtime/ring_cache.h"
 #include "platform/text/bytes.h"
 
 enum : uint32_t {
@@ -17,7 +17,7 @@ enum : uint32_t {
     enNetEgress = 0x85,
 };
 
-/// A sink of frames, with a ring and a send thread of its own, so that a slow sink delays nobody else. The send
+/// A sink of frames, with a queue and a send thread of its own, so that a slow sink delays nobody else. The send
 /// thread is the egress's turns on the shared workers (CEgressWorkers): never two at once, always in order.
 /// Its owner calls, one call at a time: SetEgressID, RegisterCallBack, Init, StartEgress, StopEgress, Release.
 /// The last two are harmless after a failure, and the destructor makes up for them. A stopped egress is not
@@ -42,9 +42,11 @@ public:
     virtual uint32_t StartEgress(const CBusiness& business) = 0;
     virtual uint32_t StopEgress() = 0;
 
-    /// Queues one or more whole frames; any thread, never waits. What does not fit in the ring is dropped,
+    /// Queues one or more whole frames; any thread, never waits. What does not fit in the queue is dropped,
     /// with 0 all the same. RAVO_ERROR_IEGRESS_NOT_STARTED unless running.
     uint32_t InputData(ByteView frames);
+    /// The same without a copy: the bytes are shared.
+    uint32_t InputData(CSharedFrames frames);
 
     /// Consumes one frame. The send thread calls it, or a download's ingress.
     virtual uint32_t InsertBuffer(ByteView frame) = 0;
@@ -71,17 +73,17 @@ protected:
 private:
     friend class CEgressWorkers;
 
+    /// The bytes that may wait for a slow sink, which absorb a burst of frames.
+    static constexpr uint32_t DATA_CACHE_SIZE = 0x120000;
+
     /// One turn of the send thread: a few frames, or the keep-alive, or the end. Only one worker at a time runs it.
-    CEgressWorkers::TURN SendThread(std::span<uint8_t> buffer);
-    /// Empty if there is none; valid until the next call.
-    ByteView TakeFrame(std::span<uint8_t> buffer);
+    CEgressWorkers::TURN SendThread();
+    /// The next frame, out of the queue; its `rest` is empty if there is none.
+    CFrameQueue::FRONT TakeFrame();
 
     const uint32_t m_ulEgressType;
     uint32_t m_ulEgressID = 0;
-    CRingCache m_DataCache;
-
-    std::mutex m_wakeMutex;       ///< for the overflow flag: any thread may write
-    bool m_bOverflowing = false;  ///< keeps a run of dropped frames to one log line
+    CFrameQueue m_DataCache{DATA_CACHE_SIZE};
     std::atomic<bool> m_bThreadRun = false;
     bool m_bStarted = false;  ///< by StartThread, for StopThread; their caller's alone
 

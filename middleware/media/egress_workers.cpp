@@ -94,8 +94,6 @@ void CEgressWorkers::Stop(LANE& lane) {
 }
 
 void CEgressWorkers::Work(WORKER& self) {
-    const std::unique_ptr<uint8_t[]> pSendBuffer(new uint8_t[MAX_FRAME_SIZE]);
-    const std::span buffer(pSendBuffer.get(), MAX_FRAME_SIZE);
     const char* pszName = nullptr;
 
     std::unique_lock lock(m_mutex);
@@ -114,7 +112,7 @@ void CEgressWorkers::Work(WORKER& self) {
             lock.unlock();
             // Whoever looks at the threads sees which kind of egress the time goes to.
             if (lane.m_pszName != pszName) pthread_setname_np(pthread_self(), pszName = lane.m_pszName);
-            const TURN turn = lane.m_egress.SendThread(buffer);
+            const TURN turn = lane.m_egress.SendThread();
             lock.lock();
             self.bInTurn = false;
             AfterTurn(lane, turn);

@@ -2,6 +2,9 @@
 
 // A frame, as it travels through the middleware and lies in a record file: a header, the video, the audio.
 
+#include <algorithm>
+#include <memory>
+
 #include "platform/text/bytes.h"
 
 inline constexpr size_t FRAME_HEADER_SIZE = 24;
@@ -41,6 +44,28 @@ struct KRO_MEDIA_FRAME_HEADER {
     bool IsKeyFrame() const { return ucKeyFrame != 0; }
 
     bool operator==(const KRO_MEDIA_FRAME_HEADER&) const = default;
+};
+
+/// One or more whole frames that any number of threads read and none changes, freed with their last holder: the
+/// routing hub copies a frame once, and every egress of its stream queues the same bytes.
+class CSharedFrames {
+public:
+    CSharedFrames() = default;
+    /// A copy of them.
+    explicit CSharedFrames(ByteView frames) : m_ulSize(frames.size()) {
+        if (frames.empty()) return;
+        auto pBytes = std::make_shared_for_overwrite<uint8_t[]>(frames.size());
+        std::ranges::copy(frames, pBytes.get());
+        m_pBytes = std::move(pBytes);
+    }
+
+    ByteView View() const { return {m_pBytes.get(), m_ulSize}; }
+    size_t size() const { return m_ulSize; }
+    bool empty() const { return m_ulSize == 0; }
+
+private:
+    std::shared_ptr<const uint8_t[]> m_pBytes;
+    size_t m_ulSize = 0;
 };
 
 /// The milliseconds from one tick to another, across a wrap too. A tick slightly before `ulFrom` gives 0.

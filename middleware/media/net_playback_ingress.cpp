@@ -55,7 +55,7 @@ uint32_t CNetPlaybackIngress::Init(const INIT_PARAM_INFO& param) {
                 const std::lock_guard lock(m_reportMutex);
                 if (!std::exchange(m_bIsReceiveVTDURsp, true)) CheckNotifySendMediaProgressReportRsp();
             }};
-    m_pNetVideoReceiver = ULX_NEW<CNetVideoReceiver>(*param.pConnMgr, std::move(events), TuningOf(param));
+    m_pNetVideoReceiver = ULX_NEW<CNetVideoReceiver>(*param.pConnMgr, std::move(events), TuningOf(param), true);
     return m_pNetVideoReceiver ? RAVO_OK : RAVO_ERROR_MEMORY_NEW;
 }
 

@@ -34,8 +34,12 @@ MEDIA_STREAM_PARAM MEDIA_STREAM_PARAM::Of(const CVideoBusiness& business) {
             business.m_ulStreamID};
 }
 
-CNetVideoReceiver::CNetVideoReceiver(CConnMgr& connMgr, EVENTS events, const MEDIA_TUNING& tuning)
-    : m_connMgr(connMgr), m_events(std::move(events)), m_tuning(tuning), m_PackManager(tuning) {
+CNetVideoReceiver::CNetVideoReceiver(CConnMgr& connMgr, EVENTS events, const MEDIA_TUNING& tuning, bool bTellsDrained)
+    : m_connMgr(connMgr),
+      m_events(std::move(events)),
+      m_tuning(tuning),
+      m_bTellsDrained(bTellsDrained),
+      m_PackManager(tuning) {
     LOG_INFO("Enter CNetVideoReceiver::Init.");
     m_PackManager.RegisterDataCallBack([this](ByteView wireFrame) { FrameDataProc(wireFrame); },
                                        [this](MEDIA_BASIC_INFO info) {
@@ -266,11 +270,16 @@ bool CNetVideoReceiver::ReceiveTcpReply(CPacketSplitter& splitter) {
 }
 
 ssize_t CNetVideoReceiver::Receive(std::span<uint8_t> buffer, Clock::time_point deadline, CNetworkAddr* pFrom) {
+    const auto left = [&] {
+        return static_cast<uint32_t>(
+            std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()), 0ms).count());
+    };
+    // Bytes that a wait inside the receive has taken are in no place that IsDrained could look at.
+    if (!m_bTellsDrained) return m_pSocket->Receive(buffer, left(), pFrom);
     for (;;) {
         if (!m_bMoreWaiting) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
             m_bIdle = true;
-            const bool bReadable = m_pSocket->Wait(POLLIN, static_cast<uint32_t>(std::max(left, 0ms).count()));
+            const bool bReadable = m_pSocket->Wait(POLLIN, left());
             m_bIdle = false;
             if (!bReadable) {
                 errno = ETIMEDOUT;

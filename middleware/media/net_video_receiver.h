@@ -28,8 +28,9 @@ public:
         std::function<void()> onReply = [] {};  ///< the server has answered; over UDP perhaps repeatedly
     };
 
-    /// The tuning must outlive it.
-    CNetVideoReceiver(CConnMgr& connMgr, EVENTS events, const MEDIA_TUNING& tuning);
+    /// The tuning must outlive it. Only a receiver that `bTellsDrained` answers IsDrained, which costs it a system
+    /// call a read.
+    CNetVideoReceiver(CConnMgr& connMgr, EVENTS events, const MEDIA_TUNING& tuning, bool bTellsDrained = false);
     ~CNetVideoReceiver();
 
     /// The stream that the next start opens.
@@ -44,7 +45,7 @@ public:
     bool SetPause(bool bPause);
     /// While set, they never do: the server has said that it has nothing more to send.
     void SetEndExpected(bool bExpected) { m_bEndExpected = bExpected; }
-    /// Every byte that has arrived has been dealt with.
+    /// Every byte that has arrived has been dealt with. For a receiver that tells it.
     bool IsDrained() const;
     /// Drops the frames in assembly. Waits for a running onFrame.
     void ClearFrames() { m_PackManager.ClearAllFrames(); }
@@ -73,6 +74,7 @@ private:
     CConnMgr& m_connMgr;
     const EVENTS m_events;
     const MEDIA_TUNING& m_tuning;
+    const bool m_bTellsDrained;
     CPackManager m_PackManager;
     MEDIA_STREAM_PARAM m_stParam;
     std::unique_ptr<CNetworkHandle> m_pHandle;

@@ -93,7 +93,7 @@ private:
     struct DispatchItem {
         GRESS_STAMP ingress;
         uint32_t ulDispatchTpye = enDispatchData;
-        std::vector<uint8_t> data;
+        CSharedFrames data;
     };
 
     static constexpr uint32_t enGressNetEventReport = 1;
@@ -155,7 +155,7 @@ private:
     uint32_t PushDataBack(GRESS_STAMP ingress, uint32_t lDispatchTpye, ByteView buffer);
     static uint32_t DispatchStreamDataEntry(void* lpVoid);
     uint32_t DispatchStreamData();
-    void DispatchDataToEgress(CIngressInfoItem& ingress, CEgressInfoItem& egress, ByteView buffer);
+    void DispatchDataToEgress(CIngressInfoItem& ingress, CEgressInfoItem& egress, const CSharedFrames& buffer);
     uint32_t InsertDispatchIngressArray(uint32_t ulIngressPortID, uint32_t ulEgressPortID);
     uint32_t DeleteDispatchIngressArray(uint32_t ulIngressPortID, uint32_t ulEgressPortID);
     void PrintDispatchIngressArray(const char* pszLabel) const;

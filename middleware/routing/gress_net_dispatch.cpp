@@ -31,8 +31,8 @@ uint32_t CGressNet::PushDataBack(GRESS_STAMP ingress, uint32_t lDispatchTpye, By
         return RAVO_ERROR_GRESSNET_DATA_TOO_LONG;
     }
     if (buffer.empty()) LOG_DEBUG("in CGressNet::PushDataBack lDispatchTpye %u carries no data", lDispatchTpye);
-    const uint32_t lRet = m_SynchronizedStreamDataQueue.pushBackEv(
-        {ingress, lDispatchTpye, {buffer.begin(), buffer.end()}}, PUSH_WAIT_MS, true);
+    const uint32_t lRet =
+        m_SynchronizedStreamDataQueue.pushBackEv({ingress, lDispatchTpye, CSharedFrames(buffer)}, PUSH_WAIT_MS, true);
     if (lRet != ULX_OK) {
         // The frame is lost, and its ingress can do nothing about it: it goes on as if it had been queued.
         LOG_ERROR(
@@ -58,7 +58,7 @@ uint32_t CGressNet::DispatchStreamData() {
         // Gone, or another's by now: what was queued for a port's last holder goes nowhere.
         CIngressInfoItem* const pIngress = m_CIngressInfoItemArray.Find(item.ingress);
         if (!pIngress) return;
-        if (m_bTVWall) pIngress->m_TVWallCache.CacheTVWallData(item.data);
+        if (m_bTVWall) pIngress->m_TVWallCache.CacheTVWallData(item.data.View());
         for (CEgressInfoItem* pEgress : pIngress->m_DispatchEgressList)
             DispatchDataToEgress(*pIngress, *pEgress, item.data);
     };
@@ -82,14 +82,15 @@ uint32_t CGressNet::DispatchStreamData() {
     return RAVO_OK;
 }
 
-void CGressNet::DispatchDataToEgress(CIngressInfoItem& ingress, CEgressInfoItem& egress, ByteView buffer) {
+void CGressNet::DispatchDataToEgress(CIngressInfoItem& ingress, CEgressInfoItem& egress, const CSharedFrames& buffer) {
     CEgress& sink = *egress.GetGress();
-    // A relay begins at the last key frame. The cache ends with the frame in hand.
-    if (m_bTVWall && sink.GetEgressType() == enNetEgress && !std::exchange(egress.m_bTVWallCacheSent, true)) {
-        buffer = ingress.m_TVWallCache.GetTVWallCacheData();
-    }
     // An egress that has stopped or fallen behind drops the frame, which costs the others nothing.
-    if (!buffer.empty()) sink.InputData(buffer);
+    if (!m_bTVWall || sink.GetEgressType() != enNetEgress || std::exchange(egress.m_bTVWallCacheSent, true)) {
+        if (!buffer.empty()) sink.InputData(buffer);
+        return;
+    }
+    // A relay begins at the last key frame. The cache ends with the frame in hand.
+    if (const ByteView cached = ingress.m_TVWallCache.GetTVWallCacheData(); !cached.empty()) sink.InputData(cached);
 }
 
 uint32_t CGressNet::InsertDispatchIngressArray(uint32_t ulIngressPortID, uint32_t ulEgressPortID) {

@@ -1,6 +1,7 @@
 #include "middleware/runtime/socket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <poll.h>
 
 #include "middleware/runtime/os.h"
@@ -65,7 +66,8 @@ ssize_t CSocket::Send(ByteView bytes, uint32_t timeoutMs, const CNetworkAddr* pT
     size_t sent = 0;
     do {
         const ByteView rest = bytes.subspan(sent);
-        const ssize_t count = sendto(Descriptor(), rest.data(), rest.size(), MSG_NOSIGNAL, to, to ? sizeof address : 0);
+        const ssize_t count =
+            sendto(Descriptor(), rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT, to, to ? sizeof address : 0);
         if (count >= 0) {
             sent += count;
         } else if (!MayRetry()) {
@@ -79,21 +81,48 @@ ssize_t CSocket::Send(ByteView bytes, uint32_t timeoutMs, const CNetworkAddr* pT
 
 ssize_t CSocket::Receive(std::span<uint8_t> buffer, uint32_t timeoutMs, CNetworkAddr* pFrom) {
     const CCountdown countdown(timeoutMs);
-    do {
+    // One waiting reader at a time waits in the receive itself, the others in poll: the time-out is the socket's.
+    const bool waitsInReceive = timeoutMs > 0 && m_waitingReaders.fetch_add(1) == 0;
+    ssize_t count = 0;
+    for (;;) {
+        const uint32_t left = countdown.Left();
+        const bool waits = waitsInReceive && left > 0 && SetReceiveTimeout(left);
         sockaddr_in from{};
         socklen_t size = sizeof from;
-        const ssize_t count = recvfrom(Descriptor(), buffer.data(), buffer.size(), m_isStream ? 0 : MSG_TRUNC,
-                                       reinterpret_cast<sockaddr*>(&from), &size);
-        if (count == 0 && m_isStream && m_isShutDown) {
+        const int flags = (m_isStream ? 0 : MSG_TRUNC) | (waits ? 0 : MSG_DONTWAIT);
+        count = recvfrom(Descriptor(), buffer.data(), buffer.size(), flags, reinterpret_cast<sockaddr*>(&from), &size);
+        if (count == 0 && m_isShutDown) {
             errno = EPIPE;  // our own end, not the peer's
-            return -1;
+            count = -1;
+            break;
         }
         if (count >= 0) {
             if (pFrom && !m_isStream) *pFrom = CNetworkAddr::From(from);
-            return count;
+            break;
         }
-    } while (MayRetry() && Wait(POLLIN, countdown.Left()));
-    return -1;
+        if (!MayRetry()) break;
+        if (waits && errno == EAGAIN) {
+            errno = ETIMEDOUT;
+            break;
+        }
+        if (!waits && errno == EAGAIN && !Wait(POLLIN, countdown.Left())) break;
+    }
+    if (timeoutMs > 0) m_waitingReaders.fetch_sub(1);
+    return count;
+}
+
+bool CSocket::SetReceiveTimeout(uint32_t timeoutMs) {
+    if (!m_blocks) {
+        const int flags = fcntl(Descriptor(), F_GETFL);
+        m_blocks = flags != -1 && fcntl(Descriptor(), F_SETFL, flags & ~O_NONBLOCK) == 0;
+        if (!m_blocks) return false;
+    }
+    if (timeoutMs == m_receiveTimeoutMs) return true;
+    const bool forever = timeoutMs == ULX_INFINITE;
+    const timeval limit{.tv_sec = forever ? 0 : timeoutMs / 1000, .tv_usec = forever ? 0 : timeoutMs % 1000 * 1000};
+    if (setsockopt(Descriptor(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) return false;
+    m_receiveTimeoutMs = timeoutMs;
+    return true;
 }
 
 bool CSocket::Wait(short events, uint32_t timeoutMs) const {

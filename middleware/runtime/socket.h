@@ -28,9 +28,9 @@ struct CNetworkAddr {
 };
 
 /// One socket, held by shared_ptr among all who use it: the descriptor is closed after the last of them, so its
-/// number can never come to mean another connection. Any thread may call anything. The descriptor itself never
-/// blocks; each call says how long it waits (0: not at all; ULX_INFINITE). Failures are -1 with errno set:
-/// ETIMEDOUT when the time ran out, EPIPE after Shutdown.
+/// number can never come to mean another connection. Any thread may call anything, and each call says how long it
+/// may wait (0: not at all; ULX_INFINITE). Failures are -1 with errno set: ETIMEDOUT when the time ran out, EPIPE
+/// after Shutdown.
 class CSocket {
 public:
     /// Takes over a non-blocking descriptor.
@@ -48,15 +48,24 @@ public:
     ssize_t Send(ByteView bytes, uint32_t timeoutMs, const CNetworkAddr* pTo = nullptr);
 
     /// Whatever has arrived. 0 is the end of a stream that the peer ended, or an empty datagram. For a datagram that
-    /// did not fit, the result is its real size, above that of the buffer.
+    /// did not fit, the result is its real size, above that of the buffer. A reader that waits alone does so inside
+    /// the receive, which saves a stream's reader a system call a read.
     ssize_t Receive(std::span<uint8_t> buffer, uint32_t timeoutMs, CNetworkAddr* pFrom = nullptr);
 
     /// Waits for poll's `events`; false, with errno set, after the time-out or Shutdown.
     bool Wait(short events, uint32_t timeoutMs) const;
 
 private:
+    /// Makes the descriptor wait in a receive, for at most `timeoutMs`; false if it cannot. Every other call says
+    /// MSG_DONTWAIT. For the one waiting reader alone.
+    bool SetReceiveTimeout(uint32_t timeoutMs);
+
     const CFileDescriptor m_descriptor;
     const bool m_isStream;
     std::atomic<bool> m_isShutDown = false;
     std::mutex m_sendMutex;
+    std::atomic<int> m_waitingReaders = 0;
+    // The waiting reader's.
+    bool m_blocks = false;
+    uint32_t m_receiveTimeoutMs = 0;  ///< as last set; 0 before
 };

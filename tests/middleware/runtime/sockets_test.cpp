@@ -83,6 +83,10 @@ TEST_F(Sockets, AShortAnswerTimesOutAndClosingEndsALongWait) {
 
     auto waiting = std::async(std::launch::async, [&] { return m_client.recvWithTimeout(m_buffer, 600'000); });
     EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+    // A second reader that waits meanwhile keeps its own time-out, whoever gets the bytes.
+    m_client.send(std::vector<uint8_t>(60), true);
+    uint8_t other[100];
+    EXPECT_EQ(m_client.recvWithTimeout(other, 50), RECV_TIMED_OUT);
     const auto kept = m_client.GetSocket();
     m_manager.removeTcpClient(m_client);
     m_manager.removeTcpClient(m_client);
