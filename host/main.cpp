@@ -74,12 +74,11 @@ void PrepareEnvironment() {
 }
 
 /// Warnings that say only what was chosen: Qt says the first of a frame for each menu and tool tip that opens from
-/// it (CInputRouter makes up for it), and the others once, because GL is switched off.
+/// it (CInputRouter makes up for it), and the second once, because GL is switched off.
 void HideExpectedWarnings() {
     static const QtMessageHandler print =
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-            constexpr std::array expected{"must be a top level window.", "neither GLX nor EGL are enabled",
-                                          "No suitable graphics backend found"};
+            constexpr std::array expected{"must be a top level window.", "neither GLX nor EGL are enabled"};
             const auto isExpected = [&](const char* text) { return message.endsWith(QLatin1String(text)); };
             if (std::ranges::none_of(expected, isExpected)) print(type, context, message);
         });
