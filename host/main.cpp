@@ -104,11 +104,11 @@ int main(int argc, char** argv) {
     const COptions options = ParseOptions(QStringList(argv, argv + argc), root);
     PrepareEnvironment();
 
+    HideExpectedWarnings();  // first: Qt says the second while it starts
     int qtArguments = 1;
     QApplication application(qtArguments, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     std::setlocale(LC_NUMERIC, "C");
-    HideExpectedWarnings();
     QuitOnSignals();
 
     CHostWindow window(options.page, root / "controls");
