@@ -36,9 +36,9 @@ uint32_t CEgress::InputData(CSharedFrames frames) {
     if (!m_bIsRunning) return RAVO_ERROR_IEGRESS_NOT_STARTED;
     if (m_bDropData || frames.empty()) return RAVO_OK;
 
-    const CFrameQueue::WRITE written = m_DataCache.Write(std::move(frames));
+    const CEgressQueue::WRITE written = m_DataCache.Write(std::move(frames));
     CEgressWorkers::Instance().Signal(m_lane);
-    if (written == CFrameQueue::WRITE::enDropsBegin) {
+    if (written == CEgressQueue::WRITE::enDropsBegin) {
         LOG_WARNING("CEgress::InputData Cache is full, dropping frames. EgressID=%d", m_ulEgressID);
     }
     return RAVO_OK;
@@ -83,7 +83,7 @@ CEgressWorkers::TURN CEgress::SendThread() {
                      Address(this), Address(&m_lane), ULX_GetCurrentThread());
             return {.bDone = true};
         }
-        const CFrameQueue::FRONT taken = TakeFrame();
+        const CEgressQueue::FRONT taken = TakeFrame();
         const ByteView frame = taken.rest;
         if (frame.empty()) {
             if (bStopping || QueuedBytes() != 0) continue;
@@ -106,8 +106,8 @@ CEgressWorkers::TURN CEgress::SendThread() {
     return {.bAgain = true};
 }
 
-CFrameQueue::FRONT CEgress::TakeFrame() {
-    CFrameQueue::FRONT front = m_DataCache.Front();
+CEgressQueue::FRONT CEgress::TakeFrame() {
+    CEgressQueue::FRONT front = m_DataCache.Front();
     if (front.rest.empty()) return {};
 
     const uint64_t ullLength = KRO_MEDIA_FRAME_HEADER::Read(front.rest).Length();

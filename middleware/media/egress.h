@@ -3,8 +3,8 @@
 #include "middleware/api/callback.h"
 #include "middleware/api/init_param.h"
 #include "middleware/media/business.h"
+#include "middleware/media/egress_queue.h"
 #include "middleware/media/egress_workers.h"
-#include "middleware/media/frame_queue.h"
 #include "middleware/runtime/os.h"
 #include "platform/text/bytes.h"
 
@@ -79,11 +79,11 @@ private:
     /// One turn of the send thread: a few frames, or the keep-alive, or the end. Only one worker at a time runs it.
     CEgressWorkers::TURN SendThread();
     /// The next frame, out of the queue; its `rest` is empty if there is none.
-    CFrameQueue::FRONT TakeFrame();
+    CEgressQueue::FRONT TakeFrame();
 
     const uint32_t m_ulEgressType;
     uint32_t m_ulEgressID = 0;
-    CFrameQueue m_DataCache{DATA_CACHE_SIZE};
+    CEgressQueue m_DataCache{DATA_CACHE_SIZE};
     std::atomic<bool> m_bThreadRun = false;
     bool m_bStarted = false;  ///< by StartThread, for StopThread; their caller's alone
 

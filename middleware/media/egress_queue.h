@@ -9,7 +9,7 @@
 /// The frames that wait for one egress: blocks of whole frames, shared with the other egresses of their stream,
 /// taken out a frame at a time. At most its capacity in bytes waits; a block that would exceed it is refused whole.
 /// Any thread may write; one reads.
-class CFrameQueue {
+class CEgressQueue {
 public:
     enum class WRITE { enStored, enDropped, enDropsBegin };  ///< the last: the first of a run of refused blocks
 
@@ -19,7 +19,7 @@ public:
         ByteView rest;
     };
 
-    explicit CFrameQueue(uint32_t ulCapacity) : m_ulCapacity(ulCapacity) {}
+    explicit CEgressQueue(uint32_t ulCapacity) : m_ulCapacity(ulCapacity) {}
 
     WRITE Write(CSharedFrames frames);
     FRONT Front() const;

@@ -1,8 +1,8 @@
-#include "middleware/media/frame_queue.h"
+#include "middleware/media/egress_queue.h"
 
 #include <utility>
 
-CFrameQueue::WRITE CFrameQueue::Write(CSharedFrames frames) {
+CEgressQueue::WRITE CEgressQueue::Write(CSharedFrames frames) {
     const std::lock_guard lock(m_mutex);
     if (frames.size() > m_ulCapacity - m_ulUsed) {
         return std::exchange(m_bDropping, true) ? WRITE::enDropped : WRITE::enDropsBegin;
@@ -13,13 +13,13 @@ CFrameQueue::WRITE CFrameQueue::Write(CSharedFrames frames) {
     return WRITE::enStored;
 }
 
-CFrameQueue::FRONT CFrameQueue::Front() const {
+CEgressQueue::FRONT CEgressQueue::Front() const {
     const std::lock_guard lock(m_mutex);
     if (m_blocks.empty()) return {};
     return {m_blocks.front(), m_blocks.front().View().subspan(m_ulFrontOffset)};
 }
 
-void CFrameQueue::Consume(size_t ulCount) {
+void CEgressQueue::Consume(size_t ulCount) {
     const std::lock_guard lock(m_mutex);
     m_ulUsed -= ulCount;
     m_ulFrontOffset += ulCount;
@@ -28,7 +28,7 @@ void CFrameQueue::Consume(size_t ulCount) {
     m_ulFrontOffset = 0;
 }
 
-void CFrameQueue::Clear() {
+void CEgressQueue::Clear() {
     const std::lock_guard lock(m_mutex);
     m_blocks.clear();
     m_ulFrontOffset = 0;
