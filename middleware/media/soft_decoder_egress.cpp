@@ -44,7 +44,7 @@ CSoftDecoderEgress::CSoftDecoderEgress()
 
 CSoftDecoderEgress::~CSoftDecoderEgress() {
     if (m_pPlugin->Handle() != -1) Release();
-    StopThread();
+    JoinThread();
     if (m_streamCallBackType) g_callBackUsers.Remove(this);
 }
 
@@ -109,7 +109,7 @@ uint32_t CSoftDecoderEgress::StopEgress() {
 
 uint32_t CSoftDecoderEgress::Release() {
     m_bIsRunning = false;
-    StopThread();
+    JoinThread();
     if (!HasWindow()) return RAVO_OK;
     const std::lock_guard lock(m_pluginMutex);
     if (m_bDecoding) StopDecoder();

@@ -46,6 +46,19 @@ TEST_F(Decoder, GetsPayloadsFromTheFirstKeyFrameOn) {
     EXPECT_EQ(egress.StartAudio(), 0xA004u);
 }
 
+TEST_F(Decoder, SaysOnceAStopThatItsSendThreadEnds) {
+    CRunLog log;
+    {
+        CSoftDecoderEgress stopped;
+        ASSERT_EQ(Prepare(stopped, business), 0u);
+        EXPECT_EQ(stopped.StopEgress(), 0u);
+        EXPECT_EQ(stopped.Release(), 0u);
+    }
+    const std::string text = log.Read();
+    EXPECT_EQ(LinesWith(text, "CEgress::StopThread this=").size(), 1u);
+    EXPECT_EQ(LinesWith(text, "CEgress::StopThread end").size(), 1u);
+}
+
 TEST_F(Decoder, AFrameThatMisstatesItsSizeNeverReachesThePlugIn) {
     ASSERT_EQ(Prepare(egress, business), 0u);
     for (const uint32_t videoSize : {0xFFFFFFFFu, 200000u}) {
