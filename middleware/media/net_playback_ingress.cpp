@@ -57,7 +57,9 @@ uint32_t CNetPlaybackIngress::Init(const INIT_PARAM_INFO& param) {
                 const std::lock_guard lock(m_reportMutex);
                 if (!std::exchange(m_bIsReceiveVTDURsp, true)) CheckNotifySendMediaProgressReportRsp();
             }};
-    m_pNetVideoReceiver = ULX_NEW<CNetVideoReceiver>(*param.pConnMgr, std::move(events), TuningOf(param), true);
+    using OWNER = CNetVideoReceiver::OWNER;
+    m_pNetVideoReceiver = ULX_NEW<CNetVideoReceiver>(*param.pConnMgr, std::move(events), TuningOf(param),
+                                                     IsDownload() ? OWNER::enDownload : OWNER::enPlayback);
     return m_pNetVideoReceiver ? RAVO_OK : RAVO_ERROR_MEMORY_NEW;
 }
 

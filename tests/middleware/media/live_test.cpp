@@ -172,12 +172,21 @@ TEST_F(Live, TheLogTellsAStreamThatBreaksFromOneThatIsStopped) {
 }
 
 TEST_F(Live, StartFailures) {
+    CRunLog log;
+    CRealTimeIngress fresh;
+    Prepare(fresh);
     const CRawSocket closedPort(SOCK_STREAM);
     Aim(business, closedPort.Port(), 1);
-    EXPECT_EQ(ingress.StartIngress(business), 0xA007u);
-    EXPECT_EQ(ingress.StartIngress(CBusiness()), 0x2001u);
-    EXPECT_EQ(ingress.StopIngress(), 0u);
+    EXPECT_EQ(fresh.StartIngress(business), 0xA007u);
+    EXPECT_EQ(fresh.StartIngress(CBusiness()), 0x2001u);
+    EXPECT_EQ(fresh.StopIngress(), 0u);
     EXPECT_EQ(CRealTimeIngress().StartIngress(business), 2u);
+
+    const std::string text = log.Read();
+    EXPECT_THAT(LinesWith(text, "Enter CNetVideoReceiver::RegisterCallBack(Type:0x1E)."), testing::SizeIs(1));
+    EXPECT_THAT(LinesWith(text, "CNetVideoReceiver::StopReceiveMediaData Pointer is NULL!"),
+                ElementsAre(HasSubstr("ERROR|")))
+        << "the stop found no socket to close";
 }
 
 }  // namespace
