@@ -138,6 +138,17 @@ TEST_F(Decoder, AnotherSizeOnlyRestartsItAndSetsTheCallbackAgain) {
     EXPECT_EQ(first.Frames(WINDOW), 2u);
 }
 
+TEST_F(Decoder, AfterAFailedSwapEachFrameFindsNoPlugInWhateverItsLength) {
+    config.SetValue("EncoderType_SoftDecoder", "0x31", "nothing.so");
+    ASSERT_EQ(Prepare(egress, business), 0u);
+    EXPECT_EQ(egress.InsertBuffer(sim::MakeFrame({.encoder = sim::Encoder::Ketrel, .key = true}, Hex("01"))), 0xA002u);
+    CRunLog log;
+    EXPECT_EQ(egress.InsertBuffer(Join({Frame(5), {0}})), 0xA004u);
+    EXPECT_EQ(egress.InsertBuffer(Frame(6, true)), 0xA004u);
+    EXPECT_THAT(LinesWith(log.Read(), "CSoftDecoderEgress::InsertBuffer Function Pointer is NULL"),
+                ElementsAre(testing::HasSubstr("ERROR|"), testing::HasSubstr("ERROR|")));
+}
+
 TEST_F(Decoder, StartFailures) {
     const struct {
         std::string plugIn;
