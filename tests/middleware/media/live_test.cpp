@@ -169,6 +169,8 @@ TEST_F(Live, TheLogTellsAStreamThatBreaksFromOneThatIsStopped) {
                 testing::SizeIs(3));
     EXPECT_THAT(LinesWith(text, "CRealTimeIngress::StopIngress Finished waiting medai thread"),
                 ElementsAre(HasSubstr("INFO|")));
+    EXPECT_THAT(LinesWith(text, "Exit  CRealTimeIngress::UnifyCallBack(),NotifyType: 0xE002 successfully."),
+                ElementsAre(HasSubstr("DEBUG|")));
 }
 
 TEST_F(Live, StartFailures) {
