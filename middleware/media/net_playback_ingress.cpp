@@ -298,7 +298,11 @@ void CNetPlaybackIngress::PlaybackThread() {
         }
 
         const auto header = KRO_MEDIA_FRAME_HEADER::Read(buffer);
-        if (!m_pacer.WaitForTurn(lastPicture.GapTo(header))) continue;
+        const auto gapMs = lastPicture.GapTo(header);
+        if (gapMs == 0u && header.nVideoSize != 0 && m_pacer.State() == CPlaybackPacer::enStepping) {
+            LOG_DEBUG("CNetPlaybackIngress::SleepFrameInterval Skip Audio");
+        }
+        if (!m_pacer.WaitForTurn(gapMs)) continue;
         bHeld = false;
         NotifyMediaData(buffer.first(header.Length()));
         if (header.nVideoSize == 0) continue;
