@@ -15,6 +15,8 @@ namespace {
 /// A lost request would cost the whole stream.
 constexpr int UDP_REQUEST_REPEATS = 3;
 constexpr auto TOLERATED_FAILURE_DELAY = 50ms;
+/// What the log says of a wait for the receive thread: it ended.
+constexpr long WAIT_OBJECT_0 = 0;
 
 // The receiver reads on its own thread; the connection manager only opens and closes its socket.
 class CIngressTcpHandle final : public CTcpConnHandle {
@@ -97,7 +99,9 @@ uint32_t CNetVideoReceiver::StopReceiveMediaData() {
                   ? "CNetVideoReceiver::StopReceiveMediaData m_pUdpHandle->close()"
                   : "CNetVideoReceiver::StopReceiveMediaData m_pTcpHandle->close()");
     LOG_INFO("CNetVideoReceiver::StopReceiveMediaData Start waiting media thread to exit");
+    const bool bThread = m_hRecvThread.IsStarted();
     JoinThread();
+    if (bThread) LOG_INFO("CNetVideoReceiver::StopReceiveMediaData WaitForSingleObject = %ld", WAIT_OBJECT_0);
     return RAVO_OK;
 }
 

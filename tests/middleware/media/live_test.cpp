@@ -167,6 +167,7 @@ TEST_F(Live, TheLogTellsAStreamThatBreaksFromOneThatIsStopped) {
         << "the stop is no break";
     EXPECT_THAT(LinesWith(text, "CNetVideoReceiver::DataRecvThread Send UDP media request result is:40"),
                 testing::SizeIs(3));
+    EXPECT_THAT(LinesWith(text, "CNetVideoReceiver::StopReceiveMediaData WaitForSingleObject = 0"), testing::SizeIs(1));
     EXPECT_THAT(LinesWith(text, "CRealTimeIngress::StopIngress Finished waiting medai thread"),
                 ElementsAre(HasSubstr("INFO|")));
     EXPECT_THAT(LinesWith(text, "Exit  CRealTimeIngress::UnifyCallBack(),NotifyType: 0xE002 successfully."),
