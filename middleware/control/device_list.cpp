@@ -55,10 +55,11 @@ uint32_t CDeviceList::AddDevice(const DEVICE_NODE_INFO& record) {
             return result;
         }
         siblings->push_back(id);
-        entry = m_mapDevice.emplace(id, CDeviceInfo{.m_strParentID = std::string(parentID)}).first;
+        entry = m_mapDevice.emplace(id, CDeviceInfo{.m_strListedUnder = std::string(parentID)}).first;
     }
 
     CDeviceInfo& node = entry->second;
+    node.m_strParentID = IDText(record.szParentID);
     node.m_ulNodeType = record.ulNodeType;
     node.m_ulDeviceType = record.ulDeviceType;
     CAMERA_INFO& camera = node.m_stCamera;
@@ -72,7 +73,8 @@ uint32_t CDeviceList::DelDevice(std::string_view id) {
     CDeviceInfo* node = nullptr;
     if (const uint32_t result = GetObjDeviceInfo(id, node)) return result;
     DelDeviceList(node->m_vecChildren);
-    const std::string parentID = node->m_strParentID;
+    // A later record may name another parent: the node is taken from the list that holds it.
+    const std::string parentID = node->m_strListedUnder;
     const uint32_t result = DelDeviceFromGroup(id, parentID);
     if (result) LOG_WARNING("DelDeviceFromGroup Error On DelDevice ErrorCode is 0x%04X.", result);
     return result;
@@ -137,13 +139,6 @@ uint32_t CDeviceList::GetCamera(std::string_view id, CAMERA_INFO*& camera) {
         return RAVO_ERROR_NOT_CAMERA;
     }
     camera = &node->m_stCamera;
-    return RAVO_OK;
-}
-
-uint32_t CDeviceList::GetCameraName(std::string_view id, std::string& name) {
-    CAMERA_INFO* camera = nullptr;
-    if (const uint32_t result = GetCamera(id, camera)) return result;
-    name = camera->strName;
     return RAVO_OK;
 }
 

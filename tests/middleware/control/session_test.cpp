@@ -33,10 +33,15 @@ TEST_F(Session, StartsAndStopsInAnyOrder) {
     EXPECT_THAT(m_platform.Complaints(), IsEmpty());
 }
 
-TEST_F(Session, AFailedStartIsLoggedAndUndone) {
+TEST_F(Session, AFailedStartIsUndoneByAShutDown) {
     Configure("[VIDEO_DATA_DISTRIBUTE_PORR_RANGE]\nPortEnd=1\n");
     EXPECT_EQ(m_bus->InitQiv(), 1u);
-    EXPECT_THAT(LogText(), HasSubstr("Init StreamMgr Error. ErrorCode is 0x8003."));
+    const std::string log = LogText();
+    const size_t started = log.find("InitQiv Start."), stopping = log.find("FreeQiv Start."),
+                 stopped = log.find("FreeQiv End. RetCode is");
+    ASSERT_NE(stopped, std::string::npos) << log;
+    EXPECT_LT(started, stopping);
+    EXPECT_LT(stopping, stopped);
     Connect();
 }
 
@@ -143,6 +148,8 @@ TEST_F(Session, SavingTheLimitKeepsWhatOthersWroteAndReportsFailure) {
         const CFileSizeLimit fullDisk(10);
         EXPECT_EQ(m_bus->SetConfigurations(&bySize), 6u);
     }
+    const IPI_SETCONFIGURATIONS neither{.LocalRecordLimitType = 1, .LocalRecordMaxSecond = 5};
+    EXPECT_EQ(m_bus->SetConfigurations(&neither), 0x20u);
     IPI_GETCONFIGURATIONS read{};
     ASSERT_EQ(m_bus->GetConfigurations(&read), 0u);
     EXPECT_EQ(+read.LocalRecordLimitType, 2u);
