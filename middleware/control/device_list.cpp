@@ -143,9 +143,9 @@ uint32_t CDeviceList::GetCamera(std::string_view id, CAMERA_INFO*& camera) {
 }
 
 uint32_t CDeviceList::GetParentID(std::string_view id, std::string& parentID) {
-    const auto entry = m_mapDevice.find(id);
-    if (entry == m_mapDevice.end()) return RAVO_ERROR_DEVICE_NOT_FOUND;
-    parentID = entry->second.m_strParentID;
+    CDeviceInfo* node = nullptr;
+    if (const uint32_t result = GetObjDeviceInfo(id, node)) return result;
+    parentID = node->m_strParentID;
     return RAVO_OK;
 }
 
