@@ -65,9 +65,17 @@ uint32_t CControlBus::Dispatch(UNIFY_CALLBACK_PARAM& param) {
         return RAVO_ERROR_PARAM;
     case NOTIFY_TYPE_MEDIA_PROGRESS:
         return consumed(Apply<MEDIA_PROGRESS_INFO>(param, [&](auto& report) { return NotifyProgress(report); }));
-    case NOTIFY_TYPE_MEDIA_PROGRESS_RSP:
-        return consumed(Apply<MEDIA_PROGRESS_INFO>(
-            param, [&](auto& report) { return m_pIQivStack->NotifySendMediaProgressReportRsp(report); }));
+    case NOTIFY_TYPE_MEDIA_PROGRESS_RSP: {
+        bool refused = false;
+        const auto result = Apply<MEDIA_PROGRESS_INFO>(param, [&](auto& report) {
+            if (m_bIsInit) return m_pIQivStack->NotifySendMediaProgressReportRsp(report);
+            // FreeQiv is releasing the stack, which nothing may call meanwhile.
+            LOG_ERROR("pIQivStack is NULL On HandleUnifyCallBack.");
+            refused = true;
+            return RAVO_ERROR_NULL_POINTER;
+        });
+        return refused ? *result : consumed(result);
+    }
     case NOTIFY_TYPE_VCR: return consumed(Apply<VCR_INFO>(param, [&](auto& request) { return ProcVCR(request); }));
     case NOTIFY_TYPE_SHUTDOWN_STREAMS:
         return consumed(Apply<STREAM_ID_LIST>(param, [&](auto& streams) { return ProcShutDownStreams(streams); }));

@@ -167,6 +167,19 @@ TEST_F(Session, RefusesNotificationsThatAreShorterThanTheyClaim) {
     }
 }
 
+TEST_F(Session, NotificationsOfAStoppingMiddlewareReachThePageButNotTheStack) {
+    Connect();
+    ASSERT_EQ(m_bus->FreeQiv(), 0u);
+    void* user = static_cast<CControlBus&>(*m_bus).AsUserData();
+    uint32_t answer[2] = {0x1605, 0};
+    UNIFY_CALLBACK_PARAM param{NOTIFY_TYPE_ASYNC_RESP, answer, sizeof answer};
+    EXPECT_EQ(CControlBus::HandleUnifyCallBack(&param, user), 0u);
+    EXPECT_THAT(Notified(NOTIFY_TYPE_ASYNC_RESP), SizeIs(1));
+    MEDIA_PROGRESS_INFO progress{};
+    param = {NOTIFY_TYPE_MEDIA_PROGRESS_RSP, &progress, sizeof progress};
+    EXPECT_EQ(CControlBus::HandleUnifyCallBack(&param, user), 0x2001u);
+}
+
 using Devices = CBusTest;
 
 TEST_F(Devices, ListsCheckTheirGroupAndBuffer) {
