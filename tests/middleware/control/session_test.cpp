@@ -254,6 +254,16 @@ TEST_F(Devices, StatusReportsDecideWhatCanBePlayed) {
     EXPECT_EQ(TryLive(1), 0x84u);
 }
 
+TEST_F(Devices, ADeletedCameraTakesItsListedPartsWithIt) {
+    Connect();
+    ASSERT_EQ(List(sim::CameraId(1), 5), 0u);
+    ASSERT_THAT(m_listed, SizeIs(Gt(1))) << "the camera and its parts";
+    const std::string part = m_listed.back().szDeviceID;
+    EXPECT_EQ(List(part), 0x85u);
+    ReportStatus(sim::CameraId(1), 0x30);
+    EXPECT_EQ(List(part), 0x82u);
+}
+
 TEST_F(Devices, ANewSessionLearnsWhatChangedMeanwhile) {
     const std::string camera = sim::CameraId(1);
     Connect();
