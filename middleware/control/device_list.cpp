@@ -152,10 +152,13 @@ uint32_t CDeviceList::GetParentID(std::string_view id, std::string& parentID) {
 uint32_t CDeviceList::GetCameraByPTZID(std::string_view ptzID, CAMERA_INFO*& camera) {
     for (auto& [id, node] : m_mapDevice) {
         if (node.m_stCamera.fetched.bHasPTZ && node.m_stCamera.fetched.strPTZID == ptzID) {
+            LOG_INFO("PTZ(%.20s) Is Camera(%.20s)'s On GetCameraByPTZID.", node.m_stCamera.fetched.strPTZID.c_str(),
+                     id.c_str());
             camera = &node.m_stCamera;
             return RAVO_OK;
         }
     }
+    LOG_INFO("PTZ(%.20s) isn't Exist On GetCameraByPTZID.", std::string(ptzID).c_str());
     return RAVO_ERROR_DEVICE_NOT_FOUND;
 }
 

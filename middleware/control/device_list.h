@@ -73,6 +73,7 @@ public:
     uint32_t GetParentID(std::string_view id, std::string& parentID);
     /// These find only cameras whose sub-devices have been fetched.
     uint32_t GetCameraByPTZID(std::string_view ptzID, CAMERA_INFO*& camera);
+    /// Nothing here calls it: the system names it beside the lookup that gives the whole record.
     uint32_t GetCameraIDByPTZID(std::string_view ptzID, std::string& cameraID);
     /// Whether a list of the node's children may be asked for: 0, RAVO_ERROR_DEVICE_NOT_FOUND or RAVO_ERROR_NOT_GROUP.
     uint32_t CheckDeviceGroup(std::string_view id);
