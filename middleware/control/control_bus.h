@@ -163,7 +163,7 @@ private:
                           std::source_location where = std::source_location::current());
     /// Checks the login and the camera of a playback or download, fetches its parameters and copies them in.
     uint32_t SetUpFromCamera(std::string_view cameraID, CVideoBusiness& business);
-    void CopyCamera(const CAMERA_INFO& camera, CVideoBusiness& business) const;
+    void CopyCamera(const CAMERA_INFO& camera, CVideoBusiness& business);
     /// Gives the business its ID and registers it. After a failure of either of these two it no longer exists.
     uint32_t InitBusiness(std::unique_ptr<CVideoBusiness> pBusiness);
     uint32_t StartBusiness(CVideoBusiness& business);

@@ -97,9 +97,9 @@ uint32_t CControlBus::SetUpFromCamera(std::string_view cameraID, CVideoBusiness&
     return RAVO_OK;
 }
 
-void CControlBus::CopyCamera(const CAMERA_INFO& camera, CVideoBusiness& business) const {
+void CControlBus::CopyCamera(const CAMERA_INFO& camera, CVideoBusiness& business) {
     SetField(business.m_pszCameraID, camera.strCameraID);
-    SetField(business.m_pszCameraName, camera.strName);
+    m_DeviceList.GetCameraName(camera.strCameraID, {business.m_pszCameraName, RAVO_NAME_LEN});
     business.m_ulEncodeType = camera.fetched.ulEncodeType;
     business.m_ulVideoFormat = camera.fetched.ulVideoFormat;
     std::ranges::copy(m_szSessionID, business.m_pszSessionID);

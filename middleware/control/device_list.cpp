@@ -142,6 +142,14 @@ uint32_t CDeviceList::GetCamera(std::string_view id, CAMERA_INFO*& camera) {
     return RAVO_OK;
 }
 
+uint32_t CDeviceList::GetCameraName(std::string_view id, std::span<char> name) {
+    CAMERA_INFO* camera = nullptr;
+    if (const uint32_t result = GetCamera(id, camera)) return result;
+    const size_t length = std::min(camera->strName.size(), name.size());
+    std::fill(std::copy_n(camera->strName.begin(), length, name.begin()), name.end(), '\0');
+    return RAVO_OK;
+}
+
 uint32_t CDeviceList::GetParentID(std::string_view id, std::string& parentID) {
     CDeviceInfo* node = nullptr;
     if (const uint32_t result = GetObjDeviceInfo(id, node)) return result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,8 @@ public:
 
     uint32_t GetObjDeviceInfo(std::string_view id, CDeviceInfo*& node);
     uint32_t GetCamera(std::string_view id, CAMERA_INFO*& camera);
+    /// Fills the buffer with as much of the name as fits, and zeros after it; no zero is added to a name that fills it.
+    uint32_t GetCameraName(std::string_view id, std::span<char> name);
     uint32_t GetParentID(std::string_view id, std::string& parentID);
     /// These find only cameras whose sub-devices have been fetched.
     uint32_t GetCameraByPTZID(std::string_view ptzID, CAMERA_INFO*& camera);
