@@ -43,8 +43,8 @@ void CDeviceList::AddDevices(std::span<DEVICE_NODE_INFO> records) {
 
 uint32_t CDeviceList::AddDevice(const DEVICE_NODE_INFO& record) {
     const std::string id(IDText(record.szDeviceID));
-    auto entry = m_mapDevice.find(id);
-    const bool known = entry != m_mapDevice.end();
+    CDeviceInfo* found = nullptr;
+    const bool known = GetObjDeviceInfo(id, found) == RAVO_OK;
     if (known) {
         LOG_INFO("The Device(%.20s) Exist On AddDevice", id.c_str());
     } else {
@@ -55,10 +55,10 @@ uint32_t CDeviceList::AddDevice(const DEVICE_NODE_INFO& record) {
             return result;
         }
         siblings->push_back(id);
-        entry = m_mapDevice.emplace(id, CDeviceInfo{.m_strListedUnder = std::string(parentID)}).first;
+        found = &m_mapDevice.emplace(id, CDeviceInfo{.m_strListedUnder = std::string(parentID)}).first->second;
     }
 
-    CDeviceInfo& node = entry->second;
+    CDeviceInfo& node = *found;
     node.m_strParentID = IDText(record.szParentID);
     node.m_ulNodeType = record.ulNodeType;
     node.m_ulDeviceType = record.ulDeviceType;
@@ -151,9 +151,9 @@ uint32_t CDeviceList::GetCameraName(std::string_view id, std::span<char> name) {
 }
 
 uint32_t CDeviceList::GetParentID(std::string_view id, std::string& parentID) {
-    CDeviceInfo* node = nullptr;
-    if (const uint32_t result = GetObjDeviceInfo(id, node)) return result;
-    parentID = node->m_strParentID;
+    const auto entry = m_mapDevice.find(id);
+    if (entry == m_mapDevice.end()) return RAVO_ERROR_DEVICE_NOT_FOUND;
+    parentID = entry->second.m_strParentID;
     return RAVO_OK;
 }
 
