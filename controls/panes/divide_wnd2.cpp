@@ -36,7 +36,7 @@ bool DivideWnd2::InitLayOut(int side, std::string_view text) {
 }
 
 bool DivideWnd2::SetLayout(int side, const CCellMap& map, bool numbered) {
-    for (CPane& pane : m_panes) {
+    for (CPaneState& pane : m_panes) {
         pane.texts = {};
         pane.midString.clear();
     }
