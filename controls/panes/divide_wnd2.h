@@ -65,6 +65,8 @@ private:
     void ResizeLayout(const CRect& client) override { m_layout.Resize(client); }
     void ReportFullScreen() override;
     void PaintFrames(QPainter& painter) override;
+    /// The border and the strip.
+    void PaintFrame(QPainter& painter, int pane);
     CStripGeometry Strip(int pane) const override { return GridStrip(m_layout.PaneRect(pane), FieldWidth(pane)); }
     /// An alarm belongs to a cell, and shows on whichever pane covers it.
     bool IsAlarmed(int pane) const override;
