@@ -57,10 +57,10 @@ private:
     std::vector<int> MarkedCells() const;
 
     int m_side = 1;
-    CCellMap m_LOchangedWid = PlainCellMap();
-    std::array<CRect, GRID_CELLS> m_rects;  ///< each cell's square; an owner's spans its merged cells
+    CCellMap m_LOchangedWid = PlainCellMap();  ///< the pane that each cell shows, by cell
+    std::array<CRect, GRID_CELLS> m_rects;     ///< each cell's square; an owner's spans its merged cells
     std::vector<int> m_sequence;
-    int m_iCurSelScreen = 0;
+    int m_iCurSelScreen = 0;  ///< the selected cell
     int m_maximisedPane = 0;
     CRect m_mergeRect;
     int m_mergeOwner = NO_PANE;
