@@ -124,13 +124,18 @@ TEST_F(GridTest, AnAlarmBlinksBesideTheClassicOnesOnThePaneThatCoversItsCell) {
     EXPECT_TRUE(blinks({4, 280, 394, 18}));
 }
 
-TEST_F(GridTest, AMidStringSetWhileMaximisedShowsInItsColourAfterwards) {
+TEST_F(GridTest, MidStringsSetBeforeOrWhileMaximisedShowInTheirColoursAfterwards) {
+    Call("SetOnWallWndColor", 0, 0xFF, 0, 1);
+    Call("SetWndMidStr", 1, "上墙");
     Call("SingleToMulti");
     Call("SetOnWallWndColor", 0x1FF, 0, 0xFF, 4);
     EXPECT_EQ(Call("SetWndMidStr", 4, "上墙"), "true");
     EXPECT_EQ(Extent(0xFF00FF), QRect());
+    // Leaving with another pane selected loses neither text.
+    Call("SelectWnd", 4, false);
     Call("SingleToMulti");
     EXPECT_TRUE(QRect(402, 302, 394, 294).contains(Extent(0xFF00FF)));
+    EXPECT_TRUE(QRect(4, 4, 394, 294).contains(Extent(0x00FF00)));
 }
 
 }  // namespace
