@@ -195,9 +195,9 @@ uint32_t CStreamMgr::InitTVWallBusiness(CBusiness& business) {
     const auto port = m_dataPorts->AssignPort();
     if (!port) return RAVO_ERROR_UNSPECIFIED;
     business.m_usRemoteDispatchPort = *port;
-    const auto decoderIP = m_pRemoteDecoderMgr->GetDecoderIP(business);
-    if (!decoderIP) return RAVO_ERROR_RD_SEND;
-    business.m_ulDecoderIP = *decoderIP;
+    // The relay serves the decoder's address alone; that of a decoder that is not registered is none, and the
+    // decoder's manager then refuses the business.
+    business.m_ulDecoderIP = m_pRemoteDecoderMgr->GetDecoderIP(business).value_or(0);
 
     if (const uint32_t result = m_pGressNet->InitBusiness(business)) return result;
     return m_pRemoteDecoderMgr->InitBusiness(business);

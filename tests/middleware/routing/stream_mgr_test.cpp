@@ -26,11 +26,11 @@ TEST_F(StreamMgr, StartsOnlyWithUsableSettings) {
         {with(wall, "9000", "none"), TV_WALL, 0x8003},
         {with(wall, "9001", "74537"), TV_WALL, 0x8003},
         {with(wall, "ListenPort", "Port"), TV_WALL, -1},
-        {with(wall, port, "0"), TV_WALL, 6},
-        {with(wall, port, "70000"), TV_WALL, 6},
-        {with(wall, "AuthKey", "Key"), TV_WALL, 6},
-        {with(wall, "abc", ""), TV_WALL, 6},
-        {with(wall, "abc", std::string(128, 'k')), TV_WALL, 6},
+        {with(wall, port, "0"), TV_WALL, -1},
+        {with(wall, port, "70000"), TV_WALL, -1},
+        {with(wall, "AuthKey", "Key"), TV_WALL, -1},
+        {with(wall, "abc", ""), TV_WALL, -1},
+        {with(wall, "abc", std::string(128, 'k')), TV_WALL, -1},
     };
     for (const auto& [ini, functionType, result] : cases) {
         CINIConfig config;

@@ -96,6 +96,15 @@ TEST_F(VideoWall, ARefusalComesBackAsItIsAndNoChannelIsOpened) {
     EXPECT_EQ(Reports(NOTIFY_TYPE_STREAM_REQUEST).back(), (Words{wall.m_lBusinessID, STREAM_REQUEST_STOP, 0}));
 }
 
+TEST_F(VideoWall, ARequestThatFindsNoDecoderStillTakesItsTransactionNumber) {
+    auto& wall = OnWall(BUSINESS_TYPE_RD_REAL_VIDEO, 1);
+    ASSERT_EQ(Call(&IStreamMgr::InitBusiness, wall), 0u);
+    EXPECT_EQ(Call(&IStreamMgr::InitBusiness, OnWall(BUSINESS_TYPE_RD_REAL_VIDEO, 2, 1, 2)), 0xC002u);
+    ASSERT_EQ(Call(&IStreamMgr::StartBusiness, wall), 0u);
+    const uint16_t init = m_pDecoder->Received(sim::DECODER_INIT).at(0).packId;
+    EXPECT_EQ(m_pDecoder->Received(sim::DECODER_START).at(0).packId, uint16_t(init + 2));
+}
+
 TEST_F(VideoWall, EveryRelayThatJoinsLateBeginsAtTheLastKeyFrame) {
     SetVideo({.source = sim::Source::Silent});
     auto& view = Business(BUSINESS_TYPE_REAL_VIDEO);
