@@ -29,11 +29,6 @@ uint32_t CGressNet::InitBusiness(const CBusiness& business) {
     }
     uint32_t ulInnerID = 0;
     if (const uint32_t result = GetInnerBusinessID(business, ulInnerID)) return result;
-    // Taken before any port, so that a refusal leaves the ports as they were.
-    if (IsBusinessExist(ulInnerID)) {
-        LOG_ERROR("in CGressNet::InsertBusinessGressItem ulBusinessID %#x has duplicate value!", ulInnerID);
-        return RAVO_ERROR_GRESSNET_DUPLICATE_BUSINESS;
-    }
 
     BusinessItem item{.ulBusinessType = business.m_lBusinessType};
     if (const uint32_t result = GetIngress(info, item.ulIngressPortID, ulInnerID)) return result;
