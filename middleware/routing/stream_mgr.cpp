@@ -30,17 +30,13 @@ uint32_t CStreamMgr::Init(const INIT_PARAM_INFO& initParam, uint32_t ulFunctionT
     m_InitParam = initParam;
     m_bTVWallRight = ulFunctionType & FUNCTION_TYPE_TVWALL;
 
-    // What a failed step made goes at once: a port that stayed open would be refused to the next try.
-    std::unique_ptr<CGressNet> pGressNet;
-    if (const uint32_t result = CreateGressNet(pGressNet)) return result;
-    std::unique_ptr<CRemoteDecoderMgr> pRemoteDecoderMgr;
+    // An engine whose own start failed is gone at once; what a later step finds wrong leaves the engines to Exit.
+    if (const uint32_t result = CreateGressNet(m_pGressNet)) return result;
     if (m_bTVWallRight) {
-        if (const uint32_t result = CreateRemoteDecoderMgr(pRemoteDecoderMgr)) return result;
+        if (const uint32_t result = CreateRemoteDecoderMgr(m_pRemoteDecoderMgr)) return result;
     }
     if (const uint32_t result = ReadDataPortRange(*initParam.pINIConfig)) return result;
 
-    m_pGressNet = std::move(pGressNet);
-    m_pRemoteDecoderMgr = std::move(pRemoteDecoderMgr);
     m_bInited = true;
     if (m_callback.IsRegistered()) RegisterCallBack(m_callback.Registration());
     return RAVO_OK;

@@ -37,7 +37,11 @@ TEST_F(StreamMgr, StartsOnlyWithUsableSettings) {
         config.Parse(ini);
         const auto pStreamMgr = CreateStreamMgr();
         EXPECT_EQ(pStreamMgr->Init({&m_connMgr, &config, &m_timer, &m_bus}, functionType), uint32_t(result)) << ini;
-        EXPECT_EQ(TestPort(std::stoi(port)), result != 0 || functionType != TV_WALL) << ini;
+        // The decoders' port stays open after a failure of the port range, which is read last, until Exit.
+        const bool listening = functionType == TV_WALL && (result == 0 || result == 0x8003);
+        EXPECT_EQ(TestPort(std::stoi(port)), !listening) << ini;
+        pStreamMgr->Exit();
+        EXPECT_TRUE(TestPort(std::stoi(port))) << ini;
     }
 }
 
