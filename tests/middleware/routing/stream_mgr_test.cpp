@@ -106,4 +106,26 @@ TEST(DataPorts, GoRoundTheRangePastPortsTakenOnEitherTransport) {
     EXPECT_EQ(range.AssignPort(), std::nullopt);
 }
 
+TEST(DataPorts, APortOnWhichARelaysClosedConnectionLingersIsFree) {
+    const uint16_t port = FreePorts(1);
+    const sockaddr_in address = CNetworkAddr{.m_lIpAddr = htonl(INADDR_LOOPBACK), .m_usPort = htons(port)}.ToSockAddr();
+    const auto* const pAddress = reinterpret_cast<const sockaddr*>(&address);
+    const auto tcp = [] { return CFileDescriptor(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)); };
+    CFileDescriptor listener = tcp(), client = tcp();
+    const int reuse = 1;  // as a relay's listener has it
+    ASSERT_EQ(setsockopt(listener.Get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse), 0);
+    ASSERT_EQ(bind(listener.Get(), pAddress, sizeof address) | listen(listener.Get(), 1), 0);
+    ASSERT_EQ(connect(client.Get(), pAddress, sizeof address), 0);
+    CFileDescriptor accepted(accept(listener.Get(), nullptr, nullptr));
+    // The side that closes first keeps the port in TIME_WAIT.
+    accepted = CFileDescriptor();
+    char byte = 0;
+    ASSERT_EQ(recv(client.Get(), &byte, 1, 0), 0);
+    client = CFileDescriptor();
+    listener = CFileDescriptor();
+    CFileDescriptor plain = tcp();
+    ASSERT_NE(bind(plain.Get(), pAddress, sizeof address), 0) << "the port should linger";
+    EXPECT_TRUE(TestPort(port));
+}
+
 }  // namespace
