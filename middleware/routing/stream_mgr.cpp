@@ -38,11 +38,10 @@ uint32_t CStreamMgr::Init(const INIT_PARAM_INFO& initParam, uint32_t ulFunctionT
     if (const uint32_t result = ReadDataPortRange(*initParam.pINIConfig)) return result;
 
     m_bInited = true;
-    if (m_callback.IsRegistered()) RegisterCallBack(m_callback.Registration());
     return RAVO_OK;
 }
 
-uint32_t CStreamMgr::CreateGressNet(std::unique_ptr<CGressNet>& pGressNet) const {
+uint32_t CStreamMgr::CreateGressNet(std::unique_ptr<CGressNet>& pGressNet) {
     pGressNet = ULX_NEW<CGressNet>(m_bTVWallRight);
     if (!pGressNet) return RAVO_ERROR_MEMORY_NEW;
     // The console's routes: a wall's stream goes to its decoder through a relay.
@@ -50,16 +49,18 @@ uint32_t CStreamMgr::CreateGressNet(std::unique_ptr<CGressNet>& pGressNet) const
         pGressNet.reset();
         return result;
     }
+    pGressNet->RegisterCallBack(OwnCallBack());
     return RAVO_OK;
 }
 
-uint32_t CStreamMgr::CreateRemoteDecoderMgr(std::unique_ptr<CRemoteDecoderMgr>& pRemoteDecoderMgr) const {
+uint32_t CStreamMgr::CreateRemoteDecoderMgr(std::unique_ptr<CRemoteDecoderMgr>& pRemoteDecoderMgr) {
     pRemoteDecoderMgr = ULX_NEW<CRemoteDecoderMgr>(m_InitParam, m_limits);
     if (!pRemoteDecoderMgr) return RAVO_ERROR_MEMORY_NEW;
     if (const uint32_t result = pRemoteDecoderMgr->Init()) {
         pRemoteDecoderMgr.reset();
         return result;
     }
+    pRemoteDecoderMgr->RegisterCallBack(OwnCallBack());
     return RAVO_OK;
 }
 
@@ -86,10 +87,19 @@ uint32_t CStreamMgr::RegisterCallBack(const CALLBACK_FUN_INFO& cbInfo) {
         LOG_WARNING("Unsupportted CallBackType(%u).", cbInfo.ulCallbackType);
         return result;
     }
-    // Nothing is added to a notification on its way, so the engines raise theirs directly.
-    if (m_pGressNet) m_pGressNet->RegisterCallBack(cbInfo);
-    if (m_pRemoteDecoderMgr) m_pRemoteDecoderMgr->RegisterCallBack(cbInfo);
     return RAVO_OK;
+}
+
+uint32_t CStreamMgr::UnifyCallBack(UNIFY_CALLBACK_PARAM* pParaInfo, void* pUserData) {
+    if (!pParaInfo || !pUserData) return RAVO_ERROR_PARAM;
+    const CStreamMgr* const pStreamMgr = ULX_DYNAMIC_CAST<CStreamMgr>(pUserData);
+    if (!pStreamMgr) return RAVO_ERROR_NULL_POINTER;
+    const uint32_t result = pStreamMgr->m_callback.Forward(*pParaInfo);
+    // Some of them come with every frame.
+    if (result != RAVO_OK) {
+        LOG_DEBUG("CStreamMgr::UnifyCallBack, NotifyType(0x%X) RetCode is 0x%04X.", pParaInfo->ulNotifyType, result);
+    }
+    return result;
 }
 
 uint32_t CStreamMgr::Run() {
