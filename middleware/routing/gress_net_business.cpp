@@ -73,7 +73,7 @@ uint32_t CGressNet::StartBusiness(const CBusiness& business) {
 uint32_t CGressNet::StopBusiness(const CBusiness& business) {
     uint32_t ulInnerID = 0;
     if (const uint32_t result = GetInnerBusinessID(business, ulInnerID)) return result;
-    if (business.m_lBusinessType == BUSINESS_TYPE_REAL_VIDEO) {
+    if (business.m_lBusinessType == BUSINESS_TYPE_REAL_VIDEO && dynamic_cast<const CRealVideoBusiness*>(&business)) {
         LOG_INFO("in CGressNet::StopBusiness RealVideo business, delete audio and local record first.");
     }
     return StopBusinessByBusinessID(ulInnerID);
