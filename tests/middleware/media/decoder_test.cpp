@@ -78,11 +78,14 @@ TEST_F(Decoder, AStalledPlugInCostsFramesButHoldsNobodyUp) {
         return 0;
     });
     ASSERT_EQ(Prepare(egress, business), 0u);
+    CRunLog log;
     for (uint32_t tick = 0; tick < 30; ++tick) EXPECT_EQ(egress.InputData(Frame(tick, true, 100000)), 0u);
     egress.InputData(Frame(99));
     release.set_value();
     ASSERT_TRUE(Eventually([&] { return first.Frames(WINDOW) > 0 && first.Payloads(WINDOW).back()[0] == 99; }));
     EXPECT_THAT(first.Frames(WINDOW), testing::AnyOf(12, 13));
+    const std::string text = log.Read();
+    EXPECT_THAT(LinesWith(text, "WARNING|"), testing::IsEmpty()) << "a full queue drops frames without a word";
 }
 
 TEST_F(Decoder, AnotherEncodingSwapsThePlugInAndKeepsCallbackSoundAndVolume) {
