@@ -61,6 +61,7 @@ TEST_F(Decoder, SaysOnceAStopThatItsSendThreadEnds) {
 
 TEST_F(Decoder, AFrameThatMisstatesItsSizeNeverReachesThePlugIn) {
     ASSERT_EQ(Prepare(egress, business), 0u);
+    CRunLog log;
     for (const uint32_t videoSize : {0xFFFFFFFFu, 200000u}) {
         Bytes frame = Frame(1, true);
         CByteWriter(frame).At(12).U32(videoSize);
@@ -69,6 +70,7 @@ TEST_F(Decoder, AFrameThatMisstatesItsSizeNeverReachesThePlugIn) {
     // Whatever is queued behind it is lost with it; later frames are not.
     ASSERT_TRUE(Eventually([&] { return egress.InputData(Frame(2, true)) == 0 && first.Frames(WINDOW) > 0; }));
     EXPECT_THAT(first.Payloads(WINDOW), testing::Each(Bytes(100, 2)));
+    EXPECT_THAT(LinesWith(log.Read(), "WARNING|"), testing::IsEmpty()) << "the queue is emptied without a word";
 }
 
 TEST_F(Decoder, AStalledPlugInCostsFramesButHoldsNobodyUp) {
