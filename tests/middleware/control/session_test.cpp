@@ -42,6 +42,8 @@ TEST_F(Session, AFailedStartIsUndoneByAShutDown) {
     ASSERT_NE(stopped, std::string::npos) << log;
     EXPECT_LT(started, stopping);
     EXPECT_LT(stopping, stopped);
+    EXPECT_THAT(log.substr(0, stopped), Not(HasSubstr("InitQiv End. Init StreamMgr Error")))
+        << "the failed step's line comes after the shut-down";
     Connect();
 }
 
