@@ -169,6 +169,14 @@ TEST_F(Session, RefusesNotificationsThatAreShorterThanTheyClaim) {
     }
 }
 
+TEST_F(Session, AConsumedNotificationEndsWithItsExitLineWhateverItsHandlerAnswers) {
+    Connect();
+    STREAM_REQUEST unknown{.lBusinessID = 1, .lCommand = 99};
+    UNIFY_CALLBACK_PARAM param{NOTIFY_TYPE_STREAM_REQUEST, &unknown, sizeof unknown};
+    EXPECT_EQ(CControlBus::HandleUnifyCallBack(&param, static_cast<CControlBus&>(*m_bus).AsUserData()), 0x20u);
+    EXPECT_TRUE(Logs("Exit  CControlBus::HandleUnifyCallBack(),NotifyType:0x8006 successfully."));
+}
+
 TEST_F(Session, NotificationsOfAStoppingMiddlewareReachThePageButNotTheStack) {
     Connect();
     ASSERT_EQ(m_bus->FreeQiv(), 0u);
