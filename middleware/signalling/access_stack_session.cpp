@@ -53,6 +53,11 @@ CKroAccessStack::CKroAccessStack(CKroMessageMgr& messageMgr, const CUnifyCallbac
       m_heartBeat(timer, intervals.ulHeartBeatScales, *this),
       m_consoleRegister(timer, intervals.ulConsoleRegisterScales, *this) {}
 
+uint32_t CKroAccessStack::InitSignalAccessStack() {
+    LOG_INFO("CKroAccessStack::InitSignalAccessStack() Success!");
+    return RAVO_OK;
+}
+
 uint32_t CKroAccessStack::Login(LOGIN_INFO& info) {
     LOG_INFO("Login Start.");
     if (m_messageMgr.GetLoginFlag()) {
@@ -70,10 +75,13 @@ uint32_t CKroAccessStack::Login(LOGIN_INFO& info) {
                                         .createFailed = "Login End. Create Login Packet Failed. ErrCode is 0x%04X.",
                                         .sendFailed = "Login End. Send Packet Failed. ErrCode is 0x%04X.",
                                         .timeout = "Login End. WaitRespTimeout"}};
-    uint32_t result = Request(
+    // The session opens while the login's packets are still held: they go back after its first heartbeat.
+    const uint32_t result = Request(
         operation, [&](auto& request) { Codec::CreateLoginPacket(request, info, ulLocalIP); },
-        [&](auto& answer) { return Codec::ParseLoginResp(answer, info); });
-    if (result == RAVO_OK) result = OpenSession(info);
+        [&](auto& answer) {
+            const uint32_t parsed = Codec::ParseLoginResp(answer, info);
+            return parsed == RAVO_OK ? OpenSession(info) : parsed;
+        });
     LOG_AT(result == RAVO_OK ? LOG_LEVEL_INFO : LOG_LEVEL_ERROR, "Login End.Reslut is 0x%04X.", result);
     return result;
 }

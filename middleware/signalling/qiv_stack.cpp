@@ -207,6 +207,7 @@ uint32_t CQivStack::InitQivStack(const INIT_PARAM_INFO& info) {
         LOG_ERROR("InitKroMessageMgr Failed!");
         return KRO_ERROR_INIT;
     }
+    members->access.InitSignalAccessStack();
     members->media.InitMediaControlStack();
     const std::scoped_lock lock(m_mutex);
     m_members = std::move(members);
