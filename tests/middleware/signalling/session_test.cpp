@@ -268,6 +268,8 @@ TEST_F(Session, FourUnansweredHeartbeatsLoseTheSessionButNotTheNextOne) {
     EXPECT_THAT(log, HasSubstr("CKroAccessStack::SendHeartBeat()Start checkHeartBeat,The SendHeartCount:4"));
     EXPECT_THAT(log, HasSubstr("CKroAccessStack::CheckHeartBeat(),NO heartBeat from Server,ReportError!"));
     EXPECT_THAT(log, HasSubstr("CKroAccessStack::ReportError() StartError Code:24590!"));
+    EXPECT_THAT(log, HasSubstr("CKroAccessStack::SendHeartBeat()ULX_TRUE != m_bIsConnect, HeartBeat failed!"));
+    EXPECT_THAT(log, HasSubstr("Send HeartBeat Failed!"));
 
     ASSERT_EQ(Login(), 0u);
     Sent(sim::HEARTBEAT, 8);
