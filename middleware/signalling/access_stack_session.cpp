@@ -87,8 +87,12 @@ uint32_t CKroAccessStack::Login(LOGIN_INFO& info) {
 }
 
 bool CKroAccessStack::Connect(const char* operation, std::span<const char> serverIP, uint16_t usServerPort) {
-    if (m_messageMgr.ConnectToServer(FieldText(serverIP), usServerPort)) {
-        LOG_INFO("Connect To Server(%.16s:%d) Success.", serverIP.data(), usServerPort);
+    // An open connection is used as it is.
+    if (const auto link = m_messageMgr.ConnectToServer(FieldText(serverIP), usServerPort);
+        link != CKroMessageMgr::LINK::FAILED) {
+        if (link == CKroMessageMgr::LINK::OPENED) {
+            LOG_INFO("Connect To Server(%.16s:%d) Success.", serverIP.data(), usServerPort);
+        }
         return true;
     }
     LOG_ERROR("%s End. Connect To Server(%.16s:%d) Failed. ErrCode is 0x%04X.", operation, serverIP.data(),
@@ -182,7 +186,7 @@ bool CKroAccessStack::CheckHeartBeat() {
 
 uint32_t CKroAccessStack::CheckNewVersion(CHECK_VERSION_INFO& info) {
     LOG_INFO("CKroAccessStack::CheckNewVersion() Start!");
-    if (!m_messageMgr.ConnectToServer(FieldText(info.szServerIP), info.usServerPort)) {
+    if (m_messageMgr.ConnectToServer(FieldText(info.szServerIP), info.usServerPort) == CKroMessageMgr::LINK::FAILED) {
         LOG_ERROR("CKroAccessStack::CheckNewVersion(),ConnectToServer failed,Result:0x%04x!", KRO_ERROR_CONNECT);
         return KRO_ERROR_CONNECT;
     }

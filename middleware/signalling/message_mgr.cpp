@@ -92,19 +92,19 @@ void CKroMessageMgr::ExitNotifyEventThread() {
     m_notifyThread.Join();
 }
 
-bool CKroMessageMgr::ConnectToServer(std::string_view serverIP, uint16_t usServerPort) {
+CKroMessageMgr::LINK CKroMessageMgr::ConnectToServer(std::string_view serverIP, uint16_t usServerPort) {
     LOG_INFO("ConnectToServer Start. ServerIP is %.15s. ServerPort is %d.", std::string(serverIP).c_str(),
              usServerPort);
     const auto server = CNetworkAddr::Parse(serverIP, usServerPort);
     const std::scoped_lock link(m_linkMutex);
-    bool bConnected = m_tcpConnTask.IsConnected() && (m_bIsLogin || m_tcpConnTask.GetPeerAddr() == server);
-    if (!bConnected) {
+    LINK result = LINK::KEPT;
+    if (!m_tcpConnTask.IsConnected() || (!m_bIsLogin && m_tcpConnTask.GetPeerAddr() != server)) {
         CloseLink();
         m_bDisConnectExpected = false;
-        bConnected = server && m_tcpConnTask.ConnectToServer(*server);
+        result = server && m_tcpConnTask.ConnectToServer(*server) ? LINK::OPENED : LINK::FAILED;
     }
-    LOG_INFO("ConnectToServer End. Result is 0x%04X.", bConnected ? RAVO_OK : LINK_FAILED);
-    return bConnected;
+    LOG_INFO("ConnectToServer End. Result is 0x%04X.", result == LINK::FAILED ? LINK_FAILED : RAVO_OK);
+    return result;
 }
 
 void CKroMessageMgr::DisConnectFromServer() {

@@ -41,8 +41,9 @@ public:
     /// Disconnects and ends the threads for good, waiting for a running callback. Once is enough.
     void Release();
 
+    enum class LINK { FAILED, OPENED, KEPT };
     /// Keeps the open connection if it goes to this server or carries a session; otherwise connects anew.
-    bool ConnectToServer(std::string_view serverIP, uint16_t usServerPort);
+    LINK ConnectToServer(std::string_view serverIP, uint16_t usServerPort);
     /// Ends the session, wakes the waiting requests and forgets the asynchronous ones.
     void DisConnectFromServer();
     /// From now on the end of this connection is no loss.

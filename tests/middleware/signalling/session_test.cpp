@@ -92,6 +92,12 @@ TEST_F(Session, LoginAnswerMayComeByteByByteAndListsOnlyWholeAccessNodes) {
     EXPECT_STREQ(m_accessNodes[1].AccessDesc, "far");
 }
 
+size_t Occurrences(std::string_view text, std::string_view part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
 TEST_F(Session, FailedLoginsLeaveItLoggedOutOnOneConnection) {
     CRunLog runLog;
     Restart();
@@ -111,16 +117,12 @@ TEST_F(Session, FailedLoginsLeaveItLoggedOutOnOneConnection) {
     EXPECT_THAT(log, LogLine("ERROR", "access_packet_session.cpp", "Standard Error Resp of Login. TransNum is 0x"));
     EXPECT_THAT(log, testing::ContainsRegex("RequestMsgType is 0x1100. ErrCode is 0x1202."));
     EXPECT_THAT(log, HasSubstr("Login End.Reslut is 0x1202."));
+    EXPECT_EQ(Occurrences(log, "Connect To Server(127.0.0.1:"), 1u) << "only the login that connected says so";
     // The packets of a login that succeeds go back once its first heartbeat has gone out.
     const size_t heartBeat = log.find("Send Message. MsgType: 0x0002", log.rfind("Login Start."));
     const std::string_view afterHeartBeat =
         std::string_view(log).substr(heartBeat, log.find("Login End.Reslut is 0x0000.", heartBeat) - heartBeat);
-    size_t packetsBack = 0;
-    for (size_t at = afterHeartBeat.find("SetPacketIdle Start."); at != std::string_view::npos;
-         at = afterHeartBeat.find("SetPacketIdle Start.", at + 1)) {
-        ++packetsBack;
-    }
-    EXPECT_GE(packetsBack, 2u) << "the heartbeat's packet and the login's";
+    EXPECT_GE(Occurrences(afterHeartBeat, "SetPacketIdle Start."), 2u) << "the heartbeat's packet and the login's";
     // A refused request's lines name the request's own place, not the helper that sent it.
     EXPECT_THAT(log, testing::ContainsRegex("access_stack_requests.cpp:[0-9]+[|][^]]*[]] +QueryUserPTZAuth End. Has "
                                             "Not Logined."));
