@@ -95,7 +95,7 @@ void CKroAccessStack::HandleAlarmPacket(const CKroPacket& alarm) {
 }
 
 void CKroAccessStack::ReportError(uint32_t ulErrorCode) {
-    LOG_WARNING("CKroAccessStack::ReportError() StartError Code:%u!", ulErrorCode);
+    LOG_INFO("CKroAccessStack::ReportError() StartError Code:%u!", ulErrorCode);
     const uint32_t result = UnifyCallBack(NOTIFY_TYPE_ERROR, ERROR_INFO{.lErrorCode = ulErrorCode});
     LOG_INFO("CKroAccessStack::ReportError() End. Result is 0x%04X.", result);
 }

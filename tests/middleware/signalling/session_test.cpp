@@ -269,7 +269,8 @@ TEST_F(Session, FourUnansweredHeartbeatsLoseTheSessionButNotTheNextOne) {
     EXPECT_THAT(log, HasSubstr("CKroAccessStack::SendHeartBeat() End,m_lSendHeartCount:4"));
     EXPECT_THAT(log, HasSubstr("CKroAccessStack::SendHeartBeat()Start checkHeartBeat,The SendHeartCount:4"));
     EXPECT_THAT(log, HasSubstr("CKroAccessStack::CheckHeartBeat(),NO heartBeat from Server,ReportError!"));
-    EXPECT_THAT(log, HasSubstr("CKroAccessStack::ReportError() StartError Code:24590!"));
+    EXPECT_THAT(log,
+                LogLine("INFO", "access_stack_reports.cpp", "CKroAccessStack::ReportError() StartError Code:24590!"));
     EXPECT_THAT(log, HasSubstr("CKroAccessStack::SendHeartBeat()ULX_TRUE != m_bIsConnect, HeartBeat failed!"));
     EXPECT_THAT(log, HasSubstr("Send HeartBeat Failed!"));
 
