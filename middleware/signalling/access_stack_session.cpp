@@ -82,7 +82,7 @@ uint32_t CKroAccessStack::Login(LOGIN_INFO& info) {
             const uint32_t parsed = Codec::ParseLoginResp(answer, info);
             return parsed == RAVO_OK ? OpenSession(info) : parsed;
         });
-    LOG_AT(result == RAVO_OK ? LOG_LEVEL_INFO : LOG_LEVEL_ERROR, "Login End.Reslut is 0x%04X.", result);
+    LOG_INFO("Login End.Reslut is 0x%04X.", result);
     return result;
 }
 

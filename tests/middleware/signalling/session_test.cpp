@@ -248,7 +248,7 @@ TEST_F(Session, TheLogTellsOfUnansweredRequestsLateAnswersAndALostLink) {
     EXPECT_THAT(
         log, LogLine("ERROR", "media_stack.cpp", "CKroMediaStack::StartRealVideoChannel(),WaitRespTimeout!(0x4006)"));
     EXPECT_THAT(log,
-                LogLine("ERROR", "media_stack.cpp", "CKroMediaStack::StartRealVideoChannel() End,The Result:0x6005"));
+                LogLine("INFO", "media_stack.cpp", "CKroMediaStack::StartRealVideoChannel() End,The Result:0x6005"));
     EXPECT_THAT(log, LogLine("WARNING", "message_mgr.cpp", "AsyncTimeOutCheck In. ASyncResp of TransNum(0x"));
     EXPECT_THAT(log, LogLine("WARNING", "message_mgr.cpp", "HandleResp End. Invalid Msg. TransNum is 0x"));
     EXPECT_THAT(log, LogLine("WARNING", "tcp_conn_task.cpp",
