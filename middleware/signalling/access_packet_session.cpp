@@ -35,10 +35,11 @@ CByteWriter WriteCredentials(CByteWriter body, std::span<const char> user, std::
 
 void ParseLoginRespTLV(ByteView area, LOGIN_INFO& info) {
     const auto list = FindTLV(area, TLV_ACCESS_NODES);
-    if (!list || list->size() % ACCESS_NODE_SIZE != 0) return LOG_ERROR("ParseLoginRespTLV End. TLV Len is Error!");
+    if (!list) return LOG_ERROR("ParseLoginRespTLV End. TLV Len is Error!");
+    if (list->size() % ACCESS_NODE_SIZE != 0) return;
 
+    LOG_DEBUG("There are 0x%04zx Record.", list->size() / ACCESS_NODE_SIZE);
     const std::span nodes(info.pAccessNodeBuf, std::min(list->size() / ACCESS_NODE_SIZE, MAX_ACCESS_NODES));
-    LOG_DEBUG("There are 0x%04zx Record.", nodes.size());
     CByteReader reader(*list);
     for (size_t i = 0; i < nodes.size(); ++i) {
         ACCESS_NODE_INFO& node = nodes[i];
