@@ -97,6 +97,7 @@ public:
     void HandleReportPacket(const CKroPacket& report);
     void HandleAlarmPacket(const CKroPacket& alarm);
     void HandleAsyncPacket(uint16_t usRequestType, const CKroPacket* pAnswer);
+    /// A failed receive of the link's (KRO_ERROR_RECV_FAILED) goes up as KRO_ERROR_LINK_LOST.
     void ReportError(uint32_t ulErrorCode);
 
     // For the triggers, on the timer thread.

@@ -96,6 +96,7 @@ void CKroAccessStack::HandleAlarmPacket(const CKroPacket& alarm) {
 
 void CKroAccessStack::ReportError(uint32_t ulErrorCode) {
     LOG_INFO("CKroAccessStack::ReportError() StartError Code:%u!", ulErrorCode);
+    if (ulErrorCode == KRO_ERROR_RECV_FAILED) ulErrorCode = KRO_ERROR_LINK_LOST;
     const uint32_t result = UnifyCallBack(NOTIFY_TYPE_ERROR, ERROR_INFO{.lErrorCode = ulErrorCode});
     LOG_INFO("CKroAccessStack::ReportError() End. Result is 0x%04X.", result);
 }

@@ -160,7 +160,7 @@ uint32_t CKroAccessStack::SendHeartBeat() {
     if (const uint32_t ulSent = m_lSendHeartCount; ulSent >= HEART_BEATS_PER_CHECK) {
         LOG_INFO("CKroAccessStack::SendHeartBeat()Start checkHeartBeat,The SendHeartCount:%u", ulSent);
         if (!CheckHeartBeat()) {
-            m_messageMgr.AbortConnection();  // which reports the loss
+            m_messageMgr.AbortConnection(KRO_ERROR_LINK_LOST);  // which reports the loss
             LOG_ERROR("CKroAccessStack::SendHeartBeat()ULX_TRUE != m_bIsConnect, HeartBeat failed!");
             return KRO_ERROR_NOT_CONNECTED;
         }

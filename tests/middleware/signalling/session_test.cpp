@@ -160,6 +160,7 @@ TEST_F(Session, LoginIsRolledBackWhenNoHeartbeatCanBeScheduled) {
 }
 
 TEST_F(Session, LostLinkIsReportedOnceAndLeavesNothingToTheNextConnection) {
+    CRunLog runLog;
     ASSERT_EQ(Login(), 0u);
     m_platform.Send(Hex("00 01 03 00 00"));
     m_platform.CutLinks();
@@ -172,6 +173,8 @@ TEST_F(Session, LostLinkIsReportedOnceAndLeavesNothingToTheNextConnection) {
 
     ASSERT_EQ(Login(), 0u);
     EXPECT_EQ(Untaken(NOTIFY_TYPE_ERROR), 0u);
+    // The link's own code for a broken connection is in the log; the notification says 0x600E.
+    EXPECT_THAT(runLog.Read(), HasSubstr("CKroAccessStack::ReportError() StartError Code:4294967291!"));
 }
 
 TEST_F(Session, LogOutIsNoLossEvenIfTheServerHangsUpFirst) {
