@@ -15,8 +15,8 @@
 #include <csignal>
 
 #include "host/host_window.h"
-#include "platform/files/arenas.h"
 #include "platform/files/files.h"
+#include "platform/memory/arenas.h"
 
 namespace {
 
