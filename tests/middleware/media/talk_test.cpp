@@ -79,7 +79,16 @@ TEST_F(Talk, AfterTheViewBrokeNothingGoesToWhoeverConnectsNext) {
     platform.CutStream(stream);
     ASSERT_TRUE(Eventually([&] { return !reports.Values(NOTIFY_TYPE_STREAM_STATUS).empty(); }));
     ASSERT_EQ(view.StartIngress(business), 0u);
+    CRunLog log;
     EXPECT_EQ(egress.InsertBuffer(Sound(640)), 0xA241u);
+    EXPECT_EQ(egress.InsertBuffer(Sound(640)), 0xA241u);
+    egress.StopEgress();
+    egress.Release();
+    const std::string text = log.Read();
+    EXPECT_EQ(LinesWith(text, "Send Audio Data Error On CReverseAudioEgress SendAudioData.").size(), 2u);
+    EXPECT_EQ(LinesWith(text, "SendAudioData Error On ReverseAudioEgress InsertBuffer. ErrorCode is 0xA241.").size(),
+              2u);
+    EXPECT_EQ(LinesWith(text, "CEgress::StopThread end").size(), 1u) << "once, from the stop";
 }
 
 TEST_F(Talk, AStalledConnectionDropsPacketsButKeepsTheirFraming) {
@@ -139,7 +148,7 @@ TEST_F(Microphone, GivesFramesOf40MsAtTheChosenVolume) {
     int32_t volume = 0;
     ingress.SetVolume(50);
     ingress.GetVolume(volume);
-    EXPECT_EQ(volume, 50);
+    EXPECT_THAT((std::vector{CSoundInput::GetVolume(), uint32_t(volume)}), ElementsAre(32767, 49)) << "both cut off";
     EXPECT_EQ(ingress.StopIngress(), 0u);
     EXPECT_EQ(ingress.StopIngress(), 0xA221u);
 }
