@@ -192,18 +192,21 @@ TEST_F(Microphone, TheCaptureAndItsCallbackRefuseWhatTheyCannotServe) {
     const Bytes frame = Sound(640);
     NOTIFY_MEDIA_DATA body{0, frame.data(), static_cast<uint32_t>(frame.size())};
     UNIFY_CALLBACK_PARAM data{NOTIFY_TYPE_MEDIA_DATA, &body, sizeof body};
-    EXPECT_EQ(CReverseAudioIngress::UnifyCallBack(&data, &ingress), 0x20u);  // nobody to report to yet
+    EXPECT_EQ(CReverseAudioIngress::UnifyCallBack(&data, ingress.AsUserData()), 0x20u);  // nobody to report to yet
     ingress.SetIngressID(GRESS_PORT);
     ingress.RegisterCallBack(reports.Registration());
     UNIFY_CALLBACK_PARAM wrongType = data, shortBody = data;
     wrongType.ulNotifyType = NOTIFY_TYPE_WRITE_FILE_ERROR;
     shortBody.ulNotifyInfoLen = 8;
     for (UNIFY_CALLBACK_PARAM* pRefused : {&wrongType, &shortBody, static_cast<UNIFY_CALLBACK_PARAM*>(nullptr)}) {
-        EXPECT_EQ(CReverseAudioIngress::UnifyCallBack(pRefused, &ingress), 0x20u);
+        EXPECT_EQ(CReverseAudioIngress::UnifyCallBack(pRefused, ingress.AsUserData()), 0x20u);
     }
+    struct CStranger : CUlxObject {
+    } stranger;
+    EXPECT_EQ(CReverseAudioIngress::UnifyCallBack(&data, stranger.AsUserData()), 0x2001u);
     EXPECT_THAT(reports.Frames(), IsEmpty());
     // The capture's port of 0 becomes the ingress's own, which the receiver checks.
-    EXPECT_EQ(CReverseAudioIngress::UnifyCallBack(&data, &ingress), 0u);
+    EXPECT_EQ(CReverseAudioIngress::UnifyCallBack(&data, ingress.AsUserData()), 0u);
     EXPECT_THAT(reports.Frames(), ElementsAre(frame));
 }
 
