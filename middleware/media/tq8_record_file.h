@@ -41,7 +41,8 @@ private:
 
     /// Writes `pszNotOpen` when the file is not open for reading.
     uint32_t CheckReadable(const char* pszNotOpen, std::source_location where = std::source_location::current()) const;
-    uint32_t GetEncoderTypeByVideoEncodeFormat(uint32_t ulVideoEncodeFormat) const;
+    /// Nothing without a configuration; an unknown format is the default type.
+    std::optional<uint32_t> GetEncoderTypeByVideoEncodeFormat(uint32_t ulVideoEncodeFormat) const;
     uint32_t ReadFileHeader();
     uint32_t ReadAt(uint64_t ullOffset, std::span<uint8_t> buffer) const;
     uint32_t ReadFrameHeader(uint64_t ullOffset, KRO_MEDIA_FRAME_HEADER& frame) const;

@@ -44,7 +44,7 @@ uint32_t CTQ8RecordFile::ReadFileHeader() {
                               section.FileOff);
         }
         if (bFirst) {
-            info.ulEncodeType = GetEncoderTypeByVideoEncodeFormat(frame.usVideoEncodeFormat);
+            info.ulEncodeType = GetEncoderTypeByVideoEncodeFormat(frame.usVideoEncodeFormat).value_or(0);
         }
         section.FirstFrameTimeTick = frame.nTimeTick;
         info.stTimeSpan[info.ulSectionCount++] = {section.ulStartTime, section.ulEndTime};
@@ -54,10 +54,9 @@ uint32_t CTQ8RecordFile::ReadFileHeader() {
     return RAVO_OK;
 }
 
-uint32_t CTQ8RecordFile::GetEncoderTypeByVideoEncodeFormat(uint32_t ulVideoEncodeFormat) const {
+std::optional<uint32_t> CTQ8RecordFile::GetEncoderTypeByVideoEncodeFormat(uint32_t ulVideoEncodeFormat) const {
     if (!m_param.pINIConfig) {
-        LOG_ERROR("CTQ8RecordFile::GetEncoderTypeByVideoEncodeFormat m_pINIConfig is NULL");
-        return DEFAULT_ENCODER_TYPE;
+        return MEDIA_FAIL(std::nullopt, "CTQ8RecordFile::GetEncoderTypeByVideoEncodeFormat m_pINIConfig is NULL");
     }
     const ENCODER_TYPE_ENTRY entry = ReadEncoderType(*m_param.pINIConfig, ulVideoEncodeFormat);
     if (entry.ulEncoderType) return *entry.ulEncoderType;

@@ -176,6 +176,14 @@ TEST_F(RecordFile, RefusesCallsInTheOrderOfItsChecks) {
                 ElementsAre(0x20, 0x20, 0xA012, 0x2001, 0xA012));
 }
 
+TEST_F(RecordFile, WithoutAConfigurationTheEncoderTypeStaysUnknown) {
+    Write(threeFrames);
+    CTQ8RecordFile reader;
+    ASSERT_EQ(reader.Open({.path = path}), 0u);
+    ASSERT_EQ(reader.ParseFile(info), 0u);
+    EXPECT_EQ(info.ulEncodeType, 0u);
+}
+
 TEST_F(RecordFile, OpensOnlyRegularFiles) {
     mkfifo((folder / "pipe").c_str(), 0600);
     const std::pair<std::filesystem::path, uint32_t> cases[] = {{folder / "missing/a.tq8", 0xA00F},
