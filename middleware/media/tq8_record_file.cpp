@@ -39,13 +39,15 @@ uint32_t CTQ8RecordFile::Open(const TQ8_FILE_INIT_PARAM& param) {
 }
 
 void CTQ8RecordFile::Close() {
-    if (!m_file) return;
-    Flush();
-    if (m_param.bWrite && m_firstTick) FlushHeader();
-    m_file = CFileDescriptor();
+    const bool bWasOpen = static_cast<bool>(m_file);
+    if (bWasOpen) {
+        Flush();
+        if (m_param.bWrite && m_firstTick) FlushHeader();
+        m_file = CFileDescriptor();
+    }
     // A completed name is the end of its own line.
     if (m_param.bTimeNamed) {
-        if (m_param.bWrite && m_firstTick) CompleteFileName();
+        if (bWasOpen && m_param.bWrite && m_firstTick) CompleteFileName();
         return;
     }
     LOG_INFO("CTQ8RecordFile::Close LocalRecordFile[%.256s] Finished", m_szFilePathName.c_str());

@@ -13,7 +13,9 @@ class CTQ8RecordFile final : public CRecordFile {
 public:
     /// The tuning must outlive it.
     explicit CTQ8RecordFile(const MEDIA_TUNING& tuning = ShippedTuning()) : m_tuning(tuning) {}
-    ~CTQ8RecordFile() override { Close(); }
+    ~CTQ8RecordFile() override {
+        if (m_file) Close();
+    }
 
     uint32_t Open(const TQ8_FILE_INIT_PARAM& param) override;
     void Close() override;

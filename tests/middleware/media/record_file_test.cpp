@@ -174,6 +174,9 @@ TEST_F(RecordFile, RefusesCallsInTheOrderOfItsChecks) {
                              unopened.ReadOneFrame(buffer, frame), unopened.BackPlay_ReadLastKeyFrame(buffer, frame),
                              unopened.WriteOneFrame(ByteView(Frame(0, true)).first(100))}),
                 ElementsAre(0x20, 0x20, 0xA012, 0x2001, 0xA012));
+    CRunLog log;
+    unopened.Close();
+    EXPECT_EQ(LinesWith(log.Read(), "CTQ8RecordFile::Close LocalRecordFile[] Finished").size(), 1u);
 }
 
 TEST_F(RecordFile, WithoutAConfigurationTheEncoderTypeStaysUnknown) {
