@@ -57,7 +57,7 @@ public:
     }
 
     std::optional<sim::Mark> Shown() {
-        const CFrame* frame = pane.Frame();
+        const CScreenPicture* frame = pane.Picture();
         if (!frame) return {};
         const auto [width, height] = frame->size;
         return sim::ReadMark(width, height,
