@@ -28,7 +28,7 @@ struct RECORD_FRAME_INFO {
     uint32_t ulSecond = 0;  ///< from the start of the recording
 };
 
-/// One recording, written or read, for one thread at a time. Results are the record file's codes (media_errors.h).
+/// One recording, written or read, for one thread at a time. Results are the record file's codes (media_results.h).
 ///
 /// To write: Open, WriteOneFrame..., Close. To read: Open, ParseFile (which closes), Open, reads and seeks, Close.
 class CRecordFile {
