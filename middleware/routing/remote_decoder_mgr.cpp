@@ -37,7 +37,8 @@ CRemoteDecoderMgr::CRemoteDecoderMgr(const INIT_PARAM_INFO& services, const REMO
       m_limits(limits),
       m_events(EVENT_QUEUE_LIMIT),
       m_connections(m_events, *services.pTimer, *services.pConnMgr, limits),
-      m_reqProc(m_packets, m_connections, m_registry, m_protStack, m_callback),
+      m_reqProc(m_packets, m_connections, m_registry, m_protStack, m_callback,
+                [this](const REMOTE_DECODER_ITEM& decoder) { return ProcSendHeartBeat(decoder); }),
       m_server(m_connections),
       m_heartBeatTrigger(*services.pTimer, limits.ulHeartBeatScales, m_events) {}
 
@@ -168,11 +169,12 @@ bool CRemoteDecoderMgr::SendRDAPacket(const std::shared_ptr<CRDAPacket>& pPacket
 }
 
 void CRemoteDecoderMgr::CCheckHeartBeatTrigger::onTrigger(CDecoderMgrEventQ& events) {
-    uint32_t ulEventNo = 0;
-    if (events.pushBackEv({DECODER_MGR_EVENT_CHECK_HEARTBEAT}, &ulEventNo) == ULX_OK) {
-        LOG_INFO("put check heartbeat event(0x%x, type %d) to event quene sucess ", ulEventNo,
-                 DECODER_MGR_EVENT_CHECK_HEARTBEAT);
-    } else {
+    CDecoderMgrEvent event{DECODER_MGR_EVENT_CHECK_HEARTBEAT};
+    event.m_ulEventNo = events.TakeEventNo();
+    LOG_INFO("put check heartbeat event(0x%x, type %d) to event quene sucess ", event.m_ulEventNo,
+             DECODER_MGR_EVENT_CHECK_HEARTBEAT);
+    const uint32_t ulEventNo = event.m_ulEventNo;
+    if (events.pushBackEv(std::move(event)) != ULX_OK) {
         LOG_WARNING("CCheckHeartBeatTrigger::onTrigger, pushBackEv fail, Event(0x%x), EventType(%d)", ulEventNo,
                     DECODER_MGR_EVENT_CHECK_HEARTBEAT);
     }
@@ -219,6 +221,13 @@ bool CRemoteDecoderMgr::ProcConnEvent(const CDecoderMgrEvent& event) {
     const uint32_t work = event.m_ulConnWork;
     if (work & DECODER_CONN_TIMEOUT) return ProcConnTimeOut(*pConn);
     if (work & DECODER_CONN_ACCEPTED) pConn->SetTimeOut();
+    if (work & DECODER_CONN_CLAIM_DUE) {
+        if (const DecoderConn pHolder = m_reqProc.SilentHolder(pConn)) {
+            ProcConnTimeOut(*pHolder);
+            m_reqProc.RemoteDecoderDisConnect(pHolder);
+        }
+        if (!m_reqProc.ProcClaimDue(event)) return false;
+    }
     return !(work & DECODER_CONN_RECV) || m_reqProc.ProcMsg(event);
 }
 
@@ -271,7 +280,10 @@ bool CRemoteDecoderMgr::ProcSendHeartBeat(const REMOTE_DECODER_ITEM& decoder) {
     const CNetworkAddr peer = conn.GetPeerAddr();
     LOG_INFO("send hearbeat req msg, DecoderConnHandle 0x%x, IP %s, Port %d", conn.ConnNo(), peer.IpText().c_str(),
              peer.HostPort());
-    if (m_reqProc.SendMsg(decoder.pDecoderConnHandle, request)) return true;
+    if (m_reqProc.SendMsg(decoder.pDecoderConnHandle, request)) {
+        m_registry.AwaitHeartBeat(decoder.pDecoderConnHandle, request.m_stMsgHead.PackID);
+        return true;
+    }
     LOG_ERROR("CRemoteDecoderMgr::ProcSendHeartBeat, send hearbeat req fail,DecoderConnHandle(0x%x).", conn.ConnNo());
     return false;
 }
