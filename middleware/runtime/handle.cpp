@@ -303,7 +303,8 @@ std::shared_ptr<CSocket> CTcpServerHandle::accept(CNetworkAddr& peer) {
     CFileDescriptor accepted(
         accept4(listener->Descriptor(), reinterpret_cast<sockaddr*>(&address), &size, SOCKET_FLAGS));
     if (!accepted) {
-        if (errno != EAGAIN) CONN_WARNING("accept Error(%d): %s. ", errno, strerror(errno));
+        // Without descriptors the accept fails at once however often it is tried, as strangers can make it do.
+        if (errno != EAGAIN) CONN_LIMITED(LOG_LEVEL_WARNING, "accept Error(%d): %s. ", errno, strerror(errno));
         return nullptr;
     }
     peer = CNetworkAddr::From(address);
