@@ -216,8 +216,8 @@ void CRemoteDecoderMgr::ProcEventThread() {
 
 bool CRemoteDecoderMgr::ProcConnEvent(const CDecoderMgrEvent& event) {
     const DecoderConn& pConn = event.m_pDecoderConnHandle;
-    if (pConn->IsClosed()) return false;
     if (event.m_ulEventType == DECODER_MGR_EVENT_SEND) return ProcSendMsg(event);
+    if (pConn->IsClosed()) return false;
     const uint32_t work = event.m_ulConnWork;
     if (work & DECODER_CONN_TIMEOUT) return ProcConnTimeOut(*pConn);
     if (work & DECODER_CONN_ACCEPTED) pConn->SetTimeOut();
@@ -233,8 +233,16 @@ bool CRemoteDecoderMgr::ProcConnEvent(const CDecoderMgrEvent& event) {
 
 bool CRemoteDecoderMgr::ProcSendMsg(const CDecoderMgrEvent& event) const {
     const auto pPacket = event.m_pRDAPacket.lock();
-    if (!pPacket) return true;  // its requester has given up
     CDecoderConnHandle& conn = *event.m_pDecoderConnHandle;
+    if (conn.IsClosed()) {
+        // The decoder went after the request was queued.
+        LOG_WARNING(
+            "CRemoteDecoderMgr::ProcSendMsg, send data fail, pDecoderConnHandle->m_pRemoteDecoder is NULL, maybe "
+            "decoder "
+            "not registed");
+        return false;
+    }
+    if (!pPacket) return true;  // its requester has given up
     const CNetworkAddr peer = conn.GetPeerAddr();
     LOG_INFO("send req msg, DecoderConnHandle 0x%x, IP %s, Port %d", conn.ConnNo(), peer.IpText().c_str(),
              peer.HostPort());
