@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <deque>
 #include <future>
@@ -150,4 +152,29 @@ TEST_F(Sockets, DatagramsNameTheirSenderAndARemovedPortIsFreeAtOnce) {
     m_manager.removeUdpSocket(a);
     m_manager.removeUdpSocket(b);
     EXPECT_EQ(waiting.get(), -1);
+}
+
+TEST(ConnMgr, WithoutADescriptorLeftItFailsToStartAndSaysWhich) {
+    struct CLines : IConnMgrLog {
+        void writeLog(uint32_t, int32_t, const char* text, uint32_t length) override {
+            lines.emplace_back(text, length);
+        }
+        std::vector<std::string> lines;
+    } sink;
+    SetConnMgrLog(&sink);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit lowered{std::min<rlim_t>(limit.rlim_cur, 512), limit.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<CFileDescriptor> taken;
+    for (CFileDescriptor fd; (fd = CFileDescriptor(dup(STDERR_FILENO)));) taken.push_back(std::move(fd));
+
+    CConnMgr manager;
+    EXPECT_EQ(manager.init(10, true, false, false), -1);
+    taken.clear();
+    setrlimit(RLIMIT_NOFILE, &limit);
+    SetConnMgrLog(nullptr);
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_TRUE(sink.lines[0].ends_with("CConnMgr::init: init m_pUdpSockMgr fail")) << sink.lines[0];
+    EXPECT_EQ(manager.init(10, true, false, false), 0) << "once there are descriptors again";
 }
