@@ -38,15 +38,20 @@ bool CRemoteDecoderArry::AddRemoteDecoder(const HARD_DECODE_INFO& info, const De
     return true;
 }
 
-std::optional<HARD_DECODE_INFO> CRemoteDecoderArry::ReleaseRemoteDecoder(const DecoderConn& pConn) {
+std::optional<HARD_DECODE_INFO> CRemoteDecoderArry::RecordOf(const DecoderConn& pConn) const {
     const std::lock_guard lock(m_mutex);
     const auto item = std::ranges::find(m_WorkList, pConn, &REMOTE_DECODER_ITEM::pDecoderConnHandle);
     if (item == m_WorkList.end()) return std::nullopt;
-    const HARD_DECODE_INFO info = item->stDecodeInfo;
+    return item->stDecodeInfo;
+}
+
+void CRemoteDecoderArry::ReleaseRemoteDecoder(const DecoderConn& pConn) {
+    const std::lock_guard lock(m_mutex);
+    const auto item = std::ranges::find(m_WorkList, pConn, &REMOTE_DECODER_ITEM::pDecoderConnHandle);
+    if (item == m_WorkList.end()) return;
     LOG_INFO("release RemoteDecoder(0x%x, DecoderID %.20s) success.", pConn->ConnNo(),
-             PeerText(info.pszDecoderID).c_str());
+             PeerText(item->stDecodeInfo.pszDecoderID).c_str());
     m_WorkList.erase(item);
-    return info;
 }
 
 DecoderConn CRemoteDecoderArry::GetConnHandle(std::string_view decoderID) const {

@@ -20,8 +20,10 @@ public:
     std::optional<HARD_DECODE_INFO> GetDecoderInfo(std::string_view decoderID) const;
     /// False when the ID or the connection is registered already.
     bool AddRemoteDecoder(const HARD_DECODE_INFO& info, const DecoderConn& pConn);
-    /// Withdraws the connection's registration, if it has one, and gives its record.
-    std::optional<HARD_DECODE_INFO> ReleaseRemoteDecoder(const DecoderConn& pConn);
+    /// The record of the connection's registration, if it has one.
+    std::optional<HARD_DECODE_INFO> RecordOf(const DecoderConn& pConn) const;
+    /// Withdraws the connection's registration, if it has one.
+    void ReleaseRemoteDecoder(const DecoderConn& pConn);
 
     /// Null when no such decoder is registered.
     DecoderConn GetConnHandle(std::string_view decoderID) const;

@@ -170,13 +170,7 @@ void CRemoteDecoderReqProc::RefuseDuplicate(const HARD_DECODE_INFO& info, const 
 
 bool CRemoteDecoderReqProc::Admit(const DecoderConn& pConn, const HARD_DECODE_INFO& info, uint16_t usPackID,
                                   uint32_t ulEventNo) {
-    if (!m_registry.AddRemoteDecoder(info, pConn)) {
-        RefuseDuplicate(info, pConn);
-        return false;
-    }
-    // Before the answer, which the peer may take as its cue: from now on no newcomer can take its place.
-    pConn->CancelTimeOut();
-
+    // Its place is its own already: a registration that has been read whole is not taken by newcomers.
     CRDARegisteRsp response;
     response.m_stMsgHead.PackID = usPackID;
     std::ranges::copy(info.pszDecoderID, response.m_szDecoderID);
@@ -184,9 +178,11 @@ bool CRemoteDecoderReqProc::Admit(const DecoderConn& pConn, const HARD_DECODE_IN
     if (!SendMsg(pConn, response)) {
         LOG_ERROR("CRemoteDecoderReqProc::ProcRegisterMsg, send register rsp msg fail, DecoderConnHandle(0x%x)",
                   pConn->ConnNo());
-        m_registry.ReleaseRemoteDecoder(pConn);  // never announced, so not to be reported as gone
         return false;
     }
+    pConn->CancelTimeOut();
+    // Nothing else registers meanwhile: the ID and the connection were found free on this thread.
+    m_registry.AddRemoteDecoder(info, pConn);
     m_callback.Raise(NOTIFY_TYPE_DECODER_STATUS, info);
     LOG_INFO("CRemoteDecoderReqProc::ProcRegisterMsg, proc register msg success EventRecv(0x%x).", ulEventNo);
     CRemoteDecoderArry::PrintDecoderInfo({info, pConn});
@@ -202,7 +198,9 @@ bool CRemoteDecoderReqProc::ProcUnRegisterMsg(const CDecoderMgrEvent& event, Byt
         return false;
     }
     CRDAProtStack::Print(*pMessage);
-    LOG_WARNING(
+    // Whoever once saw an unregistration can send it again, before registering, as often as he likes.
+    LOG_LIMITED_UNLESS(
+        event.m_pDecoderConnHandle->IsRegistered(), LOG_LEVEL_WARNING,
         " CRemoteDecoderReqProc::ProcUnRegisterMsg,release DecoderConnHandle(0x%x), pszDecoderID(%.20s), "
         "EventRecv(0x%x).",
         event.m_pDecoderConnHandle->ConnNo(), PeerText(dynamic_cast<rda::DecoderID&>(*pMessage).m_szDecoderID).c_str(),
@@ -256,12 +254,13 @@ bool CRemoteDecoderReqProc::ProcSyncRspMsg(const CDecoderMgrEvent& event, const 
 
 void CRemoteDecoderReqProc::RemoteDecoderDisConnect(const DecoderConn& pConn) {
     std::erase_if(m_claims, [&](const CLAIM& claim) { return claim.pConn == pConn; });
-    auto info = m_registry.ReleaseRemoteDecoder(pConn);
+    if (auto info = m_registry.RecordOf(pConn)) {
+        info->ulDecoderStatus = DECODER_STATUS_DISCONNECTED;
+        m_callback.Raise(NOTIFY_TYPE_DECODER_STATUS, *info);
+        LOG_WARNING("CRemoteDecoderMgr::RemoteDecoderDisConnect, pDecoderConnHandle(0x%x) pszDecoderID(%.20s).",
+                    pConn->ConnNo(), PeerText(info->pszDecoderID).c_str());
+        m_registry.ReleaseRemoteDecoder(pConn);
+    }
     m_connections.ReleaseConnHandle(pConn);
     m_packets.AbandonRequests(pConn);
-    if (!info) return;
-    LOG_WARNING("CRemoteDecoderMgr::RemoteDecoderDisConnect, pDecoderConnHandle(0x%x) pszDecoderID(%.20s).",
-                pConn->ConnNo(), PeerText(info->pszDecoderID).c_str());
-    info->ulDecoderStatus = DECODER_STATUS_DISCONNECTED;
-    m_callback.Raise(NOTIFY_TYPE_DECODER_STATUS, *info);
 }

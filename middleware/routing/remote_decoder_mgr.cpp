@@ -284,11 +284,13 @@ bool CRemoteDecoderMgr::ProcSendHeartBeat(const REMOTE_DECODER_ITEM& decoder) {
     CRDAHeartBeatReq request;
     request.m_stMsgHead.PackID = ++m_usTransNo;
     std::ranges::copy(decoder.stDecodeInfo.pszDecoderID, request.m_szDecoderID);
+    const std::vector<uint8_t> packet = m_protStack.EncodeMsg(request);
+    CRDAProtStack::Print(request);
     CDecoderConnHandle& conn = *decoder.pDecoderConnHandle;
     const CNetworkAddr peer = conn.GetPeerAddr();
     LOG_INFO("send hearbeat req msg, DecoderConnHandle 0x%x, IP %s, Port %d", conn.ConnNo(), peer.IpText().c_str(),
              peer.HostPort());
-    if (m_reqProc.SendMsg(decoder.pDecoderConnHandle, request)) {
+    if (conn.SendMsg(packet)) {
         m_registry.AwaitHeartBeat(decoder.pDecoderConnHandle, request.m_stMsgHead.PackID);
         return true;
     }

@@ -465,6 +465,10 @@ TEST_F(DecoderServer, AStrangerWritesFewLinesHoweverOftenItReplaysARegistration)
     EXPECT_THAT(count("has already existed"), testing::AllOf(testing::Gt(0), testing::Lt(REPLAYS / 10)));
     // The seventh row of a dump: only registrations are as long.
     EXPECT_THAT(count("]    +96:  "), testing::AllOf(testing::Gt(0), testing::Lt(REPLAYS / 10)));
+    // A dump leaves the header out: its authenticator would let a reader of the log search for the key.
+    std::string authenticator;
+    for (const uint8_t byte : sim::ByteView(replay).subspan(8, 16)) authenticator += Format("%.2X ", byte);
+    EXPECT_EQ(text.find(authenticator.substr(0, 24)), std::string::npos);
 }
 
 TEST_F(DecoderServer, NoFloodWhileTheEventThreadIsBusyLeavesADecoderUnread) {
