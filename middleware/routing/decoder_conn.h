@@ -159,9 +159,9 @@ private:
     bool m_bClosed = false;
     bool m_bRegistrationBegun = false;  ///< a connection has one registration's time
     std::atomic<bool> m_bRegistered = false;
-    std::atomic<bool> m_bMidMessage = false;   ///< a message is under way, so unread bytes are its own
-    std::atomic<bool> m_bRegistering = false;  ///< the message under way is a registration
-    std::atomic<bool> m_bRegistrationLate = false;
+    std::atomic<bool> m_bMidMessage = false;         ///< a message is under way, so unread bytes are its own
+    std::atomic<bool> m_bRegistering = false;        ///< the message under way is a registration
+    std::atomic<bool> m_bRegistrationLate = false;   ///< its time ran out before it was whole
     std::atomic<bool> m_bRegistrationWhole = false;  ///< has been read
     bool m_bEvicted = false;                         ///< its place has gone to a newcomer; guarded by the pool's mutex
     uint32_t m_ulWork = 0;  ///< asked of the event thread and not yet taken; guarded by the queue's mutex

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -154,27 +154,81 @@ TEST_F(Sockets, DatagramsNameTheirSenderAndARemovedPortIsFreeAtOnce) {
     EXPECT_EQ(waiting.get(), -1);
 }
 
-TEST(ConnMgr, WithoutADescriptorLeftItFailsToStartAndSaysWhich) {
-    struct CLines : IConnMgrLog {
-        void writeLog(uint32_t, int32_t, const char* text, uint32_t length) override {
-            lines.emplace_back(text, length);
-        }
-        std::vector<std::string> lines;
-    } sink;
-    SetConnMgrLog(&sink);
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-    const rlimit lowered{std::min<rlim_t>(limit.rlim_cur, 512), limit.rlim_max};
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
-    std::vector<CFileDescriptor> taken;
-    for (CFileDescriptor fd; (fd = CFileDescriptor(dup(STDERR_FILENO)));) taken.push_back(std::move(fd));
+namespace {
 
+/// Takes every descriptor that the process may still open, under a lowered limit, until it is destroyed.
+class CNoDescriptorLeft {
+public:
+    CNoDescriptorLeft() {
+        getrlimit(RLIMIT_NOFILE, &m_limit);
+        const rlimit lowered{std::min<rlim_t>(m_limit.rlim_cur, 512), m_limit.rlim_max};
+        EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        for (CFileDescriptor fd; (fd = CFileDescriptor(dup(STDERR_FILENO)));) m_taken.push_back(std::move(fd));
+    }
+    ~CNoDescriptorLeft() {
+        m_taken.clear();
+        setrlimit(RLIMIT_NOFILE, &m_limit);
+    }
+
+private:
+    rlimit m_limit{};
+    std::vector<CFileDescriptor> m_taken;
+};
+
+/// The connection layer's lines, from any thread, while it lives.
+class CConnLines : public IConnMgrLog {
+public:
+    CConnLines() { SetConnMgrLog(this); }
+    ~CConnLines() override { SetConnMgrLog(nullptr); }
+
+    std::vector<std::string> With(std::string_view text) const {
+        const std::lock_guard lock(m_mutex);
+        std::vector<std::string> found;
+        std::ranges::copy_if(m_lines, std::back_inserter(found),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        return found;
+    }
+
+private:
+    void writeLog(uint32_t, int32_t, const char* text, uint32_t length) override {
+        const std::lock_guard lock(m_mutex);
+        m_lines.emplace_back(text, length);
+    }
+
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
+}  // namespace
+
+TEST(ConnMgr, WithoutADescriptorLeftItFailsToStartAndSaysWhich) {
+    const CConnLines lines;
     CConnMgr manager;
-    EXPECT_EQ(manager.init(10, true, false, false), -1);
-    taken.clear();
-    setrlimit(RLIMIT_NOFILE, &limit);
-    SetConnMgrLog(nullptr);
-    ASSERT_EQ(sink.lines.size(), 1u);
-    EXPECT_TRUE(sink.lines[0].ends_with("CConnMgr::init: init m_pUdpSockMgr fail")) << sink.lines[0];
+    {
+        const CNoDescriptorLeft none;
+        EXPECT_EQ(manager.init(10, true, false, false), -1);
+    }
+    EXPECT_THAT(lines.With("CConnMgr::init"), testing::ElementsAre(testing::EndsWith("init m_pUdpSockMgr fail")));
     EXPECT_EQ(manager.init(10, true, false, false), 0) << "once there are descriptors again";
+}
+
+TEST(ConnMgr, AcceptsThatFailForWantOfDescriptorsWriteFewLines) {
+    const CConnLines lines;
+    CConnMgr manager;
+    ASSERT_EQ(manager.init(10, false, false, true), 0);
+    ASSERT_EQ(manager.run(), 0);
+    CServer server;
+    ASSERT_EQ(manager.regTcpServer(LOOPBACK, server), 0);
+    const sockaddr_in address = server.GetSocket()->LocalAddr().ToSockAddr();
+    const CFileDescriptor client(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    {
+        const CNoDescriptorLeft none;
+        ASSERT_EQ(connect(client.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        // It tries again after each 10 ms; without a limit, these lines would come within some 60 ms.
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(Eventually([&] { return lines.With("accept Error(24)").size() > CLogLimiter::LINES_PER_SECOND; }));
+        EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    }
+    EXPECT_TRUE(Eventually([&] { return server.accepted.size() == 1; })) << "once there are descriptors again";
+    manager.exit();
 }
