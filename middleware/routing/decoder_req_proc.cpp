@@ -170,7 +170,10 @@ void CRemoteDecoderReqProc::RefuseDuplicate(const HARD_DECODE_INFO& info, const 
 
 bool CRemoteDecoderReqProc::Admit(const DecoderConn& pConn, const HARD_DECODE_INFO& info, uint16_t usPackID,
                                   uint32_t ulEventNo) {
-    // Its place is its own already: a registration that has been read whole is not taken by newcomers.
+    // Registered before the answer, which the peer may take as its cue to be asked for something. Nothing else
+    // registers meanwhile: the ID and the connection were found free on this thread.
+    m_registry.AddRemoteDecoder(info, pConn);
+    pConn->CancelTimeOut();
     CRDARegisteRsp response;
     response.m_stMsgHead.PackID = usPackID;
     std::ranges::copy(info.pszDecoderID, response.m_szDecoderID);
@@ -178,11 +181,9 @@ bool CRemoteDecoderReqProc::Admit(const DecoderConn& pConn, const HARD_DECODE_IN
     if (!SendMsg(pConn, response)) {
         LOG_ERROR("CRemoteDecoderReqProc::ProcRegisterMsg, send register rsp msg fail, DecoderConnHandle(0x%x)",
                   pConn->ConnNo());
+        m_registry.ReleaseRemoteDecoder(pConn);  // never announced, so not to be reported as gone
         return false;
     }
-    pConn->CancelTimeOut();
-    // Nothing else registers meanwhile: the ID and the connection were found free on this thread.
-    m_registry.AddRemoteDecoder(info, pConn);
     m_callback.Raise(NOTIFY_TYPE_DECODER_STATUS, info);
     LOG_INFO("CRemoteDecoderReqProc::ProcRegisterMsg, proc register msg success EventRecv(0x%x).", ulEventNo);
     CRemoteDecoderArry::PrintDecoderInfo({info, pConn});
