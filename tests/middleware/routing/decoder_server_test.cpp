@@ -471,6 +471,31 @@ TEST_F(DecoderServer, AStrangerWritesFewLinesHoweverOftenItReplaysARegistration)
     EXPECT_EQ(text.find(authenticator.substr(0, 24)), std::string::npos);
 }
 
+TEST_F(DecoderServer, AHeartbeatCheckIsToldBeforeItIsQueuedAlsoWhenTheQueueRefusesIt) {
+    m_limits.ulHeartBeatScales = 1;
+    const fs::path log = StartLog(LOG_LEVEL_INFO);
+    std::promise<void> released;
+    std::atomic<bool> holding = false;
+    m_onDecoderReport = [&holding, busy = released.get_future().share()] {
+        if (holding) busy.wait();
+    };
+    BootWall();
+    holding = true;
+    const CRawPeer held = Decoder(1);  // its report holds the event thread up, and the checks pile up
+    const std::string refused = "CCheckHeartBeatTrigger::onTrigger, pushBackEv fail, Event(0x";
+    EXPECT_TRUE(Eventually([&] { return FileContent(log).find(refused) != std::string::npos; }));
+    released.set_value();
+    m_pStreamMgr->Exit();
+    StopLogModule();
+
+    const std::string text = FileContent(log);
+    const size_t at = text.find(refused);
+    ASSERT_NE(at, std::string::npos);
+    const std::string number = text.substr(at + refused.size(), text.find(')', at) - at - refused.size());
+    const size_t told = text.find("put check heartbeat event(0x" + number + ", type 0) to event quene sucess");
+    EXPECT_LT(told, at) << "event " << number;
+}
+
 TEST_F(DecoderServer, NoFloodWhileTheEventThreadIsBusyLeavesADecoderUnread) {
     std::promise<void> released;
     std::atomic<bool> holding = false;
