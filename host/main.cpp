@@ -1,8 +1,10 @@
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -13,8 +15,8 @@
 #include <csignal>
 
 #include "host/host_window.h"
-#include "platform/files/arenas.h"
 #include "platform/files/files.h"
+#include "platform/memory/arenas.h"
 
 namespace {
 
@@ -57,7 +59,21 @@ COptions ParseOptions(const QStringList& arguments, const std::filesystem::path&
     return {PageUrl(parser.value(page)), {sides.captured(1).toInt(), sides.captured(2).toInt()}};
 }
 
+/// Qt keeps its sockets in the user's runtime folder, and warns at every start when none is named.
+void ProvideRuntimeFolder() {
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
+    const QByteArray folder = QDir::tempPath().toLocal8Bit() + "/wendrel-runtime-" + QByteArray::number(getuid());
+    mkdir(folder.constData(), 0700);
+    // One that somebody else made, or that others may enter, is not ours to use.
+    struct stat status {};
+    if (lstat(folder.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == getuid() &&
+        (status.st_mode & 0777) == 0700) {
+        qputenv("XDG_RUNTIME_DIR", folder);
+    }
+}
+
 void PrepareEnvironment() {
+    ProvideRuntimeFolder();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qgetenv("QT_QPA_PLATFORM").startsWith("wayland")) {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) Refuse(EXIT_FAILURE, "there is no X display (DISPLAY is not set)");
         qputenv("QT_QPA_PLATFORM", "xcb");

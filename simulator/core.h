@@ -34,14 +34,9 @@ struct Link {
 
 /// One media connection: what its sending thread is asked to do.
 struct Feed {
-    struct Pushed {
-        Bytes bytes;
-        bool isFrame = false;
-    };
-
     /// Where a UDP stream goes.
     std::optional<Address> peer;
-    std::deque<Pushed> pushed;
+    std::deque<Bytes> pushed;  ///< Frames, each sent in packets.
     bool keyFrameWanted = false;
     std::optional<uint32_t> seekTo;
     /// End when all that was pushed has been sent.

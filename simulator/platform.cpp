@@ -14,7 +14,7 @@ struct CPlatform::Parts : Core {
         if (const auto channel = FindChannel(id)) work(*channel);
     }
 
-    void Push(uint32_t id, const Feed::Pushed& pushed) {
+    void Push(uint32_t id, const Bytes& pushed) {
         WithChannel(id, [&](Channel& channel) {
             for (const auto& feed : channel.feeds) feed->pushed.push_back(pushed);
             channel.Wake();
@@ -145,11 +145,7 @@ std::vector<Bytes> CPlatform::MediaRequests() const {
 }
 
 void CPlatform::PushFrame(uint32_t stream, const Bytes& frame) {
-    m_parts->Push(stream, {frame, true});
-}
-
-void CPlatform::PushRaw(uint32_t stream, const Bytes& bytes) {
-    m_parts->Push(stream, {bytes, false});
+    m_parts->Push(stream, frame);
 }
 
 void CPlatform::CutStream(uint32_t stream) {

@@ -137,8 +137,6 @@ public:
 
     /// Sends a frame (frame header, video, audio; see MakeFrame) in packets, on the stream's present connections.
     void PushFrame(uint32_t stream, const Bytes& frame);
-    /// Sends any bytes there, as one datagram or one write.
-    void PushRaw(uint32_t stream, const Bytes& bytes);
     /// Ends the stream's connections behind what was pushed: TCP is closed, UDP falls silent. The channel stays open.
     void CutStream(uint32_t stream);
 

@@ -142,13 +142,12 @@ private:
     }
 
     bool SendPushed() {
-        const Feed::Pushed next = std::move(m_feed.pushed.front());
+        const Bytes next = std::move(m_feed.pushed.front());
         m_feed.pushed.pop_front();
         const MediaFaults faults = m_core.state.media;
         return Unlocked([&] {
-            if (!next.isFrame) return m_wire.SendRaw(next.bytes);
             m_packets.Clear();
-            AppendPackets(m_packets, ++m_frameId, next.bytes);
+            AppendPackets(m_packets, ++m_frameId, next);
             return m_wire.SendPackets(m_packets, faults);
         });
     }

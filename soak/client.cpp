@@ -17,6 +17,7 @@
 #include "simulator/state.h"
 #include "soak/checks.h"
 #include "tests/support/files.h"
+#include "tests/support/simulator_login.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -26,7 +27,6 @@ namespace {
 
 constexpr uint32_t PANES = 36;
 constexpr size_t MAX_DEVICES = 2000;
-constexpr int32_t WHOLE_TREE = 3;
 constexpr int32_t NO_BUSINESS = -1;
 /// The share of the day after which memory should stay level. The allocator makes an arena for each new thread
 /// until it has eight for every core, and keeps what they held; that takes minutes of switching.
@@ -144,18 +144,7 @@ private:
             m_bLoggedIn = false;
         }
         while (!m_bLoggedIn && Clock::now() < end) {
-            IPI_LOGIN login{.usServerPort = m_options.port};
-            SetField(login.szServerIP, sim::HOST);
-            SetField(login.szDomain, sim::DOMAIN);
-            SetField(login.szUserName, sim::USER);
-            SetField(login.szPassword, sim::PASSWORD);
-            std::vector<DEVICE_NODE_INFO> devices(MAX_DEVICES);
-            IPI_GETDEVICELIST list{.lQueryType = WHOLE_TREE,
-                                   .lSync = 1,
-                                   .pDevListInfoBuf = devices.data(),
-                                   .ulDevListInfoBufLen = MAX_DEVICES * sizeof(DEVICE_NODE_INFO)};
-            FillField(list.szGroupID, sim::ROOT_ID);
-            m_bLoggedIn = m_bus->Login(&login) == RAVO_OK && m_bus->GetDeviceList(&list) == RAVO_OK;
+            m_bLoggedIn = LogInWithTree(*m_bus, m_options.port, MAX_DEVICES) == RAVO_OK;
             if (!m_bLoggedIn) {
                 m_bus->Logout();
                 std::this_thread::sleep_for(200ms);  // the platform restarts

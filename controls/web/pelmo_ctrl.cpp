@@ -106,7 +106,7 @@ std::optional<BUSINESS_INFO> CPelmoCtrl::GetBusinessInfo(int32_t businessID) {
 int32_t CPelmoCtrl::Adopt(CLookup started, const CDestination& destination) {
     if (started.result) return started.result;
     if (destination.playType == PLAY_TYPE_REMOTE_DECODER) {
-        m_mapBusinessToDecoder[started.businessID] = destination.channel;
+        m_mapBusinessToDecoder.emplace(started.businessID, destination.channel);
         return RAVO_OK;
     }
     // Left running, the earlier one would draw into the same pane, out of the page's reach.

@@ -64,8 +64,7 @@ std::string CPelmoCtrl::LoginReturnAccessInfo(Text sIP, int32_t lPort, Text sDom
 
 int32_t CPelmoCtrl::Logout() {
     const int32_t result = m_Ravo.Logout();
-    // Without a session nothing was stopped, and local files may be playing.
-    if (result != RAVO_ERROR_NOT_LOGIN) ClearMaps();
+    ClearMaps();
     return result;
 }
 

@@ -103,10 +103,14 @@ int32_t CPelmoCtrl::RDStopPreview(Nullable sDecoderID, int32_t /*lChannelNo*/, i
     if (!sDecoderID) return Invalid(__func__);
     const CLookup pane = FindBIDByHwnd(hWnd);
     if (pane.result) return pane.result;
-    switch (GetBusinessInfo(pane.businessID).value_or(BUSINESS_INFO{}).lBusinessType) {
-    case BUSINESS_TYPE_RD_PREVIEW_REAL_VIDEO: return StopLive(pane);
+    m_mapHwndToBusiness.erase(hWnd);
+    const auto shown = GetBusinessInfo(pane.businessID);
+    if (!shown) return Invalid(__func__);
+    // A pane that shows anything but a preview is only forgotten.
+    switch (shown->lBusinessType) {
+    case BUSINESS_TYPE_RD_PREVIEW_REAL_VIDEO: return m_Ravo.StopRealVideo(pane.businessID);
     case BUSINESS_TYPE_RD_PREVIEW_PLAY_NET_RECORD:
-    case BUSINESS_TYPE_RD_PREVIEW_PLAY_LOCAL_RECORD: return StopPlayback(pane);
-    default: return Invalid(__func__);
+    case BUSINESS_TYPE_RD_PREVIEW_PLAY_LOCAL_RECORD: return Command(pane, RAVO_PLAYBACK_OPERCODE_STOP);
+    default: return RAVO_OK;
     }
 }

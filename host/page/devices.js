@@ -37,9 +37,15 @@ const Devices = (() => {
         return tree.SetTreeData(PLATFORM, list);
     }
 
+    /** The IDs of the groups that still have the name that the tree gives a new one: the time it was made. */
+    const unnamedGroups = text =>
+        new Set([...text.matchAll(/<deviceid="(\d+)"parentid="\d+"name="\d{17}"nodetype="5"/g)].map(([, id]) => id));
+
     function saveGroups() {
         const groups = tree.SaveMyGroupInfo();
         if (groups == savedGroups) return;
+        const unnamed = unnamedGroups(savedGroups);
+        if ([...unnamedGroups(groups)].some(id => !unnamed.has(id))) Report.say("groups.made", Language.text("tree.rename"));
         savedGroups = groups;
         // The equipment store, because the user-settings store takes no long values.
         const saved = groups ? config.SaveContent(GROUPS_KEY, groups, true) : config.DelContent(GROUPS_KEY, "all");

@@ -1,4 +1,5 @@
-// Edits a camera's motion-detection area on a snapshot. The editor takes the grid's place meanwhile.
+// Edits a camera's motion-detection area on a snapshot. The editor takes the place of the steering and the tools
+// meanwhile, beside the grid, which goes on showing.
 "use strict";
 
 (() => {
@@ -12,7 +13,8 @@
 
     function showEditor(view) {
         edited = view;
-        $("#video").hidden = Boolean(view);
+        $("#desk").classList.toggle("editing", Boolean(view));
+        $("#side").hidden = Boolean(view);
         $("#motion").hidden = !view;
     }
 

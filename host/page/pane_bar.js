@@ -33,10 +33,16 @@ const PaneBar = (() => {
         if (view) Report.note(web.SetVolume(view.hwnd, $("#volume").valueAsNumber), "sound.failed", view.name);
     }
 
+    /** A recording goes into a folder of the camera's own, named as the middleware names it. */
+    function recordFolder({name, camera}) {
+        const safe = name == "." || name == ".." ? "_".repeat(name.length) : name.replace(/[\/\\\0-\x1F\x7F]/g, "_");
+        return `${Settings.folder()}/${safe}_${camera}`;
+    }
+
     function toggleRecording() {
         const view = Views.selected();
         if (!setRecording(view, !view.isRecording)) return;
-        Report.say(view.isRecording ? "record.started" : "record.stopped", view.name, Settings.folder());
+        Report.say(view.isRecording ? "record.started" : "record.stopped", view.name, recordFolder(view));
     }
 
     function takeSnapshot() {

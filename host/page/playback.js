@@ -15,9 +15,7 @@ const Playback = (() => {
     /** `open(view, hwnd)` starts the recording from its beginning, and tells whether it did. */
     function play(wid, {kind, name, camera, start, end, open}) {
         const view = {kind, name, camera, start, end, open, position: 0, speed: NORMAL_SPEED, state: "playing"};
-        if (!Views.show(wid, view, hwnd => open(view, hwnd))) return null;
-        Report.say("play.started", name, wid);
-        return view;
+        return Views.show(wid, view, hwnd => open(view, hwnd)) ? view : null;
     }
 
     /** A span that a search has found. */

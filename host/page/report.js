@@ -21,10 +21,11 @@ const Report = (() => {
         boxes.Yarrin(text, Language.text("box.error"), ERROR_ICON, false, 1, "");
     }
 
-    function words(code) {
+    /** A code may have words of its own for one failure, such as "sound.failed.0xA005". */
+    function words(code, failure) {
         const number = "0x" + (code >>> 0).toString(16).toUpperCase();
-        const key = `result.${number}`;
-        return Language.text(Language.has(key) ? key : "result.other", number);
+        const key = [`${failure}.${number}`, `result.${number}`].find(Language.has);
+        return key ? Language.text(key) : Language.text("result.other", number);
     }
 
     const say = (...text) => setStatus(false, () => Language.text(...text));
@@ -37,13 +38,13 @@ const Report = (() => {
 
     /** Whether a result code is 0. If not, the status line says what failed, and why. */
     function note(code, ...failure) {
-        if (code != 0) setStatus(true, () => `${Language.text(...failure)} ${words(code)}`);
+        if (code != 0) setStatus(true, () => `${Language.text(...failure)} ${words(code, failure[0])}`);
         return code == 0;
     }
 
     /** The same with a box. */
     function check(code, ...failure) {
-        if (!note(code, ...failure)) showBox(`${Language.text(...failure)}\n${words(code)}`);
+        if (!note(code, ...failure)) showBox(`${Language.text(...failure)}\n${words(code, failure[0])}`);
         return code == 0;
     }
 

@@ -22,12 +22,22 @@ const Views = (() => {
     const isInGrid = wid => wid <= side * side;
     const gridPanes = () => Array.from({length: side * side}, (_, index) => index + 1);
 
+    /**
+     * The strip's first field is as wide as six Chinese characters, the second takes the rest but for three pictures.
+     * A recording always says what it is there, and the word "alarm" covers it while a live pane's alarm blinks.
+     */
+    function stripTexts(view) {
+        if (!view) return ["", ""];
+        // In a narrow pane the second field has hardly any room.
+        if (side <= 3 || view.kind != "live") return [Language.text(`kind.${view.kind}`), view.name];
+        return view.hasAlarm ? ["", view.name] : [view.name, ""];
+    }
+
     function drawStrip(wid) {
         const view = views.get(wid);
-        // In a narrow pane only the first field has room.
-        const texts = !view ? [] : side > 3 ? [view.name] : [Language.text(`kind.${view.kind}`), view.name];
-        panes.SetWndCaption(wid, CAPTION.first, texts[0] ?? "");
-        panes.SetWndCaption(wid, CAPTION.second, texts[1] ?? "");
+        const [first, second] = stripTexts(view);
+        panes.SetWndCaption(wid, CAPTION.first, first);
+        panes.SetWndCaption(wid, CAPTION.second, second);
         panes.SetWndCaption(wid, CAPTION.recording, view?.isRecording ? RED_LAMP : "");
         panes.SetWndCaption(wid, CAPTION.sound, view?.isTalking ? AMBER_LAMP : view?.isHeard ? GREEN_LAMP : "");
         // A frozen picture would pass for a quiet scene.
@@ -82,13 +92,20 @@ const Views = (() => {
 
     const mayEnd = ending => !ending.some(view => view?.isRecording) || Report.ask("record.confirmEnd");
 
-    /** Shows a view in place of what the pane showed. `start(hwnd)` starts it, and tells whether it did. */
+    /**
+     * Shows a view in place of what the pane showed, and says so. `start(hwnd)` starts it, and tells whether it did.
+     */
     function show(wid, view, start) {
         Object.assign(view, {wid, hwnd: panes.GetWndHwnd(wid)});
-        if (!mayEnd([views.get(wid)]) || !start(view.hwnd)) return false;
+        const replaced = views.get(wid);
+        if (!mayEnd([replaced]) || !start(view.hwnd)) return false;
         views.set(wid, view);
         drawStrip(wid);
         select(wid);
+        // A recording that has played to its end is opened again in its own pane.
+        const isAgain = replaced?.kind == view.kind && replaced.name == view.name;
+        if (!replaced || isAgain) Report.say("play.started", view.name, wid);
+        else Report.say("play.replaced", view.name, wid, replaced.name, Language.text(`kind.${replaced.kind}`));
         return true;
     }
 
@@ -99,7 +116,6 @@ const Views = (() => {
             view.hasPtz = web.HasPTZ(camera) == 1;
             return true;
         });
-        if (started) Report.say("play.started", view.name, wid);
         return started ? view : null;
     }
 

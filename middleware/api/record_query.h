@@ -22,7 +22,7 @@ struct [[gnu::packed]] RECORD_QUERY_CONDITION {
 /// The size field counts one camera, however many follow.
 struct [[gnu::packed]] IPI_QUERYRECORD {
     uint32_t ulSize = sizeof(IPI_QUERYRECORD);
-    uint32_t ulPageIndex;        ///< In the page wanted, out the page given.
+    uint32_t ulPageIndex;        ///< The page wanted. The answer does not change it.
     uint32_t bSync;              ///< With 0 the answer comes as a notification, and nothing is written here.
     uint32_t ulCurPageDevCount;  ///< Out: the entries in the buffer.
     uint32_t ulCurPageCount;     ///< Out: the platform's own count, which may cover all pages.

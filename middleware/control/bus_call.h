@@ -44,6 +44,11 @@ public:
         LOG_FROM(where, LOG_LEVEL_INFO, "%s Start.", m_operation);
     }
 
+    /// For a request whose first line shows its record, once that has been checked: the caller writes it.
+    struct LateStart {};
+    static constexpr LateStart LATE_START{};
+    CBusCall(ULX_MUTEX& busLock, const char* operation, LateStart) : m_lock(busLock), m_operation(operation) {}
+
     uint32_t End(uint32_t result, std::source_location where = std::source_location::current()) const {
         LOG_FROM(where, result ? LOG_LEVEL_ERROR : LOG_LEVEL_INFO, "%s End. RetCode is 0x%04X.", m_operation, result);
         return result;

@@ -78,6 +78,7 @@ uint32_t CControlBus::GetAbsolutePath(fs::path& path, std::string& name) const {
 uint32_t CControlBus::InitQiv() {
     const std::scoped_lock startStop(m_startStopMutex);
     uint32_t result = RAVO_OK;
+    std::optional<CStartFailure> failure;
     {
         const CAutoLock lock(m_hMutex);
         if (m_bIsInit) {
@@ -87,19 +88,18 @@ uint32_t CControlBus::InitQiv() {
         if (const uint32_t loaded = LoadConfiguration()) return loaded;
         LOG_INFO("InitQiv Start. Version is %s.", RAVO_VERSION);
 
-        // Set beforehand, because a remote decoder may register as soon as its server runs.
+        // Set beforehand, because a remote decoder may register as soon as its server runs, and so that the
+        // shut-down below finds what has started.
         m_bIsInit = true;
-        if (StartComponents(result) == RAVO_OK) {
+        failure = StartComponents(result);
+        if (!failure) {
             LOG_INFO("InitQiv End, RetCode is 0x%04X.", result);
             return result;
         }
-        m_bIsInit = false;
     }
-    // Unlike FreeQiv, this leaves the page's callback registered: nothing has started.
-    StopComponents();
-    ReleaseControlBus();
-    m_pCINIConfig.reset();
-    StopLog();
+    // The shut-down stops the log, so the line of the step that failed comes after its last line.
+    Free();
+    WriteAt(LOG_LEVEL_ERROR, failure->text, failure->code);
     return RAVO_ERROR_FAILED;
 }
 
@@ -133,54 +133,45 @@ uint32_t CControlBus::InitControlBus() {
     return m_DeviceList.Init();
 }
 
-uint32_t CControlBus::StartComponents(uint32_t& result) {
+std::optional<CControlBus::CStartFailure> CControlBus::StartComponents(uint32_t& result) {
     if (const uint32_t failure = InitControlBus()) {
-        LOG_ERROR("InitQiv End. Init ControlBus Error. ErrorCode is 0x%04X.", failure);
-        return failure;
+        return CStartFailure{failure, "InitQiv End. Init ControlBus Error. ErrorCode is 0x%04X."};
     }
     m_pQivTimer = std::make_unique<CQivTimer>();
     if (const uint32_t failure = m_pQivTimer->init(TIMER_TICK_MS)) {
-        LOG_ERROR("InitQiv End. Init Timer Error. ErrorCode is 0x%04X.", failure);
-        return failure;
+        return CStartFailure{failure, "InitQiv End. Init Timer Error. ErrorCode is 0x%04X."};
     }
     if (const uint32_t failure = m_pQivTimer->run()) {
-        LOG_ERROR("InitQiv End. Run Timer Error. ErrorCode is 0x%04X.", failure);
-        return failure;
+        return CStartFailure{failure, "InitQiv End. Run Timer Error. ErrorCode is 0x%04X."};
     }
 
     m_pConnMgr = std::make_unique<CConnMgr>();
     m_pConnMgr->setConnMgrLog(&g_connMgrLog);
     if (const uint32_t failure = m_pConnMgr->init(SELECT_PERIOD_MS, true, true, true)) {
-        LOG_ERROR("InitQiv End. Init ConnMgr Error. ErrorCode is 0x%04X.", failure);
-        return failure;
+        return CStartFailure{failure, "InitQiv End. Init ConnMgr Error. ErrorCode is 0x%04X."};
     }
     if (const uint32_t failure = m_pConnMgr->run()) {
-        LOG_ERROR("InitQiv End. Run ConnMgr Error. ErrorCode is 0x%04X.", failure);
-        return failure;
+        return CStartFailure{failure, "InitQiv End. Run ConnMgr Error. ErrorCode is 0x%04X."};
     }
 
     const INIT_PARAM_INFO services{m_pConnMgr.get(), m_pCINIConfig.get(), m_pQivTimer.get(), &m_hMutex};
     if (const uint32_t failure = m_pIQivStack->InitQivStack(services)) {
-        LOG_ERROR("InitQiv End. Init QivStack Error. ErrorCode is 0x%04X.", failure);
-        return failure;
+        return CStartFailure{failure, "InitQiv End. Init QivStack Error. ErrorCode is 0x%04X."};
     }
     if (const uint32_t failure = m_pIStreamMgr->Init(services, m_ulFunctionType)) {
-        LOG_ERROR("InitQiv End. Init StreamMgr Error. ErrorCode is 0x%04X.", failure);
-        return failure;
+        return CStartFailure{failure, "InitQiv End. Init StreamMgr Error. ErrorCode is 0x%04X."};
     }
     if (const uint32_t failure = RegisterAllCallBack()) {
         LOG_WARNING("Register CallBack To QivStack Or StreamMgr Error. ErrorCode is 0x%04X.", failure);
         result = RAVO_ERROR_REGISTER_CALLBACK;
     }
     if (const uint32_t failure = m_pIStreamMgr->Run()) {
-        LOG_ERROR("InitQiv End. Run StreamMgr Error. ErrorCode is 0x%04X.", failure);
-        return failure;
+        return CStartFailure{failure, "InitQiv End. Run StreamMgr Error. ErrorCode is 0x%04X."};
     }
     if (const uint32_t failure = m_pIQivStack->Run()) {
-        LOG_ERROR("InitQiv End. Run QivStack Error. ErrorCode is 0x%04X.", failure);
-        return failure;
+        return CStartFailure{failure, "InitQiv End. Run QivStack Error. ErrorCode is 0x%04X."};
     }
-    return RAVO_OK;
+    return {};
 }
 
 uint32_t CControlBus::RegisterAllCallBack() {
@@ -196,6 +187,10 @@ uint32_t CControlBus::RegisterAllCallBack() {
 
 uint32_t CControlBus::FreeQiv() {
     const std::scoped_lock startStop(m_startStopMutex);
+    return Free();
+}
+
+uint32_t CControlBus::Free() {
     uint32_t result = RAVO_OK;
     LOG_INFO("FreeQiv Start.");
     {
@@ -339,24 +334,33 @@ uint32_t CControlBus::SetConfigurations(const IPI_SETCONFIGURATIONS* pParaInfo) 
     if (const uint32_t result = CheckIsLogin()) {
         return call.Error(result, "CControlBus::SetConfigurations End. Not login. ErrorCode is 0x%X.", result);
     }
-    const uint32_t type = pParaInfo->LocalRecordLimitType;
-    const char* key = LimitKey(type);
-    if (!key) return call.End(RAVO_ERROR_PARAM);
+    const uint32_t result = SaveLimit(*pParaInfo);
+    LOG_INFO("Leave CControlBus::SetConfigurations , SetConfigurations Succeed!");
+    return result;
+}
 
-    const uint32_t limit = type == RAVO_CONFIG_TYPE_LOCALRECORD_MAX_SECOND ? pParaInfo->LocalRecordMaxSecond
-                                                                           : pParaInfo->LocalRecordMaxSize;
+uint32_t CControlBus::SaveLimit(const IPI_SETCONFIGURATIONS& settings) {
+    const uint32_t type = settings.LocalRecordLimitType;
+    const char* key = LimitKey(type);
+    if (!key) return RAVO_ERROR_PARAM;
+
+    const uint32_t limit =
+        type == RAVO_CONFIG_TYPE_LOCALRECORD_MAX_SECOND ? settings.LocalRecordMaxSecond : settings.LocalRecordMaxSize;
     const auto store = [&](CINIConfig& config) {
-        config.SetValue(LIMIT_SECTION, key, Format("%d", static_cast<int32_t>(limit)));
         config.SetValue(LIMIT_SECTION, LIMIT_TYPE_KEY, Format("%x", type));
+        config.SetValue(LIMIT_SECTION, key, Format("%d", static_cast<int32_t>(limit)));
     };
     // The configuration manager writes this file too, so our copy from start-up may be out of date.
     CINIConfig file;
-    if (file.Load(m_configPath) != 0)
-        return call.Error(RAVO_ERROR_CONFIG, "Reading ConfigFile Failed! On CControlBus::SetConfigurations.");
+    if (file.Load(m_configPath) != 0) {
+        LOG_ERROR("Reading ConfigFile Failed! On CControlBus::SetConfigurations.");
+        return RAVO_ERROR_CONFIG;
+    }
     store(file);
-    if (file.Save() != 0)
-        return call.Error(RAVO_ERROR_CONFIG, "Saving ConfigFile Failed! On CControlBus::SetConfigurations.");
+    if (file.Save() != 0) {
+        LOG_ERROR("Saving ConfigFile Failed! On CControlBus::SetConfigurations.");
+        return RAVO_ERROR_CONFIG;
+    }
     store(*m_pCINIConfig);
-    LOG_INFO("Leave CControlBus::SetConfigurations , SetConfigurations Succeed!");
     return RAVO_OK;
 }

@@ -102,8 +102,15 @@ private:
     uint32_t GetAbsolutePath(std::filesystem::path& path, std::string& name) const;
     uint32_t LoadConfiguration();
     uint32_t InitControlBus();
+    /// What failed in a start, and the line that says so.
+    struct CStartFailure {
+        uint32_t code;
+        CLogText text;  ///< Has the code's %04X.
+    };
     /// Sets `result` to what InitQiv gives when all starts.
-    uint32_t StartComponents(uint32_t& result);
+    std::optional<CStartFailure> StartComponents(uint32_t& result);
+    /// FreeQiv, under the start/stop mutex.
+    uint32_t Free();
     uint32_t RegisterAllCallBack();
     /// Joins threads that may be waiting for the bus lock, so the caller must not hold it.
     uint32_t StopComponents();
@@ -111,6 +118,8 @@ private:
     /// Back to the state of a bus that was never started, but for the page's callback.
     void ResetState();
     void StopLog();
+    /// Writes the limit of local recordings into RAVO.ini, and then into what the recordings read.
+    uint32_t SaveLimit(const IPI_SETCONFIGURATIONS& settings);
     /// A number of RAVO.ini, written in the given base.
     std::optional<uint32_t> ReadSetting(const char* section, const char* key, int base, int* error = nullptr) const;
 
@@ -121,6 +130,11 @@ private:
     uint32_t PassToStack(const char* operation, Record* pParaInfo, uint32_t (IQivStack::*request)(Record&),
                          const char* notLogin, const char* failure,
                          std::source_location where = std::source_location::current());
+    /// The same for a console's requests, whose first line shows the record.
+    template <class Record>
+    uint32_t PassConsoleRequest(const char* operation, const Record* pParaInfo,
+                                uint32_t (IQivStack::*request)(const Record&),
+                                std::source_location where = std::source_location::current());
     /// The same for the requests that name their record's two faults apart.
     template <class Record>
     uint32_t PassRecordToStack(const char* operation, Record* pParaInfo, uint32_t (IQivStack::*request)(Record&),
@@ -136,9 +150,11 @@ private:
     uint32_t UpdateCameraStatus(std::string_view id, uint8_t status);
 
     // Businesses.
+    /// Only reads the map, so either of its locks will do.
     uint32_t GetBusinessByID(uint32_t lBusinessID, CVideoBusiness*& pBusiness);
     /// Only the businesses whose stream comes from the platform, of any kind that a report about it concerns.
     uint32_t GetBusinessByStreamID(uint32_t ulStreamID, CVideoBusiness*& pBusiness);
+    /// Whether a pane shows the camera live. Nothing here calls it: the system names it for callers to come.
     bool IsCameraPlaying(std::string_view cameraID) const;
     /// Finds a business of a type that the operation serves, or writes why not: `missing` (or none) with the code's
     /// %04X, `wrongKind` as a warning.
@@ -147,7 +163,7 @@ private:
                           std::source_location where = std::source_location::current());
     /// Checks the login and the camera of a playback or download, fetches its parameters and copies them in.
     uint32_t SetUpFromCamera(std::string_view cameraID, CVideoBusiness& business);
-    void CopyCamera(const CAMERA_INFO& camera, CVideoBusiness& business) const;
+    void CopyCamera(const CAMERA_INFO& camera, CVideoBusiness& business);
     /// Gives the business its ID and registers it. After a failure of either of these two it no longer exists.
     uint32_t InitBusiness(std::unique_ptr<CVideoBusiness> pBusiness);
     uint32_t StartBusiness(CVideoBusiness& business);
@@ -191,6 +207,7 @@ private:
     // PTZ.
     /// Finds the camera of a live view, provided it has a PTZ, whose sub-devices are fetched if need be.
     uint32_t GetPTZIDByBusinessID(uint32_t lBusinessID, std::string& ptzID, CAMERA_INFO*& pCamera);
+    /// The PTZ ID alone. Nothing here calls it: the system names it beside the lookup that also gives the camera.
     uint32_t GetPTZIDByBusinessIDNoCamera(uint32_t lBusinessID, std::string& ptzID);
     /// The same for a camera named by its ID.
     uint32_t FindPTZCamera(std::string_view cameraID, CAMERA_INFO*& pCamera);
@@ -202,9 +219,9 @@ private:
 
     // Notifications. These are called without the bus lock.
     uint32_t Dispatch(UNIFY_CALLBACK_PARAM& param);
-    /// Calls the handler with the body, under the bus lock, provided that all of the body is there.
+    /// Calls the handler with the body, under the bus lock, provided that all of the body is there (else nothing).
     template <class Body>
-    uint32_t Apply(const UNIFY_CALLBACK_PARAM& param, auto handler);
+    std::optional<uint32_t> Apply(const UNIFY_CALLBACK_PARAM& param, auto handler);
     void StoreDecoder(const HARD_DECODE_INFO& decoder);
     uint32_t UnifyCallBack(UNIFY_CALLBACK_PARAM& param) const;
 

@@ -16,7 +16,7 @@ bool CarriesStream(const CVideoBusiness& business, uint32_t ulStreamID) {
 uint32_t CControlBus::GetBusinessByID(uint32_t lBusinessID, CVideoBusiness*& pBusiness) {
     const auto entry = m_BusinessMap.find(lBusinessID);
     if (entry == m_BusinessMap.end()) {
-        LOG_WARNING("BusinessID(%u) isn't Exist On Get Business.", lBusinessID);
+        LOG_WARNING("BusinessID(%d) isn't Exist On Get Business.", static_cast<int32_t>(lBusinessID));
         return RAVO_ERROR_BUSINESS_NOT_FOUND;
     }
     pBusiness = entry->second.get();
@@ -64,12 +64,12 @@ uint32_t CControlBus::GetBusinessInfoByID(int32_t lBusinessID, char* pBusinessIn
 
     // Callbacks ask this on threads that a stop joins under the bus lock. What is read here never changes.
     const std::scoped_lock tables(m_tablesMutex);
-    const auto entry = m_BusinessMap.find(lBusinessID);
-    if (entry == m_BusinessMap.end()) {
-        LOG_ERROR("Get Business Error On GetBusinessInfoByID. ErrorCode is 0x%04X.", RAVO_ERROR_BUSINESS_NOT_FOUND);
-        return RAVO_ERROR_BUSINESS_NOT_FOUND;
+    CVideoBusiness* found = nullptr;
+    if (const uint32_t result = GetBusinessByID(lBusinessID, found)) {
+        LOG_ERROR("Get Business Error On GetBusinessInfoByID. ErrorCode is 0x%04X.", result);
+        return result;
     }
-    const CVideoBusiness& business = *entry->second;
+    const CVideoBusiness& business = *found;
     const uint32_t type = business.m_lBusinessType;
 
     auto& info = *reinterpret_cast<BUSINESS_INFO*>(pBusinessInfo);
@@ -97,9 +97,9 @@ uint32_t CControlBus::SetUpFromCamera(std::string_view cameraID, CVideoBusiness&
     return RAVO_OK;
 }
 
-void CControlBus::CopyCamera(const CAMERA_INFO& camera, CVideoBusiness& business) const {
+void CControlBus::CopyCamera(const CAMERA_INFO& camera, CVideoBusiness& business) {
     SetField(business.m_pszCameraID, camera.strCameraID);
-    SetField(business.m_pszCameraName, camera.strName);
+    m_DeviceList.GetCameraName(camera.strCameraID, {business.m_pszCameraName, RAVO_NAME_LEN});
     business.m_ulEncodeType = camera.fetched.ulEncodeType;
     business.m_ulVideoFormat = camera.fetched.ulVideoFormat;
     std::ranges::copy(m_szSessionID, business.m_pszSessionID);

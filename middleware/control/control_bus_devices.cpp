@@ -130,7 +130,7 @@ uint32_t CControlBus::HasSubDevice(const char* operation, const char* pszCameraI
         return fail(RAVO_ERROR_NOT_LOGIN);
     }
     CAMERA_INFO* camera = nullptr;
-    if (m_DeviceList.GetCamera(IDText(pszCameraID), camera)) return fail(RAVO_ERROR_NOT_CAMERA);
+    if (const uint32_t result = m_DeviceList.GetCamera(IDText(pszCameraID), camera)) return fail(result);
     if (QuerySubDevice(*camera)) return fail(RAVO_ERROR_QUERY_SUB_DEVICE);
     *plHas = camera->fetched.*has;
     return call.End(RAVO_OK, where);

@@ -2,12 +2,22 @@
 
 #include "middleware/control/control_bus.h"
 
+namespace {
+
+/// The last line of a notification that was consumed or passed up.
+uint32_t Handled(const UNIFY_CALLBACK_PARAM& param, uint32_t result) {
+    LOG_DEBUG("Exit  CControlBus::HandleUnifyCallBack(),NotifyType:0x%X successfully.", param.ulNotifyType);
+    return result;
+}
+
+}  // namespace
+
 template <class Body>
-uint32_t CControlBus::Apply(const UNIFY_CALLBACK_PARAM& param, auto handler) {
+std::optional<uint32_t> CControlBus::Apply(const UNIFY_CALLBACK_PARAM& param, auto handler) {
     Body* body = NotifyBody<Body>(param);
-    if (!body) return RAVO_ERROR_PARAM;
+    if (!body) return {};
     const CAutoLock lock(m_hMutex);
-    return m_bIsInit ? handler(*body) : RAVO_ERROR_NOT_INIT;  // FreeQiv may have had the lock first.
+    return handler(*body);
 }
 
 uint32_t CControlBus::HandleUnifyCallBack(UNIFY_CALLBACK_PARAM* pParaInfo, void* pUserData) {
@@ -28,18 +38,19 @@ uint32_t CControlBus::HandleUnifyCallBack(UNIFY_CALLBACK_PARAM* pParaInfo, void*
         LOG_ERROR("pControlBus is NULL On HandleUnifyCallBack.");
         return RAVO_ERROR_NULL_POINTER;
     }
-    const uint32_t result = bus->m_bIsInit ? bus->Dispatch(*pParaInfo) : RAVO_ERROR_NOT_INIT;
-    if (result == RAVO_OK) {
-        LOG_DEBUG("Exit  CControlBus::HandleUnifyCallBack(),NotifyType:0x%X successfully.", pParaInfo->ulNotifyType);
-    } else {
-        LOG_DEBUG("Exit  CControlBus::HandleUnifyCallBack(),NotifyType:0x%X, Result:0x%04X.", pParaInfo->ulNotifyType,
-                  result);
-    }
-    return result;
+    return bus->Dispatch(*pParaInfo);
 }
 
 uint32_t CControlBus::Dispatch(UNIFY_CALLBACK_PARAM& param) {
-    const auto thenToPage = [&](uint32_t result) { return result ? result : UnifyCallBack(param); };
+    // A body shorter than its kind is refused before anything reads it.
+    const auto consumed = [&](std::optional<uint32_t> result) {
+        return result ? Handled(param, *result) : RAVO_ERROR_PARAM;
+    };
+    // A handler's failure keeps the notification from the page.
+    const auto thenToPage = [&](std::optional<uint32_t> result) {
+        if (!result) return RAVO_ERROR_PARAM;
+        return *result ? *result : Handled(param, UnifyCallBack(param));
+    };
 
     switch (param.ulNotifyType) {
     case NOTIFY_TYPE_SERVER_TIME:
@@ -49,19 +60,27 @@ uint32_t CControlBus::Dispatch(UNIFY_CALLBACK_PARAM& param) {
                       static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(
                                                 std::chrono::steady_clock::now().time_since_epoch())
                                                 .count()));
-            return RAVO_OK;
+            return Handled(param, RAVO_OK);
         }
         return RAVO_ERROR_PARAM;
     case NOTIFY_TYPE_MEDIA_PROGRESS:
-        return Apply<MEDIA_PROGRESS_INFO>(param, [&](auto& report) { return NotifyProgress(report); });
-    case NOTIFY_TYPE_MEDIA_PROGRESS_RSP:
-        return Apply<MEDIA_PROGRESS_INFO>(
-            param, [&](auto& report) { return m_pIQivStack->NotifySendMediaProgressReportRsp(report); });
-    case NOTIFY_TYPE_VCR: return Apply<VCR_INFO>(param, [&](auto& request) { return ProcVCR(request); });
+        return consumed(Apply<MEDIA_PROGRESS_INFO>(param, [&](auto& report) { return NotifyProgress(report); }));
+    case NOTIFY_TYPE_MEDIA_PROGRESS_RSP: {
+        bool refused = false;
+        const auto result = Apply<MEDIA_PROGRESS_INFO>(param, [&](auto& report) {
+            if (m_bIsInit) return m_pIQivStack->NotifySendMediaProgressReportRsp(report);
+            // FreeQiv is releasing the stack, which nothing may call meanwhile.
+            LOG_ERROR("pIQivStack is NULL On HandleUnifyCallBack.");
+            refused = true;
+            return RAVO_ERROR_NULL_POINTER;
+        });
+        return refused ? *result : consumed(result);
+    }
+    case NOTIFY_TYPE_VCR: return consumed(Apply<VCR_INFO>(param, [&](auto& request) { return ProcVCR(request); }));
     case NOTIFY_TYPE_SHUTDOWN_STREAMS:
-        return Apply<STREAM_ID_LIST>(param, [&](auto& streams) { return ProcShutDownStreams(streams); });
+        return consumed(Apply<STREAM_ID_LIST>(param, [&](auto& streams) { return ProcShutDownStreams(streams); }));
     case NOTIFY_TYPE_STREAM_REQUEST:
-        return Apply<STREAM_REQUEST>(param, [&](auto& request) { return CallBackStreamRequest(request); });
+        return consumed(Apply<STREAM_REQUEST>(param, [&](auto& request) { return CallBackStreamRequest(request); }));
 
     case NOTIFY_TYPE_DEVICE_STATUS:
         return thenToPage(Apply<DEVICE_STATUS_INFO>(param, [&](auto& report) {
@@ -89,7 +108,7 @@ uint32_t CControlBus::Dispatch(UNIFY_CALLBACK_PARAM& param) {
         // Not under the bus lock: this thread also reads the answer for which its holder may be waiting.
         if (const auto* decoder = NotifyBody<HARD_DECODE_INFO>(param)) {
             StoreDecoder(*decoder);
-            return UnifyCallBack(param);
+            return Handled(param, UnifyCallBack(param));
         }
         return RAVO_ERROR_PARAM;
 
@@ -105,10 +124,10 @@ uint32_t CControlBus::Dispatch(UNIFY_CALLBACK_PARAM& param) {
     case NOTIFY_TYPE_ASYNC_RESP:
     case NOTIFY_TYPE_DEVICE_RIGHT:
     case NOTIFY_TYPE_ACD_SWITCH_VIDEO_REQ:
-    case NOTIFY_TYPE_ACD_PTZ_CONTROL_REQ: return UnifyCallBack(param);
+    case NOTIFY_TYPE_ACD_PTZ_CONTROL_REQ: return Handled(param, UnifyCallBack(param));
     default:
         LOG_DEBUG("CControlBus::HandleUnifyCallBack:Undefined notifytype(0x%X)", param.ulNotifyType);
-        return UnifyCallBack(param);
+        return Handled(param, UnifyCallBack(param));
     }
 }
 

@@ -8,7 +8,6 @@ namespace {
 
 /// The file type under which the platform sends what it keeps itself as a download.
 constexpr uint32_t PLATFORM_DOWNLOAD = 0x81;
-constexpr uint32_t FUNCTION_TV_WALL = 0x01;
 
 bool IsCommand(const RAVO_PLAYBACK_COMMAND& command) {
     return command.ucOperCode >= RAVO_PLAYBACK_OPERCODE_SPEED && command.ucOperCode <= RAVO_PLAYBACK_OPERCODE_BACKPLAY;
@@ -150,12 +149,6 @@ uint32_t CControlBus::PrePlayLocalRecord(IPI_PREPLAYLOCALRECORD* pParaInfo) {
         return call.Error(RAVO_ERROR_PARAM, "pParaInfo->ulPlayType Invalidate On PrePlayLocalRecord.");
     }
     if (!m_bIsInit) return call.Error(RAVO_ERROR_NOT_INIT, "RAVO Has't Inited On PrePlayLocalRecord.");
-    // Without the video wall there are no decoders, and the stream manager's refusal says why.
-    if (business.m_lBusinessType == LOCAL_PLAYBACK.onDecoder && (m_ulFunctionType & FUNCTION_TV_WALL) &&
-        !GetDecoderType(business.m_pszDecoderID)) {
-        return call.Warning(RAVO_ERROR_DECODER_NOT_FOUND,
-                            "pParaInfo->pszDecoderID %s, cann't match in m_HarddecoderMap", business.m_pszDecoderID);
-    }
     std::strcpy(business.m_pszLocalFileName, pParaInfo->pszLocalFileName);
 
     if (const uint32_t result = InitBusiness(std::move(record))) return call.End(result);
@@ -170,9 +163,16 @@ uint32_t CControlBus::ParseLocalRecord(CVideoBusiness& business, IPI_PREPLAYLOCA
     const std::span sections(file.stTimeSpan, std::min<size_t>(file.ulSectionCount, MAX_RECORD_SECTIONS));
     if (sections.size_bytes() > request.ulSectionBufLen) return RAVO_ERROR_BUFFER_TOO_SMALL;
     const uint32_t encodeType = file.ulEncodeType;
-    if (business.m_lBusinessType == LOCAL_PLAYBACK.onDecoder && GetDecoderType(business.m_pszDecoderID) != encodeType) {
-        LOG_ERROR("ParseRecordFile Coding type not match HardDecorder type.");
-        return RAVO_ERROR_DECODER_TYPE;
+    if (business.m_lBusinessType == LOCAL_PLAYBACK.onDecoder) {
+        const auto decoderType = GetDecoderType(business.m_pszDecoderID);
+        if (!decoderType) {
+            LOG_WARNING("pParaInfo->pszDecoderID %s, cann't match in m_HarddecoderMap", business.m_pszDecoderID);
+            return RAVO_ERROR_DECODER_NOT_FOUND;
+        }
+        if (*decoderType != encodeType) {
+            LOG_ERROR("ParseRecordFile Coding type not match HardDecorder type.");
+            return RAVO_ERROR_DECODER_TYPE;
+        }
     }
 
     business.m_ulEncodeType = encodeType;

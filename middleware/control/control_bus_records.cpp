@@ -69,7 +69,6 @@ uint32_t CControlBus::Query(const char* operation, IPI_QUERYRECORD* pParaInfo, u
         return RAVO_ERROR_BUFFER_TOO_SMALL;
     }
     std::memcpy(pParaInfo->pInfoBuf, request->aucData, request->ulRealLen);
-    pParaInfo->ulPageIndex = request->ulPageIndex;
     pParaInfo->ulCurPageDevCount = request->ulEntryCount;
     pParaInfo->ulCurPageCount = request->ulPageEntryCount;
     pParaInfo->ulTotalCount = request->ulTotalCount;
@@ -98,7 +97,11 @@ uint32_t CControlBus::QueryManualRecord(RAVO_RECORD_STATUS_LIST* pList, uint32_t
 void CControlBus::UpdateRecordStatus(std::span<const MANUAL_RECORD_INFO> records, bool isReport) {
     for (const MANUAL_RECORD_INFO& record : records) {
         CAMERA_INFO* camera = nullptr;
-        if (m_DeviceList.GetCamera(IDText(record.DeviceID), camera)) continue;
+        if (m_DeviceList.GetCamera(IDText(record.DeviceID), camera)) {
+            LOG_WARNING("Camera(%.20s) isn't Exist On %s.", record.DeviceID,
+                        isReport ? "UpdateRecordStatus" : "QueryManualRecord");
+            continue;
+        }
         camera->ucRecordStatus = record.RecordStatus;
         camera->ulRecordID = record.RecordID;
         if (isReport && record.RecordStatus > MANUAL_RECORD_STOPPED) {

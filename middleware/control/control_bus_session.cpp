@@ -129,34 +129,75 @@ uint32_t CControlBus::GetSMSInfo(IPI_GETSMSINFO* pParaInfo) {
     return result;
 }
 
-uint32_t CControlBus::ConsoleRegister(const IPI_CONSOLEREGISTER* pParaInfo) {
-    if (IsRecord(pParaInfo) && pParaInfo->ulFlag != CONSOLE_FLAG_REGISTER &&
-        pParaInfo->ulFlag != CONSOLE_FLAG_WITHDRAW) {
-        return CBusCall(m_hMutex, __func__)
-            .Error(RAVO_ERROR_PARAM, "The Param pParaInfo->ulFlag(%d) Invalidate On ConsoleRegister.",
-                   +pParaInfo->ulFlag);
+namespace {
+
+// What the console requests write first, once their record has been found sound.
+void LogStart(const IPI_CONSOLEREGISTER& record, std::source_location where) {
+    LOG_FROM(where, LOG_LEVEL_INFO, "ConsoleRegister Start. ConsoleID is %u, Flag is %u.", +record.ulConsoleID,
+             +record.ulFlag);
+}
+
+void LogStart(const IPI_SWITCHVIDEO& record, std::source_location where) {
+    LOG_FROM(where, LOG_LEVEL_INFO, "SwitchVideo Start. MUID is %u, AnalogCameraID is %u, TrunkID is %u.",
+             +record.ulMUID, +record.ulAnalogCameraID, +record.ulTrunkID);
+}
+
+void LogStart(const IPI_DCAPTZControl& record, std::source_location where) {
+    LOG_FROM(where, LOG_LEVEL_INFO,
+             "DCAPTZControl Start. MUID is %u, AnalogCameraID is %u, ControlCode is %d, Param is %d.", +record.ulMUID,
+             +record.ulAnalogCameraID, +record.lControlCode, +record.lParam);
+}
+
+void LogStart(const IPI_ASYNCRESP& record, std::source_location where) {
+    LOG_FROM(where, LOG_LEVEL_INFO, "AsyncResp Start. ReqNo is %u, ReqType is %u, RespCode is %u.", +record.ReqNo,
+             +record.ReqType, +record.RespCode);
+}
+
+/// Only a registration has a field of its own to check.
+uint32_t CheckFields(const auto&, std::source_location) {
+    return RAVO_OK;
+}
+
+uint32_t CheckFields(const IPI_CONSOLEREGISTER& record, std::source_location where) {
+    if (record.ulFlag == CONSOLE_FLAG_REGISTER || record.ulFlag == CONSOLE_FLAG_WITHDRAW) return RAVO_OK;
+    LOG_FROM(where, LOG_LEVEL_ERROR, "The Param pParaInfo->ulFlag(%d) Invalidate On ConsoleRegister.", +record.ulFlag);
+    return RAVO_ERROR_PARAM;
+}
+
+}  // namespace
+
+template <class Record>
+uint32_t CControlBus::PassConsoleRequest(const char* operation, const Record* pParaInfo,
+                                         uint32_t (IQivStack::*request)(const Record&), std::source_location where) {
+    const CBusCall call(m_hMutex, operation, CBusCall::LATE_START);
+    if (!IsRecord(pParaInfo)) return call.BadRecord(where);
+    if (const uint32_t result = CheckFields(*pParaInfo, where)) return result;
+    LogStart(*pParaInfo, where);
+    if (const uint32_t result = CheckIsLogin()) {
+        LOG_FROM(where, LOG_LEVEL_ERROR, "%s End. Not login. ErrCode is 0x%04X.", operation, result);
+        return result;
     }
-    if (IsRecord(pParaInfo))
-        LOG_INFO("ConsoleRegister: ConsoleID is %u, Flag is %u.", +pParaInfo->ulConsoleID, +pParaInfo->ulFlag);
-    return PassToStack(__func__, pParaInfo, &IQivStack::ConsoleRegister,
-                       "ConsoleRegister End. Not login. ErrCode is 0x%04X.",
-                       "ConsoleRegister End. Error In QivStack. ErrCode is 0x%04X.");
+    if (const uint32_t result = (*m_pIQivStack.*request)(*pParaInfo)) {
+        LOG_FROM(where, LOG_LEVEL_ERROR, "%s End. Error In QivStack. ErrCode is 0x%04X.", operation, result);
+        return result;
+    }
+    return call.End(RAVO_OK, where);
+}
+
+uint32_t CControlBus::ConsoleRegister(const IPI_CONSOLEREGISTER* pParaInfo) {
+    return PassConsoleRequest(__func__, pParaInfo, &IQivStack::ConsoleRegister);
 }
 
 uint32_t CControlBus::SwitchVideo(const IPI_SWITCHVIDEO* pParaInfo) {
-    return PassToStack(__func__, pParaInfo, &IQivStack::SwitchVideo, "SwitchVideo End. Not login. ErrCode is 0x%04X.",
-                       "SwitchVideo End. Error In QivStack. ErrCode is 0x%04X.");
+    return PassConsoleRequest(__func__, pParaInfo, &IQivStack::SwitchVideo);
 }
 
 uint32_t CControlBus::DCAPTZControl(const IPI_DCAPTZControl* pParaInfo) {
-    return PassToStack(__func__, pParaInfo, &IQivStack::DCAPTZControl,
-                       "DCAPTZControl End. Not login. ErrCode is 0x%04X.",
-                       "DCAPTZControl End. Error In QivStack. ErrCode is 0x%04X.");
+    return PassConsoleRequest(__func__, pParaInfo, &IQivStack::DCAPTZControl);
 }
 
 uint32_t CControlBus::AsyncResp(const IPI_ASYNCRESP* pParaInfo) {
-    return PassToStack(__func__, pParaInfo, &IQivStack::AsyncResp, "AsyncResp End. Not login. ErrCode is 0x%04X.",
-                       "AsyncResp End. Error In QivStack. ErrCode is 0x%04X.");
+    return PassConsoleRequest(__func__, pParaInfo, &IQivStack::AsyncResp);
 }
 
 uint32_t CControlBus::PlayAlarm() {

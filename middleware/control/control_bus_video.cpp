@@ -112,8 +112,7 @@ uint32_t CControlBus::StopRealVideo(int32_t lBusinessID) {
                                              "StopRealVideo End. Business isn't Local RealVideo.")) {
         return result;
     }
-    // A view that only feeds the page has no sound, recording or talk-back to end.
-    if (IsLiveVideo(business->m_lBusinessType)) StopSubBusiness(*business);
+    StopSubBusiness(*business);  // A view that only feeds the page has nothing on top of it, and says so.
     StopBusiness(*business);
     return call.End(RAVO_OK);
 }

@@ -43,8 +43,8 @@ void CDeviceList::AddDevices(std::span<DEVICE_NODE_INFO> records) {
 
 uint32_t CDeviceList::AddDevice(const DEVICE_NODE_INFO& record) {
     const std::string id(IDText(record.szDeviceID));
-    auto entry = m_mapDevice.find(id);
-    const bool known = entry != m_mapDevice.end();
+    CDeviceInfo* found = nullptr;
+    const bool known = GetObjDeviceInfo(id, found) == RAVO_OK;
     if (known) {
         LOG_INFO("The Device(%.20s) Exist On AddDevice", id.c_str());
     } else {
@@ -55,10 +55,11 @@ uint32_t CDeviceList::AddDevice(const DEVICE_NODE_INFO& record) {
             return result;
         }
         siblings->push_back(id);
-        entry = m_mapDevice.emplace(id, CDeviceInfo{.m_strParentID = std::string(parentID)}).first;
+        found = &m_mapDevice.emplace(id, CDeviceInfo{.m_strListedUnder = std::string(parentID)}).first->second;
     }
 
-    CDeviceInfo& node = entry->second;
+    CDeviceInfo& node = *found;
+    node.m_strParentID = IDText(record.szParentID);
     node.m_ulNodeType = record.ulNodeType;
     node.m_ulDeviceType = record.ulDeviceType;
     CAMERA_INFO& camera = node.m_stCamera;
@@ -72,7 +73,8 @@ uint32_t CDeviceList::DelDevice(std::string_view id) {
     CDeviceInfo* node = nullptr;
     if (const uint32_t result = GetObjDeviceInfo(id, node)) return result;
     DelDeviceList(node->m_vecChildren);
-    const std::string parentID = node->m_strParentID;
+    // A later record may name another parent: the node is taken from the list that holds it.
+    const std::string parentID = node->m_strListedUnder;
     const uint32_t result = DelDeviceFromGroup(id, parentID);
     if (result) LOG_WARNING("DelDeviceFromGroup Error On DelDevice ErrorCode is 0x%04X.", result);
     return result;
@@ -140,10 +142,11 @@ uint32_t CDeviceList::GetCamera(std::string_view id, CAMERA_INFO*& camera) {
     return RAVO_OK;
 }
 
-uint32_t CDeviceList::GetCameraName(std::string_view id, std::string& name) {
+uint32_t CDeviceList::GetCameraName(std::string_view id, std::span<char> name) {
     CAMERA_INFO* camera = nullptr;
     if (const uint32_t result = GetCamera(id, camera)) return result;
-    name = camera->strName;
+    const size_t length = std::min(camera->strName.size(), name.size());
+    std::fill(std::copy_n(camera->strName.begin(), length, name.begin()), name.end(), '\0');
     return RAVO_OK;
 }
 
@@ -157,10 +160,13 @@ uint32_t CDeviceList::GetParentID(std::string_view id, std::string& parentID) {
 uint32_t CDeviceList::GetCameraByPTZID(std::string_view ptzID, CAMERA_INFO*& camera) {
     for (auto& [id, node] : m_mapDevice) {
         if (node.m_stCamera.fetched.bHasPTZ && node.m_stCamera.fetched.strPTZID == ptzID) {
+            LOG_INFO("PTZ(%.20s) Is Camera(%.20s)'s On GetCameraByPTZID.", node.m_stCamera.fetched.strPTZID.c_str(),
+                     id.c_str());
             camera = &node.m_stCamera;
             return RAVO_OK;
         }
     }
+    LOG_INFO("PTZ(%.20s) isn't Exist On GetCameraByPTZID.", std::string(ptzID).c_str());
     return RAVO_ERROR_DEVICE_NOT_FOUND;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,8 @@ public:
     struct CDeviceInfo {
         uint32_t m_ulNodeType = 0;
         uint32_t m_ulDeviceType = 0;
-        std::string m_strParentID;
+        std::string m_strParentID;     ///< As the last record gave it.
+        std::string m_strListedUnder;  ///< The parent under which it was first listed, in whose list it stays.
         std::vector<std::string> m_vecChildren;  ///< In the order in which they were first listed.
         CAMERA_INFO m_stCamera;
     };
@@ -55,7 +57,7 @@ public:
     /// Takes in one answer; nodes with an unknown parent are left out. An answer about a group names the root as
     /// that group's parent, so the first record is corrected in place.
     void AddDevices(std::span<DEVICE_NODE_INFO> records);
-    /// RAVO_ERROR_DEVICE_EXIST when the node was known, whose record is then updated where it stands.
+    /// RAVO_ERROR_DEVICE_EXIST when the node was known, whose record, parent included, is then updated where it stands.
     uint32_t AddDevice(const DEVICE_NODE_INFO& record);
     /// Deletes the node with all below it.
     uint32_t DelDevice(std::string_view id);
@@ -69,10 +71,12 @@ public:
 
     uint32_t GetObjDeviceInfo(std::string_view id, CDeviceInfo*& node);
     uint32_t GetCamera(std::string_view id, CAMERA_INFO*& camera);
-    uint32_t GetCameraName(std::string_view id, std::string& name);
+    /// Fills the buffer with as much of the name as fits, and zeros after it; no zero is added to a name that fills it.
+    uint32_t GetCameraName(std::string_view id, std::span<char> name);
     uint32_t GetParentID(std::string_view id, std::string& parentID);
     /// These find only cameras whose sub-devices have been fetched.
     uint32_t GetCameraByPTZID(std::string_view ptzID, CAMERA_INFO*& camera);
+    /// Nothing here calls it: the system names it beside the lookup that gives the whole record.
     uint32_t GetCameraIDByPTZID(std::string_view ptzID, std::string& cameraID);
     /// Whether a list of the node's children may be asked for: 0, RAVO_ERROR_DEVICE_NOT_FOUND or RAVO_ERROR_NOT_GROUP.
     uint32_t CheckDeviceGroup(std::string_view id);
@@ -85,7 +89,7 @@ private:
     uint32_t DelDeviceList(std::vector<std::string>& children);
 
     std::vector<std::string> m_vecChildren;  ///< The root's.
-    /// A node stays under the parent with which it was first listed.
+    /// A node stays in the list of the parent with which it was first listed.
     std::map<std::string, CDeviceInfo, std::less<>> m_mapDevice;
 };
 

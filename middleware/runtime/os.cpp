@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "platform/files/arenas.h"
+#include "platform/memory/arenas.h"
 
 namespace {
 

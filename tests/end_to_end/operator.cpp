@@ -113,11 +113,22 @@ QPoint Operator::InTree(int camera) {
     return *row + QPoint(20, 6);
 }
 
-QRect Operator::Pane(int wid) {
-    const QRect grid = Place("#panes");
-    const int side = std::stoi(m_host.Eval("Math.sqrt(panes.GetWndNum())"));
+namespace {
+
+CRect Cell(const QRect& grid, int side, int wid) {
     const CRect area{grid.x(), grid.y(), grid.x() + grid.width(), grid.y() + grid.height()};
-    CRect cell = DivideRect(area, DEFAULT_LINE_WIDTH, side).value().at(wid - 1);
+    return DivideRect(area, DEFAULT_LINE_WIDTH, side).value().at(wid - 1);
+}
+
+}  // namespace
+
+QRect Operator::Strip(int wid) {
+    const CRect cell = Cell(Place("#panes"), std::stoi(m_host.Eval("Math.sqrt(panes.GetWndNum())")), wid);
+    return {cell.left, cell.bottom - STRIP_HEIGHT, cell.Width(), STRIP_HEIGHT};
+}
+
+QRect Operator::Pane(int wid) {
+    CRect cell = Cell(Place("#panes"), std::stoi(m_host.Eval("Math.sqrt(panes.GetWndNum())")), wid);
     cell.bottom -= STRIP_HEIGHT;
     const CRect picture = FitVideo(cell, EVideoScale::RATIO_4_3);
     return {picture.left, picture.top, picture.Width(), picture.Height()};

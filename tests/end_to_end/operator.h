@@ -31,8 +31,9 @@ protected:
     void Answer(const std::string& title, const std::string& key);
 
     QPoint InTree(int camera);
-    /// The picture of a pane, counted from 1.
+    /// The picture of a pane, counted from 1, and the strip under it.
     QRect Pane(int wid);
+    QRect Strip(int wid);
     std::optional<sim::Mark> MarkIn(const QRect& picture);
     /// Waits until the pane has shown several different pictures of this camera.
     testing::AssertionResult Moves(const QRect& picture, int camera);

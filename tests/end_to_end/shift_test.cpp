@@ -47,6 +47,7 @@ protected:
         Click("#record");
         AwaitStatus("Stopped recording");
         ASSERT_THAT(Saved(".tq8"), SizeIs(1));
+        EXPECT_THAT(Text("#status-text"), testing::EndsWith(" See " + Saved(".tq8")[0].parent_path().string()));
     }
 
     void PlayFile(const std::filesystem::path& file, int wid) {

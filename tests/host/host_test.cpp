@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QRect>
 
@@ -247,6 +248,16 @@ TEST_F(Host, EndsWithAMessageWhenItCannotRun) {
         EXPECT_EQ(WaitForExit(), status) << arguments[1];
         EXPECT_THAT(Errors(), HasSubstr(message));
     }
+}
+
+TEST_F(Host, MakesAPrivateRuntimeFolderWhenNoneIsNamed) {
+    const fs::path temporary = Root() / "tmp";
+    fs::create_directories(temporary);
+    environment = {"XDG_RUNTIME_DIR=", "TMPDIR=" + temporary.string()};
+    Open("<p>quiet</p>");
+    EXPECT_THAT(Errors(), testing::Not(HasSubstr("XDG_RUNTIME_DIR")));
+    const fs::path folder = temporary / ("wendrel-runtime-" + std::to_string(getuid()));
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
 }
 
 TEST_F(Host, SignalEndsTheControlsInOrderEvenBehindAModalBox) {

@@ -4,29 +4,11 @@
 
 #include "bench/support/measure.h"
 #include "platform/text/text.h"
-#include "simulator/state.h"
+#include "tests/support/simulator_login.h"
 
 namespace {
 
-constexpr int32_t WHOLE_TREE = 3;
 constexpr size_t MAX_DEVICES = 1000;
-
-void LogIn(IControlBus& bus, uint16_t port) {
-    IPI_LOGIN login{.usServerPort = port};
-    SetField(login.szServerIP, sim::HOST);
-    SetField(login.szDomain, sim::DOMAIN);
-    SetField(login.szUserName, sim::USER);
-    SetField(login.szPassword, sim::PASSWORD);
-    Succeed(bus.Login(&login), "Login");
-
-    std::vector<DEVICE_NODE_INFO> devices(MAX_DEVICES);
-    IPI_GETDEVICELIST list{.lQueryType = WHOLE_TREE,
-                           .lSync = 1,
-                           .pDevListInfoBuf = devices.data(),
-                           .ulDevListInfoBufLen = MAX_DEVICES * sizeof(DEVICE_NODE_INFO)};
-    FillField(list.szGroupID, sim::ROOT_ID);
-    Succeed(bus.GetDeviceList(&list), "GetDeviceList");
-}
 
 }  // namespace
 
@@ -45,7 +27,7 @@ CClient::CClient(uint16_t port, EVENTS events) : m_events(std::move(events)) {
         return 0u;
     };
     Succeed(m_pBus->RegisterCallBack(CALLBACK_TYPE_UNIFY, notify, this), "RegisterCallBack");
-    LogIn(*m_pBus, port);
+    Succeed(LogInWithTree(*m_pBus, port, MAX_DEVICES), "Login and GetDeviceList");
 }
 
 CClient::~CClient() {

@@ -296,6 +296,8 @@ TEST_F(WebClient, PlaybackAndDownload) {
                           "<sectionCount>1</sectionCount><section><starttime>20240101110000</starttime>"
                           "<stoptime>2024010111000[78]</stoptime></section></record>")},
             {"Logout()", "64"},
+            {"PlayLocalRecord(B)", "512"},
+            {"PrePlayLocalRecord(B, file)", StartsWith("<record><ret>0</ret>")},
             {"PlayLocalRecord(B)", "0"},
             {"SetPlayRecordSpeed(B, 4)", "0"}});
     EXPECT_TRUE(Hears("RecordProgress(${B},-1)"));
@@ -312,6 +314,10 @@ TEST_F(WebClient, TheVideoWall) {
               "<channelinfo><channelno>1</channelno><channename>"));
     Expect({{"PlayVideo(B, camera(1))", "0"}});
     ASSERT_TRUE(Hears("StreamStateChange(${B},"));
+    // A pane that shows no preview is forgotten, and its video plays on.
+    Expect({{"RDStopPreview(WALL, 1, B)", "0"}, {"StopVideo(B)", "512"}});
+    const uint32_t shown = m_platform.Streams().at(0).pictures;
+    EXPECT_TRUE(Eventually([&] { return m_platform.Streams().at(0).pictures > shown + 25; }));
     Expect({{"RDPlayVideo(camera(1), WALL, 1)", "0"},
             {"RDPlayVideo(camera(2), WALL + 'x', 1)", "527"},
             {"RDPlayAudio(WALL, 1)", "0"},
@@ -320,7 +326,6 @@ TEST_F(WebClient, TheVideoWall) {
             {"RDStartTalk(WALL, 1, 0)", "0"},
             {"RDStopTalk(WALL, 1)", "0"},
             {"RDStopPlayRecord(WALL, 1)", "513"},
-            {"RDStopPreview(WALL, 1, B)", "32"},
             {"RDPreview(WALL, 2, A)", "32"}});
     EXPECT_TRUE(Hears("RDStreamStateChange(${WALL},1,${camera(1)},1)"));
     EXPECT_EQ(wall.Channel(1).volume, 30);
@@ -346,6 +351,6 @@ TEST_F(WebClient, TheVideoWall) {
             {"RDStopPlayRecord(WALL, 2)", "0"},
             {"RDStopPlayRecord(WALL, 3)", "0"},
             {"RDStopVideo(WALL, 1)", "512"},
-            {"StopVideo(B)", "0"}});
+            {"Logout()", "0"}});
     EXPECT_TRUE(Eventually([&] { return OpenStreams() == 0; }));
 }

@@ -150,7 +150,7 @@ TEST_F(PlatformRecords, QueriesArePagedAndBounded) {
 
     query.ulBufLen = sizeof entries;
     ASSERT_EQ(m_bus->QueryRecord(&query), 0u);
-    EXPECT_EQ(+query.ulPageIndex, 1u);
+    EXPECT_EQ(+query.ulPageIndex, 0u) << "the page asked for is the caller's";
     EXPECT_EQ(+query.ulCurPageDevCount, 2u);
     EXPECT_EQ(+query.ulTotalCount, 9u);
     EXPECT_EQ(+query.ulTotalPage, 5u);

@@ -33,10 +33,15 @@ TEST_F(Session, StartsAndStopsInAnyOrder) {
     EXPECT_THAT(m_platform.Complaints(), IsEmpty());
 }
 
-TEST_F(Session, AFailedStartIsLoggedAndUndone) {
+TEST_F(Session, AFailedStartIsUndoneByAShutDown) {
     Configure("[VIDEO_DATA_DISTRIBUTE_PORR_RANGE]\nPortEnd=1\n");
     EXPECT_EQ(m_bus->InitQiv(), 1u);
-    EXPECT_THAT(LogText(), HasSubstr("Init StreamMgr Error. ErrorCode is 0x8003."));
+    const std::string log = LogText();
+    const size_t started = log.find("InitQiv Start."), stopping = log.find("FreeQiv Start."),
+                 stopped = log.find("FreeQiv End. RetCode is");
+    ASSERT_NE(stopped, std::string::npos) << log;
+    EXPECT_LT(started, stopping);
+    EXPECT_LT(stopping, stopped);
     Connect();
 }
 
@@ -143,6 +148,8 @@ TEST_F(Session, SavingTheLimitKeepsWhatOthersWroteAndReportsFailure) {
         const CFileSizeLimit fullDisk(10);
         EXPECT_EQ(m_bus->SetConfigurations(&bySize), 6u);
     }
+    const IPI_SETCONFIGURATIONS neither{.LocalRecordLimitType = 1, .LocalRecordMaxSecond = 5};
+    EXPECT_EQ(m_bus->SetConfigurations(&neither), 0x20u);
     IPI_GETCONFIGURATIONS read{};
     ASSERT_EQ(m_bus->GetConfigurations(&read), 0u);
     EXPECT_EQ(+read.LocalRecordLimitType, 2u);
@@ -158,6 +165,19 @@ TEST_F(Session, RefusesNotificationsThatAreShorterThanTheyClaim) {
         EXPECT_EQ(CControlBus::HandleUnifyCallBack(&param, user), 0x20u) << type;
         EXPECT_THAT(Notified(type), IsEmpty());
     }
+}
+
+TEST_F(Session, NotificationsOfAStoppingMiddlewareReachThePageButNotTheStack) {
+    Connect();
+    ASSERT_EQ(m_bus->FreeQiv(), 0u);
+    void* user = static_cast<CControlBus&>(*m_bus).AsUserData();
+    uint32_t answer[2] = {0x1605, 0};
+    UNIFY_CALLBACK_PARAM param{NOTIFY_TYPE_ASYNC_RESP, answer, sizeof answer};
+    EXPECT_EQ(CControlBus::HandleUnifyCallBack(&param, user), 0u);
+    EXPECT_THAT(Notified(NOTIFY_TYPE_ASYNC_RESP), SizeIs(1));
+    MEDIA_PROGRESS_INFO progress{};
+    param = {NOTIFY_TYPE_MEDIA_PROGRESS_RSP, &progress, sizeof progress};
+    EXPECT_EQ(CControlBus::HandleUnifyCallBack(&param, user), 0x2001u);
 }
 
 using Devices = CBusTest;
@@ -232,6 +252,16 @@ TEST_F(Devices, StatusReportsDecideWhatCanBePlayed) {
     EXPECT_EQ(TryLive(2), 0x84u);
     ReportStatus(sim::DeviceId(sim::DeviceType::Platform, 0), 0x30);
     EXPECT_EQ(TryLive(1), 0x84u);
+}
+
+TEST_F(Devices, ADeletedCameraTakesItsListedPartsWithIt) {
+    Connect();
+    ASSERT_EQ(List(sim::CameraId(1), 5), 0u);
+    ASSERT_THAT(m_listed, SizeIs(Gt(1))) << "the camera and its parts";
+    const std::string part = m_listed.back().szDeviceID;
+    EXPECT_EQ(List(part), 0x85u);
+    ReportStatus(sim::CameraId(1), 0x30);
+    EXPECT_EQ(List(part), 0x82u);
 }
 
 TEST_F(Devices, ANewSessionLearnsWhatChangedMeanwhile) {

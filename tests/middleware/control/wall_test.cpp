@@ -67,7 +67,7 @@ TEST_F(VideoWall, AFileNeedsAKnownDecoderOfItsTypeAndIsStoppedAtShutDown) {
     IPI_PREPLAYLOCALRECORD request = OnChannel(FileRequest(file, 0), 1);
     const sim::DecoderOptions other{.port = m_options.port, .id = "20000000000400000002", .type = 0x31};
     SetField(request.pszDecoderID, other.id);
-    EXPECT_EQ(m_bus->PrePlayLocalRecord(&request), 0xD000u);
+    EXPECT_EQ(m_bus->PrePlayLocalRecord(&request), 0xC002u) << "the stream manager knows no such decoder";
     const sim::CRemoteDecoder otherWall(other);
     ASSERT_TRUE(Eventually([&] { return Notified(NOTIFY_TYPE_DECODER_STATUS).size() == 2; }));
     EXPECT_EQ(m_bus->PrePlayLocalRecord(&request), 0xD001u);

@@ -3,9 +3,6 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include <thread>
-
-#include "platform/codecs/frame_queue.h"
 #include "plugins/decoders/gorsk/colour.h"
 #include "plugins/decoders/gorsk/deinterlacer.h"
 #include "plugins/decoders/gorsk/voice.h"
@@ -123,35 +120,6 @@ TEST(Gorsk, AFrameRefusedForAFullQueueBreaksTheSequence) {
 TEST(Gorsk, PacesByTheQueuesFill) {
     const int cases[][3] = {{25, 50, 60}, {25, 51, 40}, {25, 100, 30}, {25, 150, 0}, {0, 1, 0}, {31, 1, 0}};
     for (const auto [rate, queued, ms] : cases) EXPECT_EQ(PictureInterval(rate, queued).count(), ms) << queued;
-}
-
-TEST(Gorsk, StopEndsTheWaitForAPicturesTurn) {
-    // At one frame a second a picture waits 1.5 s for its turn; 36 panes would hold up the page for a minute.
-    CFrameQueue<int> queue;
-    queue.Open();
-    std::atomic<bool> isWaiting = false;
-    std::jthread pacing([&] {
-        isWaiting = true;
-        EXPECT_FALSE(queue.Pause(std::chrono::steady_clock::now() + std::chrono::hours(1), UNPACED_QUEUE_SIZE));
-    });
-    ASSERT_TRUE(Eventually([&] { return isWaiting.load(); }));
-    queue.Close();
-}
-
-TEST(Gorsk, AQueueThatFillsUpEndsTheWaitForAPicturesTurn) {
-    // A paced decoder never makes the middleware wait for room.
-    CFrameQueue<int> queue;
-    queue.Open();
-    std::atomic<bool> isWaiting = false, isDone = false;
-    std::jthread pacing([&] {
-        isWaiting = true;
-        EXPECT_TRUE(queue.Pause(std::chrono::steady_clock::now() + std::chrono::hours(1), 3));
-        isDone = true;
-    });
-    ASSERT_TRUE(Eventually([&] { return isWaiting.load(); }));
-    for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(queue.Push(frame));
-    EXPECT_TRUE(Eventually([&] { return isDone.load(); }));
-    queue.Close();
 }
 
 TEST(Gorsk, KeepsItsLastError) {

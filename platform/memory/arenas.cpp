@@ -1,4 +1,4 @@
-#include "platform/files/arenas.h"
+#include "platform/memory/arenas.h"
 
 #include <malloc.h>
 

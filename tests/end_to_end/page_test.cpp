@@ -1,0 +1,145 @@
+// What the default page tells an operator: alarms, the panes' strips, and the answers to what was just done.
+
+#include <regex>
+
+#include "platform/text/text.h"
+#include "tests/end_to_end/operator.h"
+
+using testing::HasSubstr;
+using testing::StartsWith;
+
+namespace {
+
+constexpr QRgb STRIP_COLOURS[] = {qRgb(226, 223, 216), qRgb(169, 208, 208)};
+/// The strip's first field is as wide as six Chinese characters, and the right end holds three pictures.
+constexpr int SECOND_FIELD_LEFT = 19 + 6 * 10 + 4;
+constexpr int PICTURES_WIDTH = 3 * 18;
+
+class Page : public Operator {
+protected:
+    void Alarm(int camera, const std::string& text) {
+        m_platform.Send(sim::AlarmReport({.device = sim::CameraId(camera), .text = text}));
+    }
+
+    int AlarmRows() { return std::stoi(m_host.Eval("$('#alarm-list').children.length")); }
+
+    /// Whether anything is written in the second field of the pane's strip.
+    bool HasSecondText(int wid) {
+        const QRect strip = Strip(wid);
+        const QImage screen = m_host.Screenshot();
+        for (int y = strip.top() + 3; y < strip.bottom() - 3; ++y) {
+            for (int x = strip.left() + SECOND_FIELD_LEFT; x < strip.right() - PICTURES_WIDTH; ++x) {
+                if (std::ranges::find(STRIP_COLOURS, screen.pixel(x, y) | 0xFF000000) == std::end(STRIP_COLOURS)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    void ShowSixteen() {
+        Click("#grids button:nth-child(4)");
+        for (int wid = 1; wid <= 16; ++wid) {
+            m_host.Eval(Format("Views.playLive('%s', %d)", sim::CameraId(wid).c_str(), wid));
+        }
+        AwaitStatus("in pane 16");
+    }
+};
+
+}  // namespace
+
+TEST_F(Page, AlarmsBelongToTheirSessionAndLeaveTheStatusLineAlone) {
+    // The middleware's log says when an alarm has reached the client.
+    const auto settings = m_host.Root() / "middle/conf/RAVO.ini";
+    PutFile(settings, std::regex_replace(FileContent(settings), std::regex("LogLM=\\d+"), "LogLM=7"));
+    const auto alarmsReceived = [&] {
+        size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_host.Root() / "middle/logs")) {
+            const std::string log = FileContent(entry.path());
+            for (size_t at = 0; (at = log.find("ReportAlarmPacket", at)) != std::string::npos; ++at) ++count;
+        }
+        return count;
+    };
+    SitDown();
+    m_host.Record("web", {"OnAlarmActionMessage"});
+    Alarm(5, "first");
+    m_host.TakeEvents(1);
+    EXPECT_THAT(Text("#status-text"), StartsWith("Logged in"));
+    EXPECT_EQ(Text("#alarm-list [data-field=text]"), "first");
+
+    // One that comes while the operator confirms the log-out is handled once the session has ended.
+    DoubleClick(InTree(1));
+    AwaitStatus("in pane 1");
+    Click("#record");
+    AwaitStatus("Recording");
+    Click("#logout");
+    m_host.WaitForFocus("Please confirm");
+    Alarm(6, "late");
+    ASSERT_TRUE(Eventually([&] { return alarmsReceived() == 2; }));
+    m_host.Key("Return");
+    m_host.TakeEvents(1);
+    EXPECT_EQ(Text("#status-text"), "Logged out.");
+
+    Type("[name=password]", sim::PASSWORD);
+    Click("#enter");
+    AwaitStatus("Logged in");
+    EXPECT_EQ(AlarmRows(), 0);
+}
+
+TEST_F(Page, KeepsTheNewestAlarmsAndHoldsStillUnderThePointer) {
+    SitDown();
+    m_host.Record("web", {"OnAlarmActionMessage"});
+    for (int number = 1; number <= 205; ++number) {
+        Alarm(1 + number % 6, Format("alarm %d", number));
+        if (number % 20 == 0) m_host.TakeEvents(20);
+    }
+    m_host.TakeEvents(5);
+    EXPECT_EQ(AlarmRows(), 200);
+    EXPECT_EQ(Text("#alarm-list li:first-child [data-field=text]"), "alarm 205");
+    EXPECT_EQ(Text("#alarm-list li:last-child [data-field=text]"), "alarm 6");
+
+    const QRect list = Place("#alarm-list");
+    m_host.Xdotool(Format("mousemove %d %d", list.center().x(), list.center().y()));
+    Await("$('#alarm-list').matches(':hover')");
+    Alarm(2, "while pointing");
+    m_host.TakeEvents(1);
+    EXPECT_EQ(Text("#alarm-list li:first-child [data-field=text]"), "alarm 205");
+    EXPECT_EQ(Text("#alarm-count"), "201");
+    m_host.Xdotool("mousemove 5 5");
+    Await("$('#alarm-list li:first-child').textContent.includes('while pointing')");
+    EXPECT_EQ(AlarmRows(), 200);
+}
+
+TEST_F(Page, StripsTellLiveFromRecordingsAndKeepTheNameBesideTheAlarm) {
+    const std::time_t anHourAgo = std::time(nullptr) - 3600;
+    const sim::Span span{sim::TimeText(anHourAgo), sim::TimeText(anHourAgo + 60)};
+    m_platform.Edit([&](sim::State& state) { state.recordings = {{sim::CameraId(2), span, {span}}}; });
+    SitDown();
+    ShowSixteen();
+    EXPECT_FALSE(HasSecondText(3));
+
+    m_host.Record("web", {"OnAlarmActionMessage"});
+    Alarm(3, "door forced");
+    m_host.TakeEvents(1);
+    EXPECT_TRUE(Eventually([&] { return HasSecondText(3); })) << "the alarmed pane's name";
+
+    // With every pane busy, the selected one's video gives way, and the status line says whose.
+    m_host.Eval("Views.select(2); Devices.choose('" + sim::CameraId(2) + "')");
+    Click("#search");
+    Click("#results .play");
+    AwaitStatus("Playing 02 Car Park in pane 2, in place of 02 Car Park (Live).");
+    EXPECT_EQ(m_host.Eval("Views.selected().kind"), "platform");
+    EXPECT_TRUE(Eventually([&] { return HasSecondText(2); })) << "a recording's strip names it after its kind";
+    EXPECT_FALSE(HasSecondText(4));
+}
+
+TEST_F(Page, SaysWhyThereIsNoSoundWithoutAnOutput) {
+    m_host.environment = {"SDL_AUDIODRIVER=none"};
+    m_platform.Edit([](sim::State& state) { state.cameras[7].video.encoder = sim::Encoder::Ketrel; });
+    SitDown();
+    DoubleClick(InTree(7));
+    AwaitStatus("in pane 1");
+    Click("#sound");
+    Answer("Error", "Return");
+    EXPECT_THAT(Text("#status-text"), HasSubstr("No sound output could be opened."));
+}
