@@ -67,6 +67,53 @@ protected:
 
 }  // namespace
 
+namespace {
+
+/// Takes every descriptor that the process may still open, under a lowered limit, until it is destroyed.
+class CNoDescriptorLeft {
+public:
+    CNoDescriptorLeft() {
+        getrlimit(RLIMIT_NOFILE, &m_limit);
+        const rlimit lowered{std::min<rlim_t>(m_limit.rlim_cur, 512), m_limit.rlim_max};
+        EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        for (CFileDescriptor fd; (fd = CFileDescriptor(dup(STDERR_FILENO)));) m_taken.push_back(std::move(fd));
+    }
+    ~CNoDescriptorLeft() {
+        m_taken.clear();
+        setrlimit(RLIMIT_NOFILE, &m_limit);
+    }
+
+private:
+    rlimit m_limit{};
+    std::vector<CFileDescriptor> m_taken;
+};
+
+/// The connection layer's lines, from any thread, while it lives.
+class CConnLines : public IConnMgrLog {
+public:
+    CConnLines() { SetConnMgrLog(this); }
+    ~CConnLines() override { SetConnMgrLog(nullptr); }
+
+    std::vector<std::string> With(std::string_view text) const {
+        const std::lock_guard lock(m_mutex);
+        std::vector<std::string> found;
+        std::ranges::copy_if(m_lines, std::back_inserter(found),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        return found;
+    }
+
+private:
+    void writeLog(uint32_t, int32_t, const char* text, uint32_t length) override {
+        const std::lock_guard lock(m_mutex);
+        m_lines.emplace_back(text, length);
+    }
+
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
+}  // namespace
+
 TEST_F(Sockets, ServesFarMoreThan64Connections) {
     for (int i = 0; i < 150; ++i) ASSERT_EQ(Connect(m_crowd.emplace_back()), 0);
     for (int round = 0; round < 2; ++round) {
@@ -117,6 +164,7 @@ TEST_F(Sockets, APeerThatNeverReadsEndsABoundedSendAndTheReaderIsTold) {
 }
 
 TEST_F(Sockets, AnAsynchronousConnectIsSettledEitherWay) {
+    const CConnLines lines;
     ASSERT_EQ(Connect(m_client, false), 0);
     ASSERT_TRUE(Eventually([&] { return m_client.writable == 1; }));
     EXPECT_EQ(m_client.getConnStatus(), enConnected);
@@ -125,6 +173,7 @@ TEST_F(Sockets, AnAsynchronousConnectIsSettledEitherWay) {
     ASSERT_EQ(Connect(m_client, false), 0);
     ASSERT_TRUE(Eventually([&] { return m_client.writable == 2; }));
     EXPECT_EQ(m_client.getConnStatus(), enConnFailed);
+    EXPECT_EQ(lines.With("getsockopt says sockfd is wrong").size(), 1u) << "the peer refused it";
     EXPECT_EQ(Connect(m_client), -1);
     EXPECT_EQ(m_client.GetSockFD(), -1);
 }
@@ -153,53 +202,6 @@ TEST_F(Sockets, DatagramsNameTheirSenderAndARemovedPortIsFreeAtOnce) {
     m_manager.removeUdpSocket(b);
     EXPECT_EQ(waiting.get(), -1);
 }
-
-namespace {
-
-/// Takes every descriptor that the process may still open, under a lowered limit, until it is destroyed.
-class CNoDescriptorLeft {
-public:
-    CNoDescriptorLeft() {
-        getrlimit(RLIMIT_NOFILE, &m_limit);
-        const rlimit lowered{std::min<rlim_t>(m_limit.rlim_cur, 512), m_limit.rlim_max};
-        EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
-        for (CFileDescriptor fd; (fd = CFileDescriptor(dup(STDERR_FILENO)));) m_taken.push_back(std::move(fd));
-    }
-    ~CNoDescriptorLeft() {
-        m_taken.clear();
-        setrlimit(RLIMIT_NOFILE, &m_limit);
-    }
-
-private:
-    rlimit m_limit{};
-    std::vector<CFileDescriptor> m_taken;
-};
-
-/// The connection layer's lines, from any thread, while it lives.
-class CConnLines : public IConnMgrLog {
-public:
-    CConnLines() { SetConnMgrLog(this); }
-    ~CConnLines() override { SetConnMgrLog(nullptr); }
-
-    std::vector<std::string> With(std::string_view text) const {
-        const std::lock_guard lock(m_mutex);
-        std::vector<std::string> found;
-        std::ranges::copy_if(m_lines, std::back_inserter(found),
-                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
-        return found;
-    }
-
-private:
-    void writeLog(uint32_t, int32_t, const char* text, uint32_t length) override {
-        const std::lock_guard lock(m_mutex);
-        m_lines.emplace_back(text, length);
-    }
-
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
-
-}  // namespace
 
 TEST(ConnMgr, WithoutADescriptorLeftItFailsToStartAndSaysWhich) {
     const CConnLines lines;
