@@ -116,6 +116,7 @@ public:
 
     /// Afterwards no hook runs and no further work is asked.
     void Close(CConnMgr& connMgr);
+    /// For any thread.
     bool IsClosed() const { return m_bClosed; }
     bool IsRegistered() const { return m_bRegistered; }
 
@@ -156,8 +157,8 @@ private:
     CTimerTrigger m_claimTrigger;        ///< the holder's time to answer
     std::vector<uint8_t> m_partial;      ///< the message under way
     uint32_t m_ulRecvLen = 0;
-    bool m_bClosed = false;
-    bool m_bRegistrationBegun = false;  ///< a connection has one registration's time
+    std::atomic<bool> m_bClosed = false;  ///< also read by the threads that make requests
+    bool m_bRegistrationBegun = false;    ///< a connection has one registration's time
     std::atomic<bool> m_bRegistered = false;
     std::atomic<bool> m_bMidMessage = false;         ///< a message is under way, so unread bytes are its own
     std::atomic<bool> m_bRegistering = false;        ///< the message under way is a registration

@@ -158,6 +158,14 @@ uint32_t CRemoteDecoderMgr::Request(CRDAMsg& request, const CBusiness& business)
 
 bool CRemoteDecoderMgr::SendRDAPacket(const std::shared_ptr<CRDAPacket>& pPacket) {
     const DecoderConn& pConn = pPacket->m_pDecoderConnHandle;
+    if (pConn->IsClosed()) {
+        // The decoder went since it was looked up.
+        LOG_ERROR(
+            "CRemoteDecoderMgr::SendRDAPacket, pDecoderConnHandle->AddRef fail, maybe this DecoderConnHandle(0x%x) has "
+            "been deleted.",
+            pConn->ConnNo());
+        return false;
+    }
     uint32_t ulEventNo = 0;
     const uint32_t error = m_events.pushBackEv({DECODER_MGR_EVENT_SEND, pConn, pPacket}, &ulEventNo);
     if (error == ULX_OK) return true;
