@@ -69,6 +69,14 @@ protected:
 
 namespace {
 
+/// The sanitizers' own checks need descriptors, and report faults that are none without them.
+constexpr bool SANITIZED =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    true;
+#else
+    false;
+#endif
+
 /// Takes every descriptor that the process may still open, under a lowered limit, until it is destroyed.
 class CNoDescriptorLeft {
 public:
@@ -204,6 +212,7 @@ TEST_F(Sockets, DatagramsNameTheirSenderAndARemovedPortIsFreeAtOnce) {
 }
 
 TEST(ConnMgr, WithoutADescriptorLeftItFailsToStartAndSaysWhich) {
+    if (SANITIZED) GTEST_SKIP() << "the sanitizers need descriptors of their own";
     const CConnLines lines;
     CConnMgr manager;
     {
@@ -215,6 +224,7 @@ TEST(ConnMgr, WithoutADescriptorLeftItFailsToStartAndSaysWhich) {
 }
 
 TEST(ConnMgr, AcceptsThatFailForWantOfDescriptorsWriteFewLines) {
+    if (SANITIZED) GTEST_SKIP() << "the sanitizers need descriptors of their own";
     const CConnLines lines;
     CConnMgr manager;
     ASSERT_EQ(manager.init(10, false, false, true), 0);
