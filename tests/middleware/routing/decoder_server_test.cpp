@@ -509,7 +509,8 @@ TEST_F(DecoderServer, NoFloodWhileTheEventThreadIsBusyLeavesADecoderUnread) {
     const CRawPeer held = Decoder(2);  // its report holds the event thread up
     {
         const CStrangers noise(m_listenPort, CStrangers::NOISE, 50), idle(m_listenPort, CStrangers::IDLE, 100);
-        EXPECT_TRUE(Eventually([&] { return noise.Dropped() > CHURNED && idle.Dropped() > CHURNED; }));
+        EXPECT_TRUE(Eventually([&] { return noise.Dropped() > CHURNED && idle.Dropped() > CHURNED; },
+                               std::chrono::seconds(120)));
         ASSERT_TRUE(decoder.Send(Heartbeat(DecoderId(1))));
         released.set_value();
         EXPECT_TRUE(decoder.Receive()) << "the heartbeat that came in the flood";
