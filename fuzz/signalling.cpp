@@ -38,7 +38,7 @@ void ReadAnswers(const CKroPacket& answer) {
     Codec::ParseChangeUserPassWDPacket(answer);
     IPI_GETSMSINFO sms{};
     if (Codec::ParseGetSMSInfoResp(answer, sms) == RAVO_OK) Terminated(sms.pszSMSURL);
-    Codec::ParseErrorResp(answer, "Fuzz", KRO_ERROR_FAILED);
+    Codec::ParseErrorResp(answer, KRO_ERROR_FAILED);
 
     static auto devices = std::make_unique<DEVICE_REQ_INFO>();
     *devices = {};

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
-
-#include "platform/sound/sound.h"
 
 namespace {
 
@@ -32,4 +31,9 @@ std::vector<int16_t> Compose() {
 std::span<const int16_t> AlarmSound() {
     static const std::vector<int16_t> samples = Compose();
     return samples;
+}
+
+void CAlarmBell::Ring() {
+    if (!std::exchange(m_triedToOpen, true)) m_speaker.Open();
+    m_speaker.Play(AlarmSound());
 }

@@ -36,7 +36,7 @@ bool DivideWnd2::InitLayOut(int side, std::string_view text) {
 }
 
 bool DivideWnd2::SetLayout(int side, const CCellMap& map, bool numbered) {
-    for (CPane& pane : m_panes) {
+    for (CPaneState& pane : m_panes) {
         pane.texts = {};
         pane.midString.clear();
     }
@@ -117,20 +117,26 @@ bool DivideWnd2::IsAlarmed(int pane) const {
 
 void DivideWnd2::PaintFrames(QPainter& painter) {
     for (const int pane : m_layout.ShownPanes()) {
-        PaintBorder(painter, m_layout.PaneRect(pane), LINE_COLOUR);
-        if (m_bEditing) {
-            PaintAlarm(painter, pane);
-        } else {
-            PaintStrip(painter, pane);
-            const int ordinal = m_layout.Ordinal(pane);
-            if (ordinal != 0) PaintStripText(painter, pane, Strip(pane).label, QString::number(ordinal));
-        }
+        // A pane left filling the window while another is selected keeps its picture; the frame and the strip
+        // belong to the selected pane, which lies beneath it.
+        if (!m_layout.IsMaximised() || pane == m_layout.SelectedPane()) PaintFrame(painter, pane);
         if (m_panes[pane].midString.isEmpty() && ShowsBackground(pane)) PaintBackground(painter, pane);
         PaintMidString(painter, pane);
     }
     const bool marking = m_bEditing && !m_layout.IsMaximised();
     PaintBorder(painter, marking ? m_layout.MergeRect() : m_layout.PaneRect(m_layout.SelectedPane()),
                 SELECTED_LINE_COLOUR);
+}
+
+void DivideWnd2::PaintFrame(QPainter& painter, int pane) {
+    PaintBorder(painter, m_layout.PaneRect(pane), LINE_COLOUR);
+    if (m_bEditing) {
+        PaintAlarm(painter, pane);
+    } else {
+        PaintStrip(painter, pane);
+        const int ordinal = m_layout.Ordinal(pane);
+        if (ordinal != 0) PaintStripText(painter, pane, Strip(pane).label, QString::number(ordinal));
+    }
 }
 
 void DivideWnd2::mousePressEvent(QMouseEvent* event) {

@@ -3,7 +3,8 @@
 #include "controls/panes/layout/grid_layout.h"
 #include "controls/panes/split_wnd.h"
 
-/// The grid split window: up to 6 x 6 cells, which the page or the operator may merge into larger panes.
+/// The grid split window: up to 6 x 6 cells, which the page or the operator may merge into larger panes. It keeps
+/// the name that it has always had, without the C of its neighbours.
 class DivideWnd2 final : public CSplitWnd {
 public:
     /// The texts that only the grid's menus have.
@@ -64,6 +65,8 @@ private:
     void ResizeLayout(const CRect& client) override { m_layout.Resize(client); }
     void ReportFullScreen() override;
     void PaintFrames(QPainter& painter) override;
+    /// The border and the strip.
+    void PaintFrame(QPainter& painter, int pane);
     CStripGeometry Strip(int pane) const override { return GridStrip(m_layout.PaneRect(pane), FieldWidth(pane)); }
     /// An alarm belongs to a cell, and shows on whichever pane covers it.
     bool IsAlarmed(int pane) const override;

@@ -84,6 +84,11 @@ QString ChooseFile(QWidget* parent, const QString& filter) {
     return ChooseExisting(parent, QFileDialog::ExistingFile, filter).value(0);
 }
 
+QString ChooseFirstFile(QWidget* parent, const QString& filter) {
+    const QString first = CFileDialog(parent, QFileDialog::ExistingFiles, filter).Run().value(0);
+    return QFileInfo(first).isFile() ? first : QString();
+}
+
 QStringList ChooseFiles(QWidget* parent, const QString& filter) {
     QStringList files = ChooseExisting(parent, QFileDialog::ExistingFiles, filter);
     files.removeIf([](const QString& file) { return file.contains('|'); });

@@ -13,6 +13,8 @@ QString ChooseFolder(QWidget* parent, const QString& title);
 
 /// `filter` is "description|pattern|description|pattern;pattern||". Only files that exist are returned.
 QString ChooseFile(QWidget* parent, const QString& filter);
+/// Lets the operator choose several, and takes the first, or nothing if it does not exist.
+QString ChooseFirstFile(QWidget* parent, const QString& filter);
 /// Leaves out files with a '|' in their path, which could not be told apart in a list.
 QStringList ChooseFiles(QWidget* parent, const QString& filter);
 

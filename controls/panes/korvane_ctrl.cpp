@@ -304,7 +304,7 @@ QString CKorvaneCtrl::GetLogoPath() {
 }
 
 QString CKorvaneCtrl::GetBmp() {
-    return ChooseFile(DialogParent(), "bmp file(*.bmp)|*.bmp||");
+    return ChooseFirstFile(DialogParent(), "bmp file(*.bmp)|*.bmp||");
 }
 
 QString CKorvaneCtrl::GetFileCom(const QString& filter) {

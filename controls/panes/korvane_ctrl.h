@@ -18,6 +18,7 @@ public:
     QWidget* Window() override { return &m_frame; }
     bool IsPlacementFrozen() const override { return m_bFrozen; }
     bool SetDialog(bool grid);
+    /// Freezes the control's place and size, whatever the page's layout asks.
     void SetScrole(bool frozen) { m_bFrozen = frozen; }
 
     // The window in use.
@@ -74,13 +75,16 @@ public:
     void SetFullScreen() { m_classic.SetFullScreen(); }
     void ChangeFrame(int32_t wid, int32_t flag);
     int32_t FrameFlag(int32_t wid) const;
+    /// Whether a patrol through the cameras is running.
     void LunXunStatus(bool running) { m_classic.SetPatrolling(running); }
+    /// Makes the classic window a player for good: no strips, a shorter menu, video that fills the pane.
     void AsBofangqi() { m_classic.SetPlayerMode(); }
     bool SetWinInfo(int32_t wid, const CText& text, int32_t place);
     void ClsDispOfWnd(int32_t wid);
     void VideoFlag(int32_t wid, int32_t left, int32_t right);
     void ShowInfoArea(bool unlocked) { m_classic.ShowInfoArea(unlocked); }
     bool WindowPlayVideo(int32_t wid, bool playing);
+    /// Repaints the pane; the name is spelt as pages call it.
     void IvalidateRect(int32_t wid);
     void InvalidateWndCap(int32_t wid);
     void InvalidateAll();

@@ -28,12 +28,13 @@ public:
     void Paint(QPainter& painter, int pane);
 
 private:
-    struct CPane {
+    /// One pane's video: where it goes and the surface that its decoder draws on.
+    struct CPaneVideo {
         CSurfaceWindow surface;
         QRect rect;
         CFrameSize size;  ///< of the rectangle, in the screen's pixels
 
-        explicit CPane(std::function<void()> changed) : surface(std::move(changed)) {}
+        explicit CPaneVideo(std::function<void()> changed) : surface(std::move(changed)) {}
     };
 
     /// Any thread.
@@ -44,5 +45,5 @@ private:
     QTimer m_updateTimer;
     std::chrono::steady_clock::time_point m_nextUpdate;
     std::atomic<uint64_t> m_changed = 0;  ///< a bit for each pane
-    std::deque<CPane> m_panes;            ///< last, as decoders use the members above until it is gone
+    std::deque<CPaneVideo> m_panes;       ///< last, as decoders use the members above until it is gone
 };

@@ -85,7 +85,8 @@ public:
     void SetBlinking(bool blinking);
 
 protected:
-    struct CPane {
+    /// What the page has set of a pane besides its video: captions, pictures, mid string and permissions.
+    struct CPaneState {
         std::array<QString, 2> texts;
         std::array<std::optional<EStripPicture>, 3> pictures;  ///< from the right
         QString midString;
@@ -152,8 +153,8 @@ protected:
     static constexpr COLORREF SELECTED_LINE_COLOUR = 0xEF592E;
 
     CControl& m_owner;
-    std::vector<CPane> m_panes;  ///< by pane
-    std::vector<CCell> m_cells;  ///< by the page's index
+    std::vector<CPaneState> m_panes;  ///< by pane
+    std::vector<CCell> m_cells;       ///< by the page's index
     CMenuTexts m_menuTexts;
     bool m_bEnabled = true;
     bool m_bPaneActions = false;

@@ -139,7 +139,7 @@ void CSplitWnd::SetText(int pane, int field, const QString& text) {
 }
 
 void CSplitWnd::PaintStrip(QPainter& painter, int pane) const {
-    const CPane& state = m_panes[pane];
+    const CPaneState& state = m_panes[pane];
     const CStripGeometry strip = Strip(pane);
     painter.fillRect(ToQRect(strip.whole), pane == Layout().SelectedPane() ? SELECTED_STRIP_COLOUR : STRIP_COLOUR);
     // The alarm word takes the first field: over a text, neither could be read.

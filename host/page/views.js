@@ -73,7 +73,9 @@ const Views = (() => {
         drawAll();
     }
 
+    /** A pane that fills the grid would stay in front of the one selected, so the grid comes back first. */
     function select(wid) {
+        if (panes.IsMaxScreen() && wid != panes.GetSelectedWndId()) panes.SingleToMulti();
         panes.SelectWnd(wid, false);
         onSelected();
     }

@@ -18,7 +18,7 @@ unsigned long Address(const void* pObject) {
 }  // namespace
 
 CEgress::~CEgress() {
-    StopThread();
+    JoinThread();
 }
 
 uint32_t CEgress::RegisterCallBack(const CALLBACK_FUN_INFO& info) {
@@ -36,11 +36,8 @@ uint32_t CEgress::InputData(CSharedFrames frames) {
     if (!m_bIsRunning) return RAVO_ERROR_IEGRESS_NOT_STARTED;
     if (m_bDropData || frames.empty()) return RAVO_OK;
 
-    const CEgressQueue::WRITE written = m_DataCache.Write(std::move(frames));
-    CEgressWorkers::Instance().Signal(m_lane);
-    if (written == CEgressQueue::WRITE::enDropsBegin) {
-        LOG_WARNING("CEgress::InputData Cache is full, dropping frames. EgressID=%d", m_ulEgressID);
-    }
+    // What does not fit is dropped without a word.
+    if (m_DataCache.Write(std::move(frames))) CEgressWorkers::Instance().Signal(m_lane);
     return RAVO_OK;
 }
 
@@ -61,9 +58,13 @@ uint32_t CEgress::StartThread(const char* pszName, SEND_POLICY policy) {
 
 void CEgress::StopThread() {
     LOG_INFO("CEgress::StopThread this=0x%lX m_hSendThread=0x%lX", Address(this), Address(&m_lane));
+    JoinThread();
+    LOG_INFO("CEgress::StopThread end");
+}
+
+void CEgress::JoinThread() {
     m_bThreadRun = false;
     if (std::exchange(m_bStarted, false)) CEgressWorkers::Instance().Stop(m_lane);
-    LOG_INFO("CEgress::StopThread end");
 }
 
 CEgressWorkers::TURN CEgress::SendThread() {
@@ -116,9 +117,7 @@ CEgressQueue::FRONT CEgress::TakeFrame() {
         front.rest = front.rest.first(ullLength);
         return front;
     }
-    // Nothing tells where the next frame begins.
-    LOG_WARNING("CEgress::SendThread Cannot take a frame of %lu bytes (limit %zu), cache cleared. EgressID=%d",
-                ullLength, MAX_FRAME_SIZE, m_ulEgressID);
+    // Nothing tells where the next frame begins; the frames behind it go too, without a word.
     m_DataCache.Clear();
     return {};
 }

@@ -26,7 +26,7 @@ enum : uint32_t {
 /// Reports come on threads that StopEgress joins: the callback must not wait for a lock that is held around it.
 class CEgress {
 public:
-    /// A derived class calls StopThread in its own destructor, before what InsertBuffer uses is gone.
+    /// A derived class calls JoinThread in its own destructor, before what InsertBuffer uses is gone.
     virtual ~CEgress();
 
     uint32_t GetEgressType() const { return m_ulEgressType; }
@@ -35,6 +35,7 @@ public:
     uint32_t GetEgressID() const { return m_ulEgressID; }
     /// Another type than CALLBACK_TYPE_UNIFY is ignored. Always 0.
     uint32_t RegisterCallBack(const CALLBACK_FUN_INFO& info);
+    /// Part of every egress's contract, though nothing here asks: the routing hub keeps its own state.
     bool IsRunning() const { return m_bIsRunning; }
 
     virtual uint32_t Init(const CBusiness& business, const INIT_PARAM_INFO& param) = 0;
@@ -56,14 +57,17 @@ public:
 protected:
     struct SEND_POLICY {
         uint32_t ulIdleMs = ULX_INFINITE;  ///< after this long without a frame, InsertBuffer gets an empty one
-        uint32_t ulBacklogPaceMs = 0;      ///< the pause after each frame, until the ring has once been empty
+        uint32_t ulBacklogPaceMs = 0;      ///< the pause after each frame, until the queue has once been empty
         bool bFinishQueue = false;         ///< StopThread lets the queued frames through first
     };
 
     explicit CEgress(uint32_t ulEgressType) : m_ulEgressType(ulEgressType) {}
 
     uint32_t StartThread(const char* pszName, SEND_POLICY policy);
+    /// Ends the send thread, and says so in the log: StopEgress calls it, once a stop.
     void StopThread();
+    /// The same without a word, for Release and the destructors, which make up for a StopEgress that never came.
+    void JoinThread();
     uint32_t QueuedBytes() const { return m_DataCache.GetDataSize(); }
 
     CUnifyCallback m_callback;
@@ -73,7 +77,7 @@ protected:
 private:
     friend class CEgressWorkers;
 
-    /// The bytes that may wait for a slow sink, which absorb a burst of frames.
+    /// The capacity of the queue in bytes: what may wait for a slow sink, which absorbs a burst of frames.
     static constexpr uint32_t DATA_CACHE_SIZE = 0x120000;
 
     /// One turn of the send thread: a few frames, or the keep-alive, or the end. Only one worker at a time runs it.
@@ -85,7 +89,7 @@ private:
     uint32_t m_ulEgressID = 0;
     CEgressQueue m_DataCache{DATA_CACHE_SIZE};
     std::atomic<bool> m_bThreadRun = false;
-    bool m_bStarted = false;  ///< by StartThread, for StopThread; their caller's alone
+    bool m_bStarted = false;  ///< by StartThread, for JoinThread; their caller's alone
 
     // The send thread's own, between its turns.
     SEND_POLICY m_policy;

@@ -2,15 +2,12 @@
 
 #include <utility>
 
-CEgressQueue::WRITE CEgressQueue::Write(CSharedFrames frames) {
+bool CEgressQueue::Write(CSharedFrames frames) {
     const std::lock_guard lock(m_mutex);
-    if (frames.size() > m_ulCapacity - m_ulUsed) {
-        return std::exchange(m_bDropping, true) ? WRITE::enDropped : WRITE::enDropsBegin;
-    }
-    m_bDropping = false;
+    if (frames.size() > m_ulCapacity - m_ulUsed) return false;
     m_ulUsed += frames.size();
     m_blocks.push_back(std::move(frames));
-    return WRITE::enStored;
+    return true;
 }
 
 CEgressQueue::FRONT CEgressQueue::Front() const {

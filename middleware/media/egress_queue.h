@@ -11,8 +11,6 @@
 /// Any thread may write; one reads.
 class CEgressQueue {
 public:
-    enum class WRITE { enStored, enDropped, enDropsBegin };  ///< the last: the first of a run of refused blocks
-
     /// What is left of the oldest block, and the block, which keeps those bytes valid; empty when nothing waits.
     struct FRONT {
         CSharedFrames block;
@@ -21,7 +19,8 @@ public:
 
     explicit CEgressQueue(uint32_t ulCapacity) : m_ulCapacity(ulCapacity) {}
 
-    WRITE Write(CSharedFrames frames);
+    /// False when the block is refused.
+    bool Write(CSharedFrames frames);
     FRONT Front() const;
     /// The first `ulCount` bytes of the front are taken.
     void Consume(size_t ulCount);
@@ -35,5 +34,4 @@ private:
     std::deque<CSharedFrames> m_blocks;
     size_t m_ulFrontOffset = 0;
     std::atomic<uint32_t> m_ulUsed = 0;
-    bool m_bDropping = false;
 };

@@ -14,9 +14,9 @@
 class CEgress;
 
 /// The send threads of all egresses: a few workers that the egresses share, so that a frame for four panes wakes
-/// one thread instead of four. Each egress keeps its own ring and is served by at most one worker at a time, which
-/// keeps its frames in order; a worker serves egress after egress while they have frames. A worker that has been
-/// inside one egress for longer than a stall's worth holds up no other: the next frame or stop, or else the
+/// one thread instead of four. Each egress keeps its own queue (CEgressQueue) and is served by at most one worker at a
+/// time, which keeps its frames in order; a worker serves egress after egress while they have frames. A worker that has
+/// been inside one egress for longer than a stall's worth holds up no other: the next frame or stop, or else the
 /// watcher, brings in another worker, made if need be, up to a limit. The watcher also keeps the egresses' timers.
 /// The threads end when the last egress has stopped, so that an idle process has as many as before the first.
 class CEgressWorkers {

@@ -3,7 +3,7 @@
 #include "middleware/media/fail.h"
 
 CHardDecoderEgress::~CHardDecoderEgress() {
-    StopThread();
+    JoinThread();
     Release();
 }
 

@@ -31,7 +31,7 @@ public:
     void SetIngressID(uint32_t ulIngressID) { m_ulIngressID = ulIngressID; }
     uint32_t GetIngressID() const { return m_ulIngressID; }
     /// Another type than CALLBACK_TYPE_UNIFY is ignored. Always 0.
-    uint32_t RegisterCallBack(const CALLBACK_FUN_INFO& info);
+    virtual uint32_t RegisterCallBack(const CALLBACK_FUN_INFO& info);
 
     virtual uint32_t Init(const INIT_PARAM_INFO& param) = 0;
     virtual uint32_t Release() = 0;

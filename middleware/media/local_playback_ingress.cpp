@@ -92,6 +92,11 @@ uint32_t CLocalPlaybackIngress::StopIngress() {
     return RAVO_OK;
 }
 
+uint32_t CLocalPlaybackIngress::RegisterCallBack(const CALLBACK_FUN_INFO& info) {
+    LOG_INFO("CLocalPlaybackIngress::RegisterCallBackCallbackType=%d", info.ulCallbackType);
+    return CIngress::RegisterCallBack(info);
+}
+
 uint32_t CLocalPlaybackIngress::PlayRecordControl(const RAVO_PLAYBACK_COMMAND& command) {
     if (command.ucOperCode == RAVO_PLAYBACK_OPERCODE_STEP) m_ulPlayInterval = command.ulOperParam;
     m_pacer.Apply(command);

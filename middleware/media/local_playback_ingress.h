@@ -20,6 +20,7 @@ public:
     /// While the playback runs, another start does nothing.
     uint32_t StartIngress(const CBusiness& business) override;
     uint32_t StopIngress() override;
+    uint32_t RegisterCallBack(const CALLBACK_FUN_INFO& info) override;
 
     /// The code of the failed opening, or RAVO_ERROR_IEGRESS_PARSE_FAILED for what is no record file.
     /// A playback that has been started is not disturbed.

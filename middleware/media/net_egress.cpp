@@ -71,16 +71,16 @@ uint32_t CNetEgress::StartEgress(const CBusiness& business) {
     return RAVO_OK;
 }
 
-void CNetEgress::ClosePort() {
+void CNetEgress::ClosePort(bool bStopEgress) {
     m_bIsRunning = false;
     if (m_pPort) m_pPort->Close();
-    StopThread();
+    bStopEgress ? StopThread() : JoinThread();
     m_pPort.reset();
     m_pszSendBuffer = {};
 }
 
 uint32_t CNetEgress::StopEgress() {
-    ClosePort();
+    ClosePort(true);
     LOG_INFO("CNetEgress::StopEgress Execute Succeed,EgressID=%d", GetEgressID());
     return RAVO_OK;
 }

@@ -21,7 +21,7 @@ public:
 
 private:
     /// Frees the port and ends the send thread.
-    void ClosePort();
+    void ClosePort(bool bStopEgress = false);
     /// The packets that a frame of `ulLength` bytes takes.
     uint32_t GetPackCount(uint32_t ulLength) const;
     /// Writes packet `ulIndex` of `ulCount` into `packet`, and gives its length.

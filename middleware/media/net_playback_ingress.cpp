@@ -27,7 +27,9 @@ constexpr uint32_t PERCENT_DONE = 100;
 }  // namespace
 
 CNetPlaybackIngress::CNetPlaybackIngress(bool bDownload)
-    : CIngress(bDownload ? enDownloadIngress : enNetPlaybackIngress) {}
+    : CIngress(bDownload ? enDownloadIngress : enNetPlaybackIngress) {
+    m_pacer.SettleUnknownSpeed();
+}
 
 CNetPlaybackIngress::~CNetPlaybackIngress() {
     Release();
@@ -55,7 +57,9 @@ uint32_t CNetPlaybackIngress::Init(const INIT_PARAM_INFO& param) {
                 const std::lock_guard lock(m_reportMutex);
                 if (!std::exchange(m_bIsReceiveVTDURsp, true)) CheckNotifySendMediaProgressReportRsp();
             }};
-    m_pNetVideoReceiver = ULX_NEW<CNetVideoReceiver>(*param.pConnMgr, std::move(events), TuningOf(param), true);
+    using OWNER = CNetVideoReceiver::OWNER;
+    m_pNetVideoReceiver = ULX_NEW<CNetVideoReceiver>(*param.pConnMgr, std::move(events), TuningOf(param),
+                                                     IsDownload() ? OWNER::enDownload : OWNER::enPlayback);
     return m_pNetVideoReceiver ? RAVO_OK : RAVO_ERROR_MEMORY_NEW;
 }
 
@@ -101,8 +105,8 @@ uint32_t CNetPlaybackIngress::StopIngress() {
     if (!m_pNetVideoReceiver) return RAVO_OK;
     m_bStarted = false;
     StopPlaybackThread();
+    SendRequestProc(enSendStop);
     m_pNetVideoReceiver->StopReceiveMediaData();
-    NotifyVCR(RAVO_PLAYBACK_OPERCODE_STOP, 0);
 
     m_pacer.Reset();
     if (m_pCache) {
@@ -233,14 +237,29 @@ void CNetPlaybackIngress::SetReceiveFinished(bool bFinished) {
 }
 
 uint32_t CNetPlaybackIngress::SendRequestProc(uint32_t ulSendStatus) {
-    // The receiver obeys whether or not the platform can be told: a full cache would lose frames.
-    const bool bPause = ulSendStatus == CPlaybackCache::enSendPause;
-    m_pNetVideoReceiver->SetPause(bPause);
-    if (bPause) return NotifyVCR(RAVO_PLAYBACK_OPERCODE_PAUSE, 0);
-
-    if (const uint32_t ulResult = NotifyVCR(RAVO_PLAYBACK_OPERCODE_CONTINUE, 0)) return ulResult;
-    const uint32_t ulSpeed = m_pacer.Speed() + (ulSendStatus == CPlaybackCache::enSendFaster);
-    return NotifyVCR(RAVO_PLAYBACK_OPERCODE_SPEED, std::min(ulSpeed, RAVO_PLAYBACK_SPEED_FOURFOLD));
+    uint32_t ulResult = RAVO_OK;
+    switch (ulSendStatus) {
+    case CPlaybackCache::enSendFaster:
+    case CPlaybackCache::enSendNormal: {
+        if ((ulResult = NotifyVCR(RAVO_PLAYBACK_OPERCODE_CONTINUE, 0))) return ulResult;
+        uint32_t ulSpeed = m_pacer.Speed();
+        // A level that the pacing does not know yet goes to the platform as it is.
+        if (ulSendStatus == CPlaybackCache::enSendFaster && IsKnownSpeed(ulSpeed)) {
+            ulSpeed = std::min(ulSpeed + 1, RAVO_PLAYBACK_SPEED_FOURFOLD);
+        }
+        ulResult = NotifyVCR(RAVO_PLAYBACK_OPERCODE_SPEED, ulSpeed);
+        break;
+    }
+    case CPlaybackCache::enSendPause: ulResult = NotifyVCR(RAVO_PLAYBACK_OPERCODE_PAUSE, 0); break;
+    case enSendStop: ulResult = NotifyVCR(RAVO_PLAYBACK_OPERCODE_STOP, 0); break;
+    default: return RAVO_ERROR_PARAM;
+    }
+    if (ulResult != RAVO_OK) {
+        return MEDIA_FAIL(ulResult, "CNetPlaybackIngress::SendRequestProc Failed, lNewSendRequest=%d Err:0x%X",
+                          ulSendStatus, ulResult);
+    }
+    m_pNetVideoReceiver->SetPause(ulSendStatus == CPlaybackCache::enSendPause || ulSendStatus == enSendStop);
+    return RAVO_OK;
 }
 
 void CNetPlaybackIngress::FrameDataPlaybackProc(ByteView frame) {
@@ -279,7 +298,11 @@ void CNetPlaybackIngress::PlaybackThread() {
         }
 
         const auto header = KRO_MEDIA_FRAME_HEADER::Read(buffer);
-        if (!m_pacer.WaitForTurn(lastPicture.GapTo(header))) continue;
+        const auto gapMs = lastPicture.GapTo(header);
+        if (gapMs == 0u && header.nVideoSize != 0 && m_pacer.State() == CPlaybackPacer::enStepping) {
+            LOG_DEBUG("CNetPlaybackIngress::SleepFrameInterval Skip Audio");
+        }
+        if (!m_pacer.WaitForTurn(gapMs)) continue;
         bHeld = false;
         NotifyMediaData(buffer.first(header.Length()));
         if (header.nVideoSize == 0) continue;

@@ -41,6 +41,9 @@ private:
 
     uint32_t Seek(const RAVO_PLAYBACK_COMMAND& command);
     void SetReceiveFinished(bool bFinished);
+    /// The stop: the request that follows the cache's SEND_STATUS values.
+    static constexpr uint32_t enSendStop = 4;
+    /// Tells the platform how to send, and the receiver whether to read.
     uint32_t SendRequestProc(uint32_t ulSendStatus);
     void FrameDataPlaybackProc(ByteView frame);
     void PlaybackThread();

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
+#include "middleware/api/callback.h"
 #include "middleware/media/fail.h"
 #include "middleware/media/tuning.h"
 #include "platform/text/text.h"
@@ -14,6 +15,8 @@ namespace {
 /// A lost request would cost the whole stream.
 constexpr int UDP_REQUEST_REPEATS = 3;
 constexpr auto TOLERATED_FAILURE_DELAY = 50ms;
+/// What the log says of a wait for the receive thread: it ended.
+constexpr long WAIT_OBJECT_0 = 0;
 
 // The receiver reads on its own thread; the connection manager only opens and closes its socket.
 class CIngressTcpHandle final : public CTcpConnHandle {
@@ -34,11 +37,12 @@ MEDIA_STREAM_PARAM MEDIA_STREAM_PARAM::Of(const CVideoBusiness& business) {
             business.m_ulStreamID};
 }
 
-CNetVideoReceiver::CNetVideoReceiver(CConnMgr& connMgr, EVENTS events, const MEDIA_TUNING& tuning, bool bTellsDrained)
+CNetVideoReceiver::CNetVideoReceiver(CConnMgr& connMgr, EVENTS events, const MEDIA_TUNING& tuning, OWNER owner)
     : m_connMgr(connMgr),
       m_events(std::move(events)),
       m_tuning(tuning),
-      m_bTellsDrained(bTellsDrained),
+      m_bTellsDrained(owner != OWNER::enLive),
+      m_bDownload(owner == OWNER::enDownload),
       m_PackManager(tuning) {
     LOG_INFO("Enter CNetVideoReceiver::Init.");
     m_PackManager.RegisterDataCallBack([this](ByteView wireFrame) { FrameDataProc(wireFrame); },
@@ -47,11 +51,13 @@ CNetVideoReceiver::CNetVideoReceiver(CConnMgr& connMgr, EVENTS events, const MED
                                            m_events.onMediaInfo(info);
                                        });
     LOG_INFO("CNetVideoReceiver::Init Finished");
+    // The events are its callback.
+    LOG_INFO("Enter CNetVideoReceiver::RegisterCallBack(Type:0x%X).", CALLBACK_TYPE_UNIFY);
 }
 
 CNetVideoReceiver::~CNetVideoReceiver() {
     LOG_INFO("CNetVideoReceiver::Release");
-    StopReceiveMediaData();
+    m_bRunning ? void(StopReceiveMediaData()) : JoinThread();
 }
 
 CNetVideoReceiver::Clock::time_point CNetVideoReceiver::SilenceLimit() const {
@@ -59,7 +65,7 @@ CNetVideoReceiver::Clock::time_point CNetVideoReceiver::SilenceLimit() const {
 }
 
 uint32_t CNetVideoReceiver::StartReceiveMediaData() {
-    StopReceiveMediaData();
+    JoinThread();
     const MEDIA_STREAM_PARAM& param = m_stParam;
     LOG_INFO("CNetVideoReceiver::StartReceiveMediaData ip=%s port=%d protoType=%d bUseVTDU=%d streamId=%d",
              param.server.IpText().c_str(), param.server.HostPort(), param.lProtocolType, param.bUseVTDU,
@@ -83,24 +89,35 @@ uint32_t CNetVideoReceiver::StartReceiveMediaData() {
     return RAVO_ERROR_IEGRESS_THREAD_FAILED;
 }
 
-void CNetVideoReceiver::StopReceiveMediaData() {
-    if (!m_hRecvThread.IsStarted()) return;
+uint32_t CNetVideoReceiver::StopReceiveMediaData() {
     LOG_INFO("CNetVideoReceiver::StopReceiveMediaData");
+    if (!m_pHandle) {
+        m_bRunning = m_bRecvPaused = m_bPauseTimeout = false;
+        return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CNetVideoReceiver::StopReceiveMediaData Pointer is NULL!");
+    }
+    LOG_DEBUG(m_stParam.lProtocolType == PROTOCOL_TYPE_UDP
+                  ? "CNetVideoReceiver::StopReceiveMediaData m_pUdpHandle->close()"
+                  : "CNetVideoReceiver::StopReceiveMediaData m_pTcpHandle->close()");
+    LOG_INFO("CNetVideoReceiver::StopReceiveMediaData Start waiting media thread to exit");
+    const bool bThread = m_hRecvThread.IsStarted();
+    JoinThread();
+    if (bThread) LOG_INFO("CNetVideoReceiver::StopReceiveMediaData WaitForSingleObject = %ld", WAIT_OBJECT_0);
+    return RAVO_OK;
+}
+
+void CNetVideoReceiver::JoinThread() {
     {
         const std::lock_guard lock(m_mutex);
-        m_bRunning = false;
-        if (m_pSocket) {
-            LOG_DEBUG(m_pSocket->IsStream() ? "CNetVideoReceiver::StopReceiveMediaData m_pTcpHandle->close()"
-                                            : "CNetVideoReceiver::StopReceiveMediaData m_pUdpHandle->close()");
-            m_pSocket->Shutdown();
-        }
+        m_bRunning = m_bRecvPaused = false;
+        if (m_pSocket) m_pSocket->Shutdown();
     }
+    m_bPauseTimeout = false;
     m_changed.notify_all();
-    LOG_INFO("CNetVideoReceiver::StopReceiveMediaData Start waiting media thread to exit");
-    m_hRecvThread.Join();
+    if (m_hRecvThread.IsStarted()) m_hRecvThread.Join();
 }
 
 uint32_t CNetVideoReceiver::OpenSocket() {
+    m_pHandle.reset();
     if (m_stParam.lProtocolType == PROTOCOL_TYPE_UDP) {
         auto pHandle = std::make_unique<CIngressUdpHandle>();
         if (const int32_t lError = m_connMgr.regUdpSocket({}, *pHandle, false)) {
@@ -154,6 +171,7 @@ void CNetVideoReceiver::DataRecvThreadEntry() {
         LOG_ERROR("CNetVideoReceiver::DataRecvThreadEntry Media Connection Disconnected!!!");
         m_events.onStatus(STREAM_STATE_BROKEN);
     }
+    m_bRunning = false;
     LOG_INFO("CNetVideoReceiver::DataRecvThreadEntry Media receive thread exit");
 }
 
@@ -239,7 +257,11 @@ uint32_t CNetVideoReceiver::TcpMediaDataReceive(ByteView request) {
             NoteSuccessfulRead();
         } else if (!TolerateFailedRead()) {
             const int error = lCount < 0 ? errno : 0;  // 0: the server has closed the connection
-            if (splitter.HoldsPacketHead()) {
+            if (m_bDownload) {
+                LOG_INFO(
+                    "CNetVideoReceiver::TcpMediaDataReceive recvWithTimeout Receive pack header error:%d Thread End",
+                    error);
+            } else if (splitter.HoldsPacketHead()) {
                 LOG_INFO("CNetVideoReceiver::TcpMediaDataReceive, recvWithTimeout Receive pack body error:%d", error);
             } else {
                 LOG_INFO(

@@ -28,16 +28,20 @@ public:
         std::function<void()> onReply = [] {};  ///< the server has answered; over UDP perhaps repeatedly
     };
 
-    /// The tuning must outlive it. Only a receiver that `bTellsDrained` answers IsDrained, which costs it a system
-    /// call a read.
-    CNetVideoReceiver(CConnMgr& connMgr, EVENTS events, const MEDIA_TUNING& tuning, bool bTellsDrained = false);
+    /// Whose stream it fetches.
+    enum class OWNER { enLive, enPlayback, enDownload };
+
+    /// The tuning must outlive it. Only the receiver of a platform recording answers IsDrained, which costs it a
+    /// system call a read.
+    CNetVideoReceiver(CConnMgr& connMgr, EVENTS events, const MEDIA_TUNING& tuning, OWNER owner = OWNER::enLive);
     ~CNetVideoReceiver();
 
     /// The stream that the next start opens.
     void SetMediaStreamParam(const MEDIA_STREAM_PARAM& param) { m_stParam = param; }
     /// Ends an earlier stream, and returns once the socket is open; the request and its reply are the thread's.
     uint32_t StartReceiveMediaData();
-    void StopReceiveMediaData();
+    /// RAVO_ERROR_NULL_POINTER if no start has opened a socket.
+    uint32_t StopReceiveMediaData();
     std::shared_ptr<CSocket> GetSocketID() const { return m_pHandle ? m_pHandle->GetSocket() : nullptr; }
 
     /// Stops or resumes reading, and answers the state before. From a pause until the next successful read,
@@ -55,6 +59,8 @@ private:
 
     uint32_t OpenSocket();
     void CloseSocket();
+    /// Ends the thread, if there is one, without a word.
+    void JoinThread();
 
     void DataRecvThreadEntry();
     uint32_t DataRecvThread();
@@ -75,6 +81,7 @@ private:
     const EVENTS m_events;
     const MEDIA_TUNING& m_tuning;
     const bool m_bTellsDrained;
+    const bool m_bDownload;
     CPackManager m_PackManager;
     MEDIA_STREAM_PARAM m_stParam;
     std::unique_ptr<CNetworkHandle> m_pHandle;

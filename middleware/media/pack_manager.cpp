@@ -8,6 +8,8 @@ namespace {
 constexpr uint32_t MAX_FRAME_WINDOW = 20;
 /// A frame further behind than this is no straggler: the sender has begun to count anew.
 constexpr uint32_t MAX_LATENESS = 100;
+/// The head's key-frame flag, which a packet too short for a head may carry all the same.
+constexpr size_t END_MARKER_OFFSET = 8;
 
 }  // namespace
 
@@ -41,7 +43,7 @@ CPackManager::RESULT CPackManager::InsertPack(ByteView packet) {
     }
     const auto head = MEDIA_PACKET_HEAD::Read(packet);
     const std::lock_guard lock(m_mutex);
-    if (head.ucKeyFrame == END_OF_DOWNLOAD && packet.size() >= PACKET_HEAD_SIZE) {
+    if (packet.size() > END_MARKER_OFFSET && head.ucKeyFrame == END_OF_DOWNLOAD) {
         SendEndOfDownload();
         return enAccepted;
     }
@@ -51,24 +53,22 @@ CPackManager::RESULT CPackManager::InsertPack(ByteView packet) {
                           packet.size(), PACKET_HEAD_SIZE, head.m_wPackDataLen);
     }
 
-    FRAME* const pKnown = FindFrame(head.ulFrameID);
-    const uint8_t ucPackCount = pKnown ? std::min(head.ucPackCount, pKnown->ucPackCount) : head.ucPackCount;
-    if (head.ucPackID >= ucPackCount) {
+    if (head.ucPackID >= head.ucPackCount) {
         return MEDIA_FAIL(enWrongPackID,
                           "CPackManager::InsertPack The PackID is Greater than PackCount PackID=%d, PackCount=%d",
-                          head.ucPackID, ucPackCount);
+                          head.ucPackID, head.ucPackCount);
     }
     LOG_DEBUG("CPackManager::InsertPack FrameID=%d,PackState=%d/%d", head.ulFrameID, head.ucPackID, head.ucPackCount);
     const ByteView body = packet.subspan(PACKET_HEAD_SIZE);
-    if (pKnown) {
+    if (FRAME* const pKnown = FindFrame(head.ulFrameID)) {
         LOG_DEBUG("CPackManager::InsertPack Exist Frame pack comes ID = %d", head.ulFrameID);
-        InsertExistFramePack(*pKnown, head.ucPackID, body);
+        InsertExistFramePack(*pKnown, head, body);
     } else if (!InsertNewFramePack(head, body)) {
         return enTooLate;
     }
     ++m_statistics.m_stMediaInfo.RecvPacket;
     m_statistics.AddBytes(packet.size());
-    SendFrames();
+    SendFrame();
     ReportMediaInfo();
     return enAccepted;
 }
@@ -104,9 +104,7 @@ bool CPackManager::InsertNewFramePack(const MEDIA_PACKET_HEAD& head, ByteView bo
         Reset();
     }
     LOG_DEBUG("CPackManager::InsertPack New Frame pack comes ID = %d", ulID);
-    while (m_frames.size() >= m_ulMaxFrameNum) RemoveOldFrame();
-    // Pushing the oldest out may have let newer ones through.
-    if (m_lastFrameID > ulID) return false;
+    if (m_frames.size() >= m_ulMaxFrameNum) RemoveOldFrame();
 
     MEDIA_BASIC_INFO& info = m_statistics.m_stMediaInfo;
     info.TotalPacket += head.ucPackCount;
@@ -118,32 +116,31 @@ bool CPackManager::InsertNewFramePack(const MEDIA_PACKET_HEAD& head, ByteView bo
     FRAME& frame =
         *m_frames.insert(std::ranges::upper_bound(m_frames, ulID, {}, &FRAME::ulFrameID), std::move(m_spare));
     frame.ulFrameID = ulID;
-    frame.ucPackCount = head.ucPackCount;
     frame.bodies.clear();
     frame.packs.clear();
-    InsertExistFramePack(frame, head.ucPackID, body);
+    InsertExistFramePack(frame, head, body);
     return true;
 }
 
-void CPackManager::InsertExistFramePack(FRAME& frame, uint8_t ucPackID, ByteView body) {
-    const auto place = std::ranges::lower_bound(frame.packs, ucPackID, {}, &PACK::ucPackID);
-    if (place != frame.packs.end() && place->ucPackID == ucPackID) {
-        LOG_WARNING("CPackManager::InsertExistFramePack: the pack is not inserted !! packid=%d,frameid=%u", ucPackID,
-                    frame.ulFrameID);
+void CPackManager::InsertExistFramePack(FRAME& frame, const MEDIA_PACKET_HEAD& head, ByteView body) {
+    const auto place = std::ranges::lower_bound(frame.packs, head.ucPackID, {}, &PACK::ucPackID);
+    if (place != frame.packs.end() && place->ucPackID == head.ucPackID) {
+        LOG_WARNING("CPackManager::InsertExistFramePack: the pack is not inserted !! packid=%d,frameid=%u",
+                    head.ucPackID, frame.ulFrameID);
         return;
     }
-    frame.packs.insert(place,
-                       {ucPackID, static_cast<uint16_t>(body.size()), static_cast<uint32_t>(frame.bodies.size())});
+    frame.packs.insert(place, {head.ucPackID, head.ucPackCount, static_cast<uint16_t>(body.size()),
+                               static_cast<uint32_t>(frame.bodies.size())});
     frame.bodies.insert(frame.bodies.end(), body.begin(), body.end());
 }
 
-void CPackManager::SendFrames() {
-    // A late duplicate reopens the frame that was just delivered; it must not hold up the next ones.
-    const auto isStale = [this](const FRAME& frame) { return frame.ulFrameID == m_lastFrameID && m_frames.size() > 1; };
-    while (!m_frames.empty() && (GetMinFrame().IsComplete() || isStale(GetMinFrame()))) RemoveOldFrame();
+void CPackManager::SendFrame() {
+    // Only the oldest, and one a packet: what else is complete waits for the next packet.
+    if (!m_frames.empty() && GetMinFrame().IsComplete()) RemoveOldFrame();
 }
 
 void CPackManager::SendEndOfDownload() {
+    // What is complete belongs in the download even if it waited behind a frame that never came whole.
     while (!m_frames.empty()) RemoveOldFrame();
 
     std::vector<uint8_t> frame;
@@ -163,13 +160,13 @@ void CPackManager::RemoveOldFrame() {
     if (frame.ulFrameID == m_lastFrameID) {
         LOG_WARNING("CPackManager::SendFrame: repeated FrameID ID=%u", frame.ulFrameID);
     } else if (frame.IsComplete()) {
-        SendFrame(frame);
-    } else {
+        Deliver(frame);
+    } else if (frame.ulFrameID != 0) {
         LOG_WARNING("**********CPackManager::RemoveOldFrame: Lost Frame FrameID = %u", frame.ulFrameID);
     }
 }
 
-void CPackManager::SendFrame(const FRAME& frame) {
+void CPackManager::Deliver(const FRAME& frame) {
     m_lastFrameID = frame.ulFrameID;
     if (!m_onFrame) {
         LOG_CRITICAL("CPackManager::SendFrame: Data Callback function pointer is NULL!");

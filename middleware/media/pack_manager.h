@@ -43,16 +43,17 @@ private:
 
     struct PACK {
         uint8_t ucPackID;
+        uint8_t ucPackCount;  ///< as this packet says
         uint16_t usSize;
         uint32_t ulOffset;
     };
     struct FRAME {
         uint32_t ulFrameID = 0;
-        uint8_t ucPackCount = 0;
         std::vector<uint8_t> bodies;  ///< in the order of arrival, which is nearly always the right one
         std::vector<PACK> packs;      ///< sorted by PackID
 
-        bool IsComplete() const { return packs.size() == ucPackCount; }
+        /// As many packets as the one with the lowest PackID counts.
+        bool IsComplete() const { return !packs.empty() && packs.size() == packs.front().ucPackCount; }
     };
 
     FRAME* FindFrame(uint32_t ulFrameID);
@@ -60,12 +61,13 @@ private:
     FRAME& GetMinFrame() { return m_frames.front(); }
     /// Makes room for the packet's frame, unless it is too late, and adds the packet.
     bool InsertNewFramePack(const MEDIA_PACKET_HEAD& head, ByteView body);
-    static void InsertExistFramePack(FRAME& frame, uint8_t ucPackID, ByteView body);
-    void SendFrames();
-    void SendFrame(const FRAME& frame);
+    static void InsertExistFramePack(FRAME& frame, const MEDIA_PACKET_HEAD& head, ByteView body);
+    /// Delivers the frame with the smallest number once it is complete.
+    void SendFrame();
+    void Deliver(const FRAME& frame);
     void ReportMediaInfo();
     void SendEndOfDownload();
-    /// Delivers the frame with the smallest number if it is complete and new, and drops it otherwise.
+    /// Takes the frame with the smallest number out, and delivers it if it is complete and new.
     void RemoveOldFrame();
     ByteView Assemble(const FRAME& frame);
     void Reset();

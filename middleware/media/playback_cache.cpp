@@ -57,7 +57,11 @@ uint32_t CPlaybackCache::PopOneFrame(std::span<uint8_t> buffer) {
             "CPlaybackCache::PopOneFrame() The buflen less than frame len.lBufLen=%zu, ulDataLen=%lu  Err:0x%X",
             buffer.size(), ullLength, RAVO_ERROR_CACHE_BUFFER_TOO_SMALL);
     }
-    if (m_Cache.Read(buffer.first(ullLength)) < ullLength) return RAVO_ERROR_CACHE_SHORT_READ;
+    if (m_Cache.Read(buffer.first(ullLength)) < ullLength) {
+        // What is left no longer begins with a frame.
+        m_Cache.Clear();
+        return RAVO_ERROR_CACHE_SHORT_READ;
+    }
     CheckSendStatus();
     return RAVO_OK;
 }

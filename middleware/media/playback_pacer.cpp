@@ -12,11 +12,14 @@ constexpr uint32_t CUT_GAP_MS = 50;
 constexpr auto MAX_CATCH_UP = 100ms;
 
 uint32_t KnownSpeed(uint32_t ulSpeed) {
-    const bool bKnown = ulSpeed >= RAVO_PLAYBACK_SPEED_QUARTER && ulSpeed <= RAVO_PLAYBACK_SPEED_FOURFOLD;
-    return bKnown ? ulSpeed : RAVO_PLAYBACK_SPEED_NORMAL;
+    return IsKnownSpeed(ulSpeed) ? ulSpeed : RAVO_PLAYBACK_SPEED_NORMAL;
 }
 
 }  // namespace
+
+bool IsKnownSpeed(uint32_t ulSpeed) {
+    return ulSpeed >= RAVO_PLAYBACK_SPEED_QUARTER && ulSpeed <= RAVO_PLAYBACK_SPEED_FOURFOLD;
+}
 
 std::chrono::microseconds CPlaybackPacer::GetPlaybackDelay(uint32_t ulSpeed, uint32_t ulGapMs) {
     const std::chrono::microseconds gap = std::chrono::milliseconds(ulGapMs > MAX_FRAME_GAP_MS ? CUT_GAP_MS : ulGapMs);
@@ -36,7 +39,7 @@ void CPlaybackPacer::Apply(const RAVO_PLAYBACK_COMMAND& command) {
     const uint32_t ulValue = command.ulOperParam;
     Update([&] {
         switch (command.ucOperCode) {
-        case RAVO_PLAYBACK_OPERCODE_SPEED: m_ulSpeed = KnownSpeed(ulValue); break;
+        case RAVO_PLAYBACK_OPERCODE_SPEED: m_ulSpeed = ulValue; break;
         case RAVO_PLAYBACK_OPERCODE_DROP: m_seek = ulValue; break;
         case RAVO_PLAYBACK_OPERCODE_PAUSE:
             if (m_state == enPlaying) m_state = enPaused;
@@ -117,6 +120,7 @@ bool CPlaybackPacer::WaitForTurn(std::optional<uint32_t> gapMs) {
         // Sound, or another part of the picture just shown: it neither waits nor counts as a step.
         if (gapMs == 0u) return true;
 
+        if (m_bSettleSpeed) m_ulSpeed = KnownSpeed(m_ulSpeed);
         const auto now = Clock::now();
         const auto due = m_state == enStepping ? m_lastDue + std::chrono::milliseconds(m_ulStepInterval)
                          : gapMs               ? m_lastDue + GetPlaybackDelay(m_ulSpeed, *gapMs)

@@ -31,6 +31,9 @@ private:
     uint32_t m_ulTick = 0;
 };
 
+/// Speeds from RAVO_PLAYBACK_SPEED_QUARTER to RAVO_PLAYBACK_SPEED_FOURFOLD; pacing takes any other as the normal one.
+bool IsKnownSpeed(uint32_t ulSpeed);
+
 /// Decides when a playback's next frame is due. It holds what the operator's commands change: any thread gives
 /// those, one playback thread waits here, and every command ends its wait at once.
 class CPlaybackPacer {
@@ -42,8 +45,10 @@ public:
     /// recording and counts as 50 ms; an unknown speed is the normal one.
     static std::chrono::microseconds GetPlaybackDelay(uint32_t ulSpeed, uint32_t ulGapMs);
 
-    /// Stop, and opcodes that are unknown, change nothing.
+    /// Stop, and opcodes that are unknown, change nothing. A speed is kept as it is given.
     void Apply(const RAVO_PLAYBACK_COMMAND& command);
+    /// From now on a speed that pacing does not know is set back to the normal one when the next frame is paced.
+    void SettleUnknownSpeed() { m_bSettleSpeed = true; }
     /// Back to playing forward at the normal speed, with no seek pending.
     void Reset();
 
@@ -73,6 +78,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
+    bool m_bSettleSpeed = false;
     bool m_bRunning = false;
     bool m_bNudged = false;
     bool m_bBackward = false;

@@ -12,15 +12,37 @@ CRealTimeIngress::~CRealTimeIngress() = default;
 uint32_t CRealTimeIngress::Init(const INIT_PARAM_INFO& param) {
     LOG_INFO("CRealTimeIngress::Init() start");
     if (!param.pConnMgr) {
-        LOG_ERROR("CRealTimeIngress::Init m_pNetVideoReceiver->Init() = 0x%X", RAVO_ERROR_PARAM);
-        return MEDIA_FAIL(RAVO_ERROR_PARAM, "CNetVideoReceiver::Init NULL == m_pConnMgr");
+        LOG_ERROR("CNetVideoReceiver::Init NULL == m_pConnMgr");
+        return MEDIA_FAIL(RAVO_ERROR_PARAM, "CRealTimeIngress::Init m_pNetVideoReceiver->Init() = 0x%X",
+                          RAVO_ERROR_PARAM);
     }
-    m_pNetVideoReceiver = ULX_NEW<CNetVideoReceiver>(
-        *param.pConnMgr,
-        CNetVideoReceiver::EVENTS{.onFrame = [this](ByteView frame) { FrameDataProc(frame); },
-                                  .onStatus = [this](uint32_t ulStatus) { StreamStatusProc(ulStatus); },
-                                  .onMediaInfo = [this](MEDIA_BASIC_INFO info) { NotifyMediaBasicInfo(info); }},
-        TuningOf(param));
+    // Each event of the receiver is traced as the notification that it stands for.
+    const auto enter = [](uint32_t ulType) {
+        LOG_DEBUG("Enter  CRealTimeIngress::UnifyCallBack(),NotifyType: 0x%X", ulType);
+    };
+    const auto exit = [](uint32_t ulType) {
+        LOG_DEBUG("Exit  CRealTimeIngress::UnifyCallBack(),NotifyType: 0x%X successfully.", ulType);
+    };
+    m_pNetVideoReceiver =
+        ULX_NEW<CNetVideoReceiver>(*param.pConnMgr,
+                                   CNetVideoReceiver::EVENTS{.onFrame =
+                                                                 [this, enter, exit](ByteView frame) {
+                                                                     enter(NOTIFY_TYPE_MEDIA_DATA);
+                                                                     FrameDataProc(frame);
+                                                                     exit(NOTIFY_TYPE_MEDIA_DATA);
+                                                                 },
+                                                             .onStatus =
+                                                                 [this, enter, exit](uint32_t ulStatus) {
+                                                                     enter(NOTIFY_TYPE_STREAM_STATUS);
+                                                                     StreamStatusProc(ulStatus);
+                                                                     exit(NOTIFY_TYPE_STREAM_STATUS);
+                                                                 },
+                                                             .onMediaInfo =
+                                                                 [this, enter](MEDIA_BASIC_INFO info) {
+                                                                     enter(NOTIFY_TYPE_BASIC_MEDIA_INFO);
+                                                                     NotifyMediaBasicInfo(info);
+                                                                 }},
+                                   TuningOf(param));
     if (!m_pNetVideoReceiver) {
         LOG_CRITICAL("CRealTimeIngress::Init NULL == m_pNetVideoReceiver");
         return RAVO_ERROR_MEMORY_NEW;

@@ -41,8 +41,6 @@ public:
     virtual void Close() = 0;
     /// Only ever a file that this object has made.
     virtual void DeleteFile() = 0;
-    /// The file's real name, also after a roll-over or a rename.
-    virtual const std::filesystem::path& GetFilePathName() const = 0;
 
     /// Appends a frame, in the next file if this one is full. A reached limit gives its type, a malformed frame
     /// RAVO_ERROR_PARAM. After any failure the file holds whole frames only, and its header knows of no others.

@@ -126,6 +126,8 @@ uint32_t CRecordFileEgress::StartEgress(const CBusiness&) {
 }
 
 uint32_t CRecordFileEgress::StopEgress() {
+    m_bIsRunning = false;
+    StopThread();
     return FinishFile() ? RAVO_OK : MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CRecordFileEgress::StopEgress m_pFile = NULL");
 }
 
@@ -138,7 +140,7 @@ uint32_t CRecordFileEgress::Release() {
 
 bool CRecordFileEgress::FinishFile() {
     m_bIsRunning = false;
-    StopThread();
+    JoinThread();
     Flush();
     const std::lock_guard lock(m_fileMutex);
     m_bWriting = false;

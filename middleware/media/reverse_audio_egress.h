@@ -9,7 +9,7 @@
 class CReverseAudioEgress final : public CEgress {
 public:
     CReverseAudioEgress() : CEgress(enReverseAudioEgress) {}
-    ~CReverseAudioEgress() override { StopThread(); }
+    ~CReverseAudioEgress() override { JoinThread(); }
 
     /// From CRealTimeIngress::GetSocketID. Null gives RAVO_ERROR_IEGRESS_NO_SOCKET.
     uint32_t SetSocket(std::shared_ptr<CSocket> pSocket);

@@ -44,7 +44,7 @@ CSoftDecoderEgress::CSoftDecoderEgress()
 
 CSoftDecoderEgress::~CSoftDecoderEgress() {
     if (m_pPlugin->Handle() != -1) Release();
-    StopThread();
+    JoinThread();
     if (m_streamCallBackType) g_callBackUsers.Remove(this);
 }
 
@@ -109,7 +109,7 @@ uint32_t CSoftDecoderEgress::StopEgress() {
 
 uint32_t CSoftDecoderEgress::Release() {
     m_bIsRunning = false;
-    StopThread();
+    JoinThread();
     if (!HasWindow()) return RAVO_OK;
     const std::lock_guard lock(m_pluginMutex);
     if (m_bDecoding) StopDecoder();
@@ -124,15 +124,16 @@ uint32_t CSoftDecoderEgress::InsertBuffer(ByteView frame) {
     if (!HasWindow()) return RAVO_OK;
     if (!m_bIsRunning)
         return MEDIA_FAIL(RAVO_ERROR_IEGRESS_NOT_STARTED, "CSoftDecoderEgress::InsertBuffer isn't Start!");
+    const std::lock_guard lock(m_pluginMutex);
+    if (!m_pPlugin->InsertBuffer.pfn) {
+        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_FUNCTION_MISSING,
+                          "CSoftDecoderEgress::InsertBuffer Function Pointer is NULL");
+    }
     const auto header = KRO_MEDIA_FRAME_HEADER::Read(frame);
     if (header.Length() != frame.size()) {
         LOG_WARNING("CSoftDecoderEgress::InsertBuffer Length is incorrect");
         return RAVO_ERROR_IEGRESS_FRAME_LENGTH;
     }
-
-    const std::lock_guard lock(m_pluginMutex);
-    // The failed swap has been logged; a line for each later frame would say nothing new.
-    if (!m_pPlugin->InsertBuffer.pfn) return RAVO_ERROR_IEGRESS_FUNCTION_MISSING;
     if (!std::exchange(m_bFirstFrameChecked, true)) {
         if (const uint32_t ulResult =
                 UpdateVideoFormat({header.usWidth, header.usHeight}, header.usVideoEncodeFormat)) {

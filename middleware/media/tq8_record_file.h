@@ -18,7 +18,6 @@ public:
     uint32_t Open(const TQ8_FILE_INIT_PARAM& param) override;
     void Close() override;
     void DeleteFile() override;
-    const std::filesystem::path& GetFilePathName() const override { return m_szFilePathName; }
 
     uint32_t WriteOneFrame(ByteView frame) override;
     uint32_t Flush() override;

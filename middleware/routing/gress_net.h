@@ -167,14 +167,25 @@ private:
     void ExitNotifyEvThd();
     void ProcUpReport(CGressNetEvent& event);
     uint32_t SendUp(uint32_t ulNotifyType, std::span<uint8_t> body) const;
-    /// One report to each business, its ID in front of `words`; `pszFailed` is the caller's line for a refusal.
-    uint32_t SendToEach(const std::vector<uint32_t>& ids, uint32_t ulNotifyType, std::initializer_list<uint32_t> words,
-                        const char* pszFailed, std::source_location where = std::source_location::current()) const;
     /// Whether the business only looks on at a playback, or is gone.
     bool IsOnlooker(uint32_t ulBusinessID);
-    /// The businesses on an ingress's port; `pszNoBusiness` is the caller's line for none.
-    uint32_t FindReportReceivers(uint32_t ulIngressPortID, const char* pszNoBusiness, std::vector<uint32_t>& ids,
-                                 std::source_location where = std::source_location::current()) const;
+
+    /// Which of the businesses on a port hear of what its ingress reports.
+    enum RECEIVERS {
+        EVERY_BUSINESS,
+        EVERY_PLAYER,  ///< all but the onlookers
+        FIRST_PLAYER,  ///< the first that is no onlooker, in the order of their IDs
+    };
+    /// One kind of report, with its caller's lines for no business on the port and for a refusal from above.
+    struct REPORT {
+        uint32_t ulNotifyType;
+        RECEIVERS receivers;
+        const char* pszNoBusiness;
+        const char* pszFailed;
+    };
+    /// Sends each receiver a report of its ID followed by `tail`. The result of the last report sent, or of the search.
+    uint32_t ReportToBusinesses(uint32_t ulIngressPortID, const REPORT& report, ByteView tail,
+                                std::source_location where = std::source_location::current());
     uint32_t CallbackEvent(uint32_t ulPort, uint32_t lEvent);
     uint32_t CallbackPlaybackProgressReport(uint32_t ulIngressPortID, uint32_t ulSeconds);
     uint32_t CallbackDownloadProgressReport(uint32_t ulIngressPortID, uint32_t ulPercent, uint32_t ulBytes);

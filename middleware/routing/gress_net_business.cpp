@@ -29,11 +29,6 @@ uint32_t CGressNet::InitBusiness(const CBusiness& business) {
     }
     uint32_t ulInnerID = 0;
     if (const uint32_t result = GetInnerBusinessID(business, ulInnerID)) return result;
-    // Taken before any port, so that a refusal leaves the ports as they were.
-    if (IsBusinessExist(ulInnerID)) {
-        LOG_ERROR("in CGressNet::InsertBusinessGressItem ulBusinessID %#x has duplicate value!", ulInnerID);
-        return RAVO_ERROR_GRESSNET_DUPLICATE_BUSINESS;
-    }
 
     BusinessItem item{.ulBusinessType = business.m_lBusinessType};
     if (const uint32_t result = GetIngress(info, item.ulIngressPortID, ulInnerID)) return result;
@@ -78,7 +73,7 @@ uint32_t CGressNet::StartBusiness(const CBusiness& business) {
 uint32_t CGressNet::StopBusiness(const CBusiness& business) {
     uint32_t ulInnerID = 0;
     if (const uint32_t result = GetInnerBusinessID(business, ulInnerID)) return result;
-    if (business.m_lBusinessType == BUSINESS_TYPE_REAL_VIDEO) {
+    if (business.m_lBusinessType == BUSINESS_TYPE_REAL_VIDEO && dynamic_cast<const CRealVideoBusiness*>(&business)) {
         LOG_INFO("in CGressNet::StopBusiness RealVideo business, delete audio and local record first.");
     }
     return StopBusinessByBusinessID(ulInnerID);

@@ -1,7 +1,5 @@
 // What the gresses report, on its way up through the routing hub.
 
-#include <cstring>
-
 #include "middleware/routing/gress_net.h"
 #include "middleware/runtime/log.h"
 
@@ -12,13 +10,12 @@ std::vector<uint8_t> CopyOf(const void* pBody, size_t size) {
     return {pBytes, pBytes + size};
 }
 
-/// A report about a port becomes one about a business: the business's ID comes first, in the port's place.
-std::vector<uint8_t> BodyOf(uint32_t ulBusinessID, std::initializer_list<uint32_t> words) {
-    std::vector<uint8_t> body;
-    CByteWriter writer(body);
-    writer.U32(ulBusinessID);
+/// The words of a report that follow the business's ID.
+std::vector<uint8_t> WordBytes(std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> bytes;
+    CByteWriter writer(bytes);
     for (const uint32_t ulWord : words) writer.U32(ulWord);
-    return body;
+    return bytes;
 }
 
 constexpr size_t TWO_WORDS = 2 * sizeof(uint32_t);
@@ -115,13 +112,6 @@ void CGressNet::ExitNotifyEvThd() {
     LOG_WARNING("CGressNet::ExitNotifyEvThd, exit success.");
 }
 
-uint32_t CGressNet::FindReportReceivers(uint32_t ulIngressPortID, const char* pszNoBusiness, std::vector<uint32_t>& ids,
-                                        std::source_location where) const {
-    const uint32_t result = FindBusinessIDByGressPortID(ulIngressPortID, enIngressBaseType, ids);
-    if (result != RAVO_OK) LOG_FROM(where, LOG_LEVEL_ERROR, pszNoBusiness, result);
-    return result;
-}
-
 bool CGressNet::IsOnlooker(uint32_t ulBusinessID) {
     // A preview only looks on at a playback that the wall's business owns.
     const BusinessItem* const pItem = FindBusinessItem(ulBusinessID);
@@ -129,13 +119,21 @@ bool CGressNet::IsOnlooker(uint32_t ulBusinessID) {
            pItem->ulBusinessType == BUSINESS_TYPE_RD_PREVIEW_PLAY_LOCAL_RECORD;
 }
 
-uint32_t CGressNet::SendToEach(const std::vector<uint32_t>& ids, uint32_t ulNotifyType,
-                               std::initializer_list<uint32_t> words, const char* pszFailed,
-                               std::source_location where) const {
+uint32_t CGressNet::ReportToBusinesses(uint32_t ulIngressPortID, const REPORT& report, ByteView tail,
+                                       std::source_location where) {
+    std::vector<uint32_t> ids;
+    if (const uint32_t result = FindBusinessIDByGressPortID(ulIngressPortID, enIngressBaseType, ids)) {
+        LOG_FROM(where, LOG_LEVEL_ERROR, report.pszNoBusiness, result);
+        return result;
+    }
     uint32_t result = RAVO_OK;
     for (const uint32_t ulBusinessID : ids) {
-        auto body = BodyOf(ulBusinessID, words);
-        if ((result = SendUp(ulNotifyType, body))) LOG_FROM(where, LOG_LEVEL_WARNING, pszFailed, result);
+        if (report.receivers != EVERY_BUSINESS && IsOnlooker(ulBusinessID)) continue;
+        // A report about a port becomes one about a business: the business's ID comes first, in the port's place.
+        std::vector<uint8_t> body;
+        CByteWriter(body).U32(ulBusinessID).Bytes(tail);
+        if ((result = SendUp(report.ulNotifyType, body))) LOG_FROM(where, LOG_LEVEL_WARNING, report.pszFailed, result);
+        if (report.receivers == FIRST_PLAYER) break;
     }
     return result;
 }
@@ -187,61 +185,43 @@ uint32_t CGressNet::CallbackEvent(uint32_t ulPort, uint32_t lEvent) {
     if (lEvent == STREAM_STATE_BROKEN) {
         if (CIngressInfoItem* const pIngress = m_CIngressInfoItemArray.At(ulPort)) pIngress->DisableShare();
     }
-    std::vector<uint32_t> ids;
-    if (const uint32_t result = FindReportReceivers(
-            ulPort,
-            "Leave CGressNet::CallbackEvent call FindBusinessIDByGressPortID enIngressBaseType failed! ErrorCode "
-            "is 0x%04X.",
-            ids))
-        return result;
-    return SendToEach(ids, NOTIFY_TYPE_STREAM_STATUS, {lEvent},
-                      "CGressNet::CallbackEvent call pSSCallBack failed! ErrorCode is 0x%04X.");
+    return ReportToBusinesses(
+        ulPort,
+        {NOTIFY_TYPE_STREAM_STATUS, EVERY_BUSINESS,
+         "Leave CGressNet::CallbackEvent call FindBusinessIDByGressPortID enIngressBaseType failed! ErrorCode is "
+         "0x%04X.",
+         "CGressNet::CallbackEvent call pSSCallBack failed! ErrorCode is 0x%04X."},
+        WordBytes({lEvent}));
 }
 
 uint32_t CGressNet::CallbackPlaybackProgressReport(uint32_t ulIngressPortID, uint32_t ulSeconds) {
-    std::vector<uint32_t> ids;
-    if (const uint32_t result = FindReportReceivers(
-            ulIngressPortID,
-            "Leave CGressNet::CallbackPlaybackProgressReport call FindBusinessIDByGressPortID failed! ErrorCode "
-            "is 0x%04X.",
-            ids))
-        return result;
-    std::erase_if(ids, [&](uint32_t ulBusinessID) { return IsOnlooker(ulBusinessID); });
-    return SendToEach(ids, NOTIFY_TYPE_RECORD_PROGRESS, {ulSeconds},
-                      "CGressNet::CallbackPlaybackProgressReport call pCallBack failed! ErrorCode is 0x%04X.");
+    return ReportToBusinesses(
+        ulIngressPortID,
+        {NOTIFY_TYPE_RECORD_PROGRESS, EVERY_PLAYER,
+         "Leave CGressNet::CallbackPlaybackProgressReport call FindBusinessIDByGressPortID failed! ErrorCode is "
+         "0x%04X.",
+         "CGressNet::CallbackPlaybackProgressReport call pCallBack failed! ErrorCode is 0x%04X."},
+        WordBytes({ulSeconds}));
 }
 
 uint32_t CGressNet::CallbackDownloadProgressReport(uint32_t ulIngressPortID, uint32_t ulPercent, uint32_t ulBytes) {
-    std::vector<uint32_t> ids;
-    if (const uint32_t result = FindReportReceivers(
-            ulIngressPortID,
-            "Leave CGressNet::CallbackDownloadProgressReport call FindBusinessIDByGressPortID failed! ErrorCode "
-            "is 0x%04X.",
-            ids))
-        return result;
-    return SendToEach(ids, NOTIFY_TYPE_DOWNLOAD_PROGRESS, {ulPercent, ulBytes},
-                      "CGressNet::CallbackDownloadProgressReport call pCallBack failed! ErrorCode is 0x%04X.");
+    return ReportToBusinesses(
+        ulIngressPortID,
+        {NOTIFY_TYPE_DOWNLOAD_PROGRESS, EVERY_BUSINESS,
+         "Leave CGressNet::CallbackDownloadProgressReport call FindBusinessIDByGressPortID failed! ErrorCode is "
+         "0x%04X.",
+         "CGressNet::CallbackDownloadProgressReport call pCallBack failed! ErrorCode is 0x%04X."},
+        WordBytes({ulPercent, ulBytes}));
 }
 
 uint32_t CGressNet::CallbackPlaybackControl(uint32_t ulIngressPortID, ByteView command) {
-    std::vector<uint32_t> ids;
-    if (const uint32_t result = FindReportReceivers(
-            ulIngressPortID,
-            "Leave CGressNet::CallbackPlaybackControl call FindBusinessIDByGressPortID failed! ErrorCode is "
-            "0x%04X.",
-            ids))
-        return result;
-    // The platform is to get each command once.
-    for (const uint32_t ulBusinessID : ids) {
-        if (IsOnlooker(ulBusinessID)) continue;
-        auto vcr = BodyOf(ulBusinessID, {0, 0});
-        std::memcpy(vcr.data() + sizeof(uint32_t), command.data(),
-                    std::min(command.size(), vcr.size() - sizeof(uint32_t)));
-        const uint32_t result = SendUp(NOTIFY_TYPE_VCR, vcr);
-        if (result != RAVO_OK) {
-            LOG_WARNING("CGressNet::CallbackPlaybackControl call pCallBack failed! ErrorCode is 0x%04X.", result);
-        }
-        return result;
-    }
-    return RAVO_OK;
+    // The platform is to get each command once, in a body of three words.
+    std::array<uint8_t, 2 * sizeof(uint32_t)> tail{};
+    std::ranges::copy(command.first(std::min(command.size(), tail.size())), tail.begin());
+    return ReportToBusinesses(
+        ulIngressPortID,
+        {NOTIFY_TYPE_VCR, FIRST_PLAYER,
+         "Leave CGressNet::CallbackPlaybackControl call FindBusinessIDByGressPortID failed! ErrorCode is 0x%04X.",
+         "CGressNet::CallbackPlaybackControl call pCallBack failed! ErrorCode is 0x%04X."},
+        tail);
 }

@@ -2,42 +2,62 @@
 
 #include "middleware/runtime/log.h"
 
-std::shared_ptr<CRDAPacket> CRDAPacketMgr::GetRDAPacket(DecoderConn pConn, const RDA_MSG_HEAD& head,
-                                                        std::vector<uint8_t> request) {
+namespace {
+
+/// How the log names a packet and its event, as support staff know them.
+unsigned long AddressOf(const void* pObject) {
+    return reinterpret_cast<uintptr_t>(pObject);
+}
+
+}  // namespace
+
+std::shared_ptr<CRDAPacket> CRDAPacketMgr::GetRDAPacket() {
     const std::lock_guard lock(m_mutex);
-    if (m_WorkList.size() < MAX_PACKETS) {
-        return m_WorkList.emplace_back(new CRDAPacket{std::move(pConn), head, std::move(request)});
-    }
+    if (m_WorkList.size() < MAX_PACKETS) return m_WorkList.emplace_back(std::make_shared<CRDAPacket>());
     LOG_WARNING("CRDAPacketMgr::GetRDAPacket fail, because no free RDAPacket, return NULL.");
     return nullptr;
 }
 
-std::vector<uint8_t> CRDAPacketMgr::WaitReadPacketEv(const std::shared_ptr<CRDAPacket>& pPacket, uint32_t timeoutMs) {
-    const uint16_t usPacketNo = pPacket->m_stRequestHead.PackID;
-    LOG_INFO("start WaitReadPacketEv, ReadEvent(0x%x) RDAPacket(0x%x) PacketNo(%d).", usPacketNo, usPacketNo,
-             usPacketNo);
-    if (const uint32_t result = ULX_WaitEvent(pPacket->m_ReadEvent, timeoutMs)) {
+void CRDAPacketMgr::SetRequest(CRDAPacket& packet, const RDA_MSG_HEAD& head, std::vector<uint8_t> request) {
+    const std::lock_guard lock(m_mutex);
+    packet.m_stRequestHead = head;
+    packet.m_SendBuff = std::move(request);
+}
+
+void CRDAPacketMgr::SetDecoderConn(CRDAPacket& packet, DecoderConn pConn) {
+    const std::lock_guard lock(m_mutex);
+    packet.m_pDecoderConnHandle = std::move(pConn);
+}
+
+bool CRDAPacketMgr::WaitReadPacketEv(CRDAPacket& packet, uint32_t timeoutMs) const {
+    const unsigned long ulEvent = AddressOf(&packet.m_ReadEvent), ulPacket = AddressOf(&packet);
+    const uint16_t usPacketNo = packet.m_stRequestHead.PackID;
+    LOG_INFO("start WaitReadPacketEv, ReadEvent(0x%lx) RDAPacket(0x%lx) PacketNo(%d).", ulEvent, ulPacket, usPacketNo);
+    if (const uint32_t result = ULX_WaitEvent(packet.m_ReadEvent, timeoutMs)) {
         LOG_ERROR("WaitEvent  fail, ret = %d.", result);
-    } else {
-        LOG_INFO("end WaitReadPacketEv, ReadEvent(0x%x) RDAPacket(0x%x) PacketNo(%d).", usPacketNo, usPacketNo,
-                 usPacketNo);
+        return false;
     }
-    ReleaseRDAPacket(pPacket);
+    LOG_INFO("end WaitReadPacketEv, ReadEvent(0x%lx) RDAPacket(0x%lx) PacketNo(%d).", ulEvent, ulPacket, usPacketNo);
+    return true;
+}
+
+std::vector<uint8_t> CRDAPacketMgr::GetResponse(const CRDAPacket& packet) {
     const std::lock_guard lock(m_mutex);  // a response may be copied in until the packet has left the list
-    return std::move(pPacket->m_RecvBuff);
+    return packet.m_RecvBuff;
 }
 
 void CRDAPacketMgr::ReleaseRDAPacket(const std::shared_ptr<CRDAPacket>& pPacket) {
-    const uint16_t usPacketNo = pPacket->m_stRequestHead.PackID;
+    const unsigned long ulPacket = AddressOf(pPacket.get());
     const std::lock_guard lock(m_mutex);
+    const uint16_t usPacketNo = pPacket->m_stRequestHead.PackID;
     if (std::erase(m_WorkList, pPacket) == 0) {
         LOG_WARNING(
-            "RDAPacketMgr::ReleaseRDAPacket, release RDAPacket(0x%x, PacketNo %d) fail. because not exist in "
+            "RDAPacketMgr::ReleaseRDAPacket, release RDAPacket(0x%lx, PacketNo %d) fail. because not exist in "
             "work list",
-            usPacketNo, usPacketNo);
+            ulPacket, usPacketNo);
         return;
     }
-    LOG_INFO("release RDAPacket(0x%x, PacketNo %d) success.", usPacketNo, usPacketNo);
+    LOG_INFO("release RDAPacket(0x%lx, PacketNo %d) success.", ulPacket, usPacketNo);
 }
 
 bool CRDAPacketMgr::DeliverResponse(const DecoderConn& pConn, const RDA_MSG_HEAD& head, ByteView response) {

@@ -91,7 +91,7 @@ bool CRDAProtStack::IsAuthentic(ByteView packet) const {
     if (MD5_SaltedVerify(digested, m_szMD5Key, packet.subspan(AUTHENTICATOR_OFFSET, AUTHENTICATOR_SIZE)) == 0) {
         return true;
     }
-    LOG_LIMITED(LOG_LEVEL_WARNING, "CRDAProtStack::DecodeMsg, check_md5_auth fail.");
+    LOG_LIMITED(LOG_LEVEL_WARNING, "CRDAProtStack::DecodeMsg, check_md5_auth fail.\n");
     return false;
 }
 

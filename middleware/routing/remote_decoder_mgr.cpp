@@ -62,7 +62,7 @@ uint32_t CRemoteDecoderMgr::InitRDAProtStack() {
     m_services.pINIConfig->GetValue(SETTINGS_SECTION, "AuthKey", key);
     if (!key.empty() && m_protStack.Init(key)) return RAVO_OK;
     LOG_ERROR("CRemoteDecoderMgr::InitRDAProtStack, AuthKey is missing, empty or too long.");
-    return RAVO_ERROR_CONFIG;
+    return RAVO_ERROR_UNSPECIFIED;
 }
 
 uint32_t CRemoteDecoderMgr::InitDecoderMgrServerHandle() {
@@ -74,7 +74,7 @@ uint32_t CRemoteDecoderMgr::InitDecoderMgrServerHandle() {
     const auto port = ParsePort(text);
     if (!port) {
         LOG_ERROR("CRemoteDecoderMgr::InitDecoderMgrServerHandle, ListenPort(%s) is no port number.", text.c_str());
-        return RAVO_ERROR_CONFIG;
+        return RAVO_ERROR_UNSPECIFIED;
     }
     const CNetworkAddr local{.m_usPort = htons(*port)};
     LOG_INFO("CRemoteDecoderMgr::InitDecoderMgrServerHandle,read configfile sucess.LocalIP: %s, ListenPort: %d",
@@ -131,33 +131,45 @@ uint32_t CRemoteDecoderMgr::SetVolume(const CBusiness& business, uint32_t ulVolu
 }
 
 uint32_t CRemoteDecoderMgr::Request(CRDAMsg& request, const CBusiness& business) {
-    const DecoderConn pConn = m_registry.GetConnHandle(FieldText(business.m_pszDecoderID));
-    if (!pConn) {
-        LOG_ERROR("CRemoteDecoderMgr::SendRDAPacket, get DecoderConnHandle by DecoderID(%.20s) fail.",
-                  business.m_pszDecoderID);
-        return RAVO_ERROR_RD_SEND;
-    }
-    request.m_stMsgHead.PackID = ++m_usTransNo;
-    const auto pPacket = m_packets.GetRDAPacket(pConn, request.m_stMsgHead, m_protStack.EncodeMsg(request));
+    const auto pPacket = m_packets.GetRDAPacket();
     if (!pPacket) return LOG_ERROR("get RDAPacket fail"), RAVO_ERROR_RD_NO_PACKET;
+    request.m_stMsgHead.PackID = ++m_usTransNo;
+    std::vector<uint8_t> encoded = m_protStack.EncodeMsg(request);
+    m_packets.SetRequest(*pPacket, request.m_stMsgHead, std::move(encoded));
     CRDAProtStack::Print(request);
-    if (!SendRDAPacket(pPacket)) {
+    if (!SendRDAPacket(pPacket, FieldText(business.m_pszDecoderID))) {
         m_packets.ReleaseRDAPacket(pPacket);
         return LOG_ERROR("SendRDAPacket(put send event into eventqueue) fail"), RAVO_ERROR_RD_SEND;
     }
 
-    const std::vector<uint8_t> received = m_packets.WaitReadPacketEv(pPacket, m_limits.ulResponseMs);
-    if (received.empty()) return LOG_ERROR("wait read packet event failed"), RAVO_ERROR_RD_NO_RESPONSE;
+    std::vector<uint8_t> received;
+    if (m_packets.WaitReadPacketEv(*pPacket, m_limits.ulResponseMs)) received = m_packets.GetResponse(*pPacket);
+    if (received.empty()) {
+        m_packets.ReleaseRDAPacket(pPacket);
+        return LOG_ERROR("wait read packet event failed"), RAVO_ERROR_RD_NO_RESPONSE;
+    }
     auto pResponse = m_protStack.DecodeMsg(received);
-    if (!pResponse) return RAVO_ERROR_UNSPECIFIED;
-    CRDAProtStack::Print(*pResponse);
+    if (!pResponse) {
+        LOG_ERROR("CRemoteDecoderMgr::Request, the response of DecoderID(%.20s) to BusinessID(%u) is undecodable.",
+                  business.m_pszDecoderID, business.m_lBusinessID);
+        m_packets.ReleaseRDAPacket(pPacket);
+        return RAVO_ERROR_UNSPECIFIED;
+    }
+    // Only the response of the request's own type reaches its packet.
     const uint32_t result = dynamic_cast<rda::ErrorCode&>(*pResponse).m_ulErrorCode;
+    CRDAProtStack::Print(*pResponse);
+    m_packets.ReleaseRDAPacket(pPacket);
     CRDAProtStack::DeleteRDAMsg(pResponse);
     return result;
 }
 
-bool CRemoteDecoderMgr::SendRDAPacket(const std::shared_ptr<CRDAPacket>& pPacket) {
-    const DecoderConn& pConn = pPacket->m_pDecoderConnHandle;
+bool CRemoteDecoderMgr::SendRDAPacket(const std::shared_ptr<CRDAPacket>& pPacket, std::string_view decoderID) {
+    const DecoderConn pConn = m_registry.GetConnHandle(decoderID);
+    if (!pConn) {
+        LOG_ERROR("CRemoteDecoderMgr::SendRDAPacket, get DecoderConnHandle by DecoderID(%.20s) fail.",
+                  std::string(decoderID).c_str());
+        return false;
+    }
     if (pConn->IsClosed()) {
         // The decoder went since it was looked up.
         LOG_ERROR(
@@ -166,6 +178,7 @@ bool CRemoteDecoderMgr::SendRDAPacket(const std::shared_ptr<CRDAPacket>& pPacket
             pConn->ConnNo());
         return false;
     }
+    m_packets.SetDecoderConn(*pPacket, pConn);
     uint32_t ulEventNo = 0;
     const uint32_t error = m_events.pushBackEv({DECODER_MGR_EVENT_SEND, pConn, pPacket}, &ulEventNo);
     if (error == ULX_OK) return true;

@@ -45,8 +45,8 @@ private:
     uint32_t InitDecoderMgrServerHandle();
 
     uint32_t Request(CRDAMsg& request, const CBusiness& business);
-    /// Hands the packet to the event thread, which sends it.
-    bool SendRDAPacket(const std::shared_ptr<CRDAPacket>& pPacket);
+    /// Addresses the packet to the registered decoder of that ID, and hands it to the event thread, which sends it.
+    bool SendRDAPacket(const std::shared_ptr<CRDAPacket>& pPacket, std::string_view decoderID);
 
     void invoke();
     void ProcEventThread();

@@ -30,23 +30,18 @@ uint32_t CStreamMgr::Init(const INIT_PARAM_INFO& initParam, uint32_t ulFunctionT
     m_InitParam = initParam;
     m_bTVWallRight = ulFunctionType & FUNCTION_TYPE_TVWALL;
 
-    // What a failed step made goes at once: a port that stayed open would be refused to the next try.
-    std::unique_ptr<CGressNet> pGressNet;
-    if (const uint32_t result = CreateGressNet(pGressNet)) return result;
-    std::unique_ptr<CRemoteDecoderMgr> pRemoteDecoderMgr;
+    // An engine whose own start failed is gone at once; what a later step finds wrong leaves the engines to Exit.
+    if (const uint32_t result = CreateGressNet(m_pGressNet)) return result;
     if (m_bTVWallRight) {
-        if (const uint32_t result = CreateRemoteDecoderMgr(pRemoteDecoderMgr)) return result;
+        if (const uint32_t result = CreateRemoteDecoderMgr(m_pRemoteDecoderMgr)) return result;
     }
     if (const uint32_t result = ReadDataPortRange(*initParam.pINIConfig)) return result;
 
-    m_pGressNet = std::move(pGressNet);
-    m_pRemoteDecoderMgr = std::move(pRemoteDecoderMgr);
     m_bInited = true;
-    if (m_callback.IsRegistered()) RegisterCallBack(m_callback.Registration());
     return RAVO_OK;
 }
 
-uint32_t CStreamMgr::CreateGressNet(std::unique_ptr<CGressNet>& pGressNet) const {
+uint32_t CStreamMgr::CreateGressNet(std::unique_ptr<CGressNet>& pGressNet) {
     pGressNet = ULX_NEW<CGressNet>(m_bTVWallRight);
     if (!pGressNet) return RAVO_ERROR_MEMORY_NEW;
     // The console's routes: a wall's stream goes to its decoder through a relay.
@@ -54,16 +49,18 @@ uint32_t CStreamMgr::CreateGressNet(std::unique_ptr<CGressNet>& pGressNet) const
         pGressNet.reset();
         return result;
     }
+    pGressNet->RegisterCallBack(OwnCallBack());
     return RAVO_OK;
 }
 
-uint32_t CStreamMgr::CreateRemoteDecoderMgr(std::unique_ptr<CRemoteDecoderMgr>& pRemoteDecoderMgr) const {
+uint32_t CStreamMgr::CreateRemoteDecoderMgr(std::unique_ptr<CRemoteDecoderMgr>& pRemoteDecoderMgr) {
     pRemoteDecoderMgr = ULX_NEW<CRemoteDecoderMgr>(m_InitParam, m_limits);
     if (!pRemoteDecoderMgr) return RAVO_ERROR_MEMORY_NEW;
     if (const uint32_t result = pRemoteDecoderMgr->Init()) {
         pRemoteDecoderMgr.reset();
         return result;
     }
+    pRemoteDecoderMgr->RegisterCallBack(OwnCallBack());
     return RAVO_OK;
 }
 
@@ -90,10 +87,19 @@ uint32_t CStreamMgr::RegisterCallBack(const CALLBACK_FUN_INFO& cbInfo) {
         LOG_WARNING("Unsupportted CallBackType(%u).", cbInfo.ulCallbackType);
         return result;
     }
-    // Nothing is added to a notification on its way, so the engines raise theirs directly.
-    if (m_pGressNet) m_pGressNet->RegisterCallBack(cbInfo);
-    if (m_pRemoteDecoderMgr) m_pRemoteDecoderMgr->RegisterCallBack(cbInfo);
     return RAVO_OK;
+}
+
+uint32_t CStreamMgr::UnifyCallBack(UNIFY_CALLBACK_PARAM* pParaInfo, void* pUserData) {
+    if (!pParaInfo || !pUserData) return RAVO_ERROR_PARAM;
+    const CStreamMgr* const pStreamMgr = ULX_DYNAMIC_CAST<CStreamMgr>(pUserData);
+    if (!pStreamMgr) return RAVO_ERROR_NULL_POINTER;
+    const uint32_t result = pStreamMgr->m_callback.Forward(*pParaInfo);
+    // Some of them come with every frame.
+    if (result != RAVO_OK) {
+        LOG_DEBUG("CStreamMgr::UnifyCallBack, NotifyType(0x%X) RetCode is 0x%04X.", pParaInfo->ulNotifyType, result);
+    }
+    return result;
 }
 
 uint32_t CStreamMgr::Run() {
@@ -195,9 +201,9 @@ uint32_t CStreamMgr::InitTVWallBusiness(CBusiness& business) {
     const auto port = m_dataPorts->AssignPort();
     if (!port) return RAVO_ERROR_UNSPECIFIED;
     business.m_usRemoteDispatchPort = *port;
-    const auto decoderIP = m_pRemoteDecoderMgr->GetDecoderIP(business);
-    if (!decoderIP) return RAVO_ERROR_RD_SEND;
-    business.m_ulDecoderIP = *decoderIP;
+    // The relay serves the decoder's address alone; that of a decoder that is not registered is none, and the
+    // decoder's manager then refuses the business.
+    business.m_ulDecoderIP = m_pRemoteDecoderMgr->GetDecoderIP(business).value_or(0);
 
     if (const uint32_t result = m_pGressNet->InitBusiness(business)) return result;
     return m_pRemoteDecoderMgr->InitBusiness(business);

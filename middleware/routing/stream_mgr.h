@@ -9,7 +9,7 @@
 
 /// Decides by business type whether the routing hub, the remote-decoder manager or both serve a request,
 /// and hands out business IDs and data ports. The bus lock is its only lock.
-class CStreamMgr final : public IStreamMgr {
+class CStreamMgr final : public IStreamMgr, public CUlxObject {
 public:
     explicit CStreamMgr(const REMOTE_DECODER_LIMITS& limits = {}) : m_limits(limits) {}
     ~CStreamMgr() override {
@@ -52,14 +52,18 @@ private:
         Step tvWall;
     };
 
-    uint32_t CreateGressNet(std::unique_ptr<CGressNet>& pGressNet) const;
-    uint32_t CreateRemoteDecoderMgr(std::unique_ptr<CRemoteDecoderMgr>& pRemoteDecoderMgr) const;
+    uint32_t CreateGressNet(std::unique_ptr<CGressNet>& pGressNet);
+    uint32_t CreateRemoteDecoderMgr(std::unique_ptr<CRemoteDecoderMgr>& pRemoteDecoderMgr);
     /// The remote-decoder manager goes before the hub, which it has no part in.
     uint32_t DestroyRemoteDecoderMgr();
     uint32_t DestroyGressNet();
     uint32_t ReadDataPortRange(const CINIConfig& config);
     uint32_t MakeNewBusinessID() const;
     uint32_t InitTVWallBusiness(CBusiness& business);
+
+    /// Where both engines report, on their own threads: every record goes up as it came.
+    static uint32_t UnifyCallBack(UNIFY_CALLBACK_PARAM* pParaInfo, void* pUserData);
+    CALLBACK_FUN_INFO OwnCallBack() { return {CALLBACK_TYPE_UNIFY, UnifyCallBack, AsUserData()}; }
 
     static void PrintBusiness(const char* pszOperation, const CBusiness& business);
     /// Runs the step if there is a hub, and logs the outcome.

@@ -35,7 +35,7 @@ public:
     // The standard response.
     static void CreateErrorRespPacket(CKroPacket& packet, uint16_t usReqType, uint32_t ulRespCode);
     /// For a request that has no other answer: anything else, and a code that has no translation, give `ulDefault`.
-    static uint32_t ParseErrorResp(const CKroPacket& answer, const char* request, uint32_t ulDefault);
+    static uint32_t ParseErrorResp(const CKroPacket& answer, uint32_t ulDefault);
     static uint32_t ConvertErrorCode(uint32_t ulServerCode, uint32_t ulDefault);
 
     // The session.

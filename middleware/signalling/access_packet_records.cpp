@@ -103,13 +103,35 @@ void ParseEventTrailer(CByteReader trailer, RECORD_PAGE& page) {
     }
 }
 
+/// A page of the platform's storage. `request` names the answer in the log; `ulRefused` is what refusing it gives.
+uint32_t ParsePlatformRecords(const CKroPacket& answer, const char* request, uint32_t ulRefused, RECORD_PAGE& page) {
+    if (answer.StandardResp(request)) return ulRefused;
+    CByteReader body = answer.Body();
+    RECORD_PAGE read;
+    read.ulTotalCount = read.ulPageEntryCount = body.U32();
+    read.ulTotalPage = body.Skip(4).U32();
+    read.ulPageIndex = body.U32();
+    read.ulEntryCount = body.U32();
+    return ParseFileEntries(answer.From(body.Skip(4).Position()), read, page) == RAVO_OK ? RAVO_OK : ulRefused;
+}
+
+/// The one page of a front-end device's storage.
+uint32_t ParseFrontRecords(const CKroPacket& answer, const char* request, uint32_t ulRefused, RECORD_PAGE& page) {
+    if (answer.StandardResp(request)) return ulRefused;
+    CByteReader body = answer.Body();
+    RECORD_PAGE read{.ulPageIndex = 1, .ulTotalPage = 1};
+    read.ulTotalCount = read.ulPageEntryCount = read.ulEntryCount = body.U32();
+    return ParseFileEntries(answer.From(body.Skip(4).Position()), read, page) == RAVO_OK ? RAVO_OK : ulRefused;
+}
+
+/// An event answer that does not fit gives 0x126, which both its callers log and turn into their own result.
 uint32_t UnpackQueryEvtRcdPacketRsp(const CKroPacket& answer, RECORD_PAGE& page) {
     CByteReader body = answer.Body();
     RECORD_PAGE read{.ulPageIndex = page.ulPageIndex};
     read.ulEntryCount = read.ulPageEntryCount = body.Skip(2).U16();
     if (body.Remaining() < EVENT_TRAILER_SIZE ||
         !ParseEventEntries(CByteReader(body.Bytes(body.Remaining() - EVENT_TRAILER_SIZE)), read)) {
-        return Overrun(KRO_ERROR_QUERY_EVENT);
+        return Overrun(KRO_ERROR_QUERY_MANUAL_RECORD);
     }
     ParseEventTrailer(body, read);
     page = std::move(read);
@@ -124,14 +146,7 @@ void CKroAccessPacket::CreateQueryRecordPacket(CKroPacket& packet, const RECORD_
 }
 
 uint32_t CKroAccessPacket::ParseQueryRecordPacket(const CKroPacket& answer, RECORD_PAGE& page) {
-    if (answer.StandardResp("QueryRecord")) return KRO_ERROR_QUERY_RECORD;
-    CByteReader body = answer.Body();
-    RECORD_PAGE read;
-    read.ulTotalCount = read.ulPageEntryCount = body.U32();
-    read.ulTotalPage = body.Skip(4).U32();
-    read.ulPageIndex = body.U32();
-    read.ulEntryCount = body.U32();
-    return ParseFileEntries(answer.From(body.Skip(4).Position()), read, page);
+    return ParsePlatformRecords(answer, "QueryRecord", KRO_ERROR_QUERY_RECORD, page);
 }
 
 void CKroAccessPacket::CreateQueryFrontRecordPacket(CKroPacket& packet, const RECORD_QUERY_CONDITION& condition) {
@@ -139,11 +154,7 @@ void CKroAccessPacket::CreateQueryFrontRecordPacket(CKroPacket& packet, const RE
 }
 
 uint32_t CKroAccessPacket::ParseQueryFrontRecordPacket(const CKroPacket& answer, RECORD_PAGE& page) {
-    if (answer.StandardResp("QueryFrontRecord")) return KRO_ERROR_QUERY_RECORD;
-    CByteReader body = answer.Body();
-    RECORD_PAGE read{.ulPageIndex = 1, .ulTotalPage = 1};
-    read.ulTotalCount = read.ulPageEntryCount = read.ulEntryCount = body.U32();
-    return ParseFileEntries(answer.From(body.Skip(4).Position()), read, page);
+    return ParseFrontRecords(answer, "QueryFrontRecord", KRO_ERROR_QUERY_RECORD, page);
 }
 
 void CKroAccessPacket::CreateQueryEventRecordPacket(CKroPacket& packet, const RECORD_QUERY_CONDITION& condition,
@@ -166,16 +177,16 @@ uint32_t CKroAccessPacket::ParseQueryEventRecordPacket(const CKroPacket& answer,
 }
 
 uint32_t CKroAccessPacket::ParseQueryRecordAsyncPacket(const CKroPacket& answer, RECORD_PAGE& page) {
-    return ParseQueryRecordPacket(answer, page) == RAVO_OK ? RAVO_OK : KRO_ERROR_ASYNC_QUERY_RECORD;
+    return ParsePlatformRecords(answer, "QueryRecordAsync", KRO_ERROR_ASYNC_QUERY_RECORD, page);
 }
 
 uint32_t CKroAccessPacket::ParseQueryFrontRecordAsyncPacket(const CKroPacket& answer, RECORD_PAGE& page) {
-    return ParseQueryFrontRecordPacket(answer, page) == RAVO_OK ? RAVO_OK : KRO_ERROR_ASYNC_QUERY_RECORD;
+    return ParseFrontRecords(answer, "QueryFrontRecordAsync", KRO_ERROR_ASYNC_QUERY_RECORD, page);
 }
 
 uint32_t CKroAccessPacket::ParseQueryEventRecordAsyncPacket(const CKroPacket& answer, RECORD_PAGE& page) {
     if (answer.StandardResp("QueryEventRecordAsync")) return KRO_ERROR_ASYNC_QUERY_EVENT;
-    return UnpackQueryEvtRcdPacketRsp(answer, page);
+    return UnpackQueryEvtRcdPacketRsp(answer, page) == RAVO_OK ? RAVO_OK : KRO_ERROR_QUERY_EVENT;
 }
 
 void CKroAccessPacket::CreateQueryManualRecordPacket(CKroPacket& packet) {

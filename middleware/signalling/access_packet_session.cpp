@@ -35,10 +35,11 @@ CByteWriter WriteCredentials(CByteWriter body, std::span<const char> user, std::
 
 void ParseLoginRespTLV(ByteView area, LOGIN_INFO& info) {
     const auto list = FindTLV(area, TLV_ACCESS_NODES);
-    if (!list || list->size() % ACCESS_NODE_SIZE != 0) return LOG_ERROR("ParseLoginRespTLV End. TLV Len is Error!");
+    if (!list) return LOG_ERROR("ParseLoginRespTLV End. TLV Len is Error!");
+    if (list->size() % ACCESS_NODE_SIZE != 0) return;
 
+    LOG_DEBUG("There are 0x%04zx Record.", list->size() / ACCESS_NODE_SIZE);
     const std::span nodes(info.pAccessNodeBuf, std::min(list->size() / ACCESS_NODE_SIZE, MAX_ACCESS_NODES));
-    LOG_DEBUG("There are 0x%04zx Record.", nodes.size());
     CByteReader reader(*list);
     for (size_t i = 0; i < nodes.size(); ++i) {
         ACCESS_NODE_INFO& node = nodes[i];
@@ -60,10 +61,18 @@ void CKroAccessPacket::CreateErrorRespPacket(CKroPacket& packet, uint16_t usReqT
     packet.Begin(MSG_ERROR_RESP).U16(usReqType).U32(ulRespCode);
 }
 
-uint32_t CKroAccessPacket::ParseErrorResp(const CKroPacket& answer, const char* request, uint32_t ulDefault) {
-    const auto code = answer.StandardResp(request);
-    if (!code) return ulDefault;
-    return *code == 0 ? RAVO_OK : ConvertErrorCode(*code, ulDefault);
+uint32_t CKroAccessPacket::ParseErrorResp(const CKroPacket& answer, uint32_t ulDefault) {
+    LOG_INFO("ParseErrorResp Start.");
+    CByteReader body = answer.Body();
+    const uint16_t usRequestType = body.U16();
+    const uint32_t ulErrorCode = body.U32();
+    LOG_INFO("Standard Error Resp. TransNum is 0x%04X. RequestMsgType is 0x%04X. ErrCode is 0x%04X.",
+             answer.GetTransNum(), usRequestType, ulErrorCode);
+    uint32_t result = ulDefault;
+    if (answer.GetMsgType() == MSG_ERROR_RESP)
+        result = ulErrorCode == 0 ? RAVO_OK : ConvertErrorCode(ulErrorCode, ulDefault);
+    LOG_INFO("ParseErrorResp End. Result is 0x%04X.", result);
+    return result;
 }
 
 uint32_t CKroAccessPacket::ConvertErrorCode(uint32_t ulServerCode, uint32_t ulDefault) {

@@ -60,6 +60,8 @@ public:
     CKroAccessStack(CKroMessageMgr& messageMgr, const CUnifyCallback& callback, CQivTimer& timer,
                     const SIGNALLING_INTERVALS& intervals);
 
+    /// Once the message manager runs with the stack's callbacks.
+    uint32_t InitSignalAccessStack();
     uint32_t Login(LOGIN_INFO& info) override;
     uint32_t LogOut() override;
     uint32_t CheckNewVersion(CHECK_VERSION_INFO& info) override;
@@ -95,6 +97,7 @@ public:
     void HandleReportPacket(const CKroPacket& report);
     void HandleAlarmPacket(const CKroPacket& alarm);
     void HandleAsyncPacket(uint16_t usRequestType, const CKroPacket* pAnswer);
+    /// A failed receive of the link's (KRO_ERROR_RECV_FAILED) goes up as KRO_ERROR_LINK_LOST.
     void ReportError(uint32_t ulErrorCode);
 
     // For the triggers, on the timer thread.

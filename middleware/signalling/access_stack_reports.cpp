@@ -95,7 +95,8 @@ void CKroAccessStack::HandleAlarmPacket(const CKroPacket& alarm) {
 }
 
 void CKroAccessStack::ReportError(uint32_t ulErrorCode) {
-    LOG_WARNING("CKroAccessStack::ReportError() StartError Code:%u!", ulErrorCode);
+    LOG_INFO("CKroAccessStack::ReportError() StartError Code:%u!", ulErrorCode);
+    if (ulErrorCode == KRO_ERROR_RECV_FAILED) ulErrorCode = KRO_ERROR_LINK_LOST;
     const uint32_t result = UnifyCallBack(NOTIFY_TYPE_ERROR, ERROR_INFO{.lErrorCode = ulErrorCode});
     LOG_INFO("CKroAccessStack::ReportError() End. Result is 0x%04X.", result);
 }
@@ -170,7 +171,7 @@ void CKroAccessStack::ReportRecordList(const char* prefix, uint32_t ulNotifyType
 void CKroAccessStack::ReportAsyncConsoleRegister(uint32_t ulResult, const CKroPacket* pAnswer) {
     LOG_INFO("ReportAsyncConsoleRegister Start. RespCode = 0x%04X. pPacket = %p.", ulResult,
              static_cast<const void*>(pAnswer));
-    if (pAnswer) ulResult = Codec::ParseErrorResp(*pAnswer, "ConsoleRegister", KRO_ERROR_CONSOLE_REGISTER);
+    if (pAnswer) ulResult = Codec::ParseErrorResp(*pAnswer, KRO_ERROR_CONSOLE_REGISTER);
     ReportAsyncResp(ASYNC_REQ_TYPE_CONSOLE_REGISTER, ulResult);
     LOG_INFO("ReportAsyncConsoleRegister End. Result = 0x%04X.", ulResult);
 }
@@ -178,11 +179,9 @@ void CKroAccessStack::ReportAsyncConsoleRegister(uint32_t ulResult, const CKroPa
 void CKroAccessStack::HandleAsyncErrorResp(uint16_t usRequestType, const CKroPacket& answer) {
     LOG_INFO("HandleAsyncErrorResp Start. ReqMsgType = 0x%04X.", usRequestType);
     if (usRequestType == MSG_DEVICE_CONTROL) {
-        ReportAsyncResp(ASYNC_REQ_TYPE_DEVICE_CONTROL,
-                        Codec::ParseErrorResp(answer, "DeviceControl", KRO_ERROR_DEVICE_CONTROL));
+        ReportAsyncResp(ASYNC_REQ_TYPE_DEVICE_CONTROL, Codec::ParseErrorResp(answer, KRO_ERROR_DEVICE_CONTROL));
     } else {
-        ReportAsyncResp(ASYNC_REQ_TYPE_RESTART_DEVICE,
-                        Codec::ParseErrorResp(answer, "RestartDevice", KRO_ERROR_RESTART_DEVICE));
+        ReportAsyncResp(ASYNC_REQ_TYPE_RESTART_DEVICE, Codec::ParseErrorResp(answer, KRO_ERROR_RESTART_DEVICE));
     }
 }
 

@@ -12,8 +12,7 @@ constexpr const char* LOCK_PTZ_NOT_LOGGED_IN =
 
 uint32_t CKroAccessStack::SendReqMsgWithSyncErrorResp(const OPERATION& operation, const Create& create,
                                                       uint32_t ulDefault) {
-    return Request(operation, create,
-                   [&](auto& answer) { return Codec::ParseErrorResp(answer, operation.name, ulDefault); });
+    return Request(operation, create, [&](auto& answer) { return Codec::ParseErrorResp(answer, ulDefault); });
 }
 
 uint32_t CKroAccessStack::ChangeUserPassWD(const IPI_CHANGEUSERPASSWD& info) {

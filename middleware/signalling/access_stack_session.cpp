@@ -53,6 +53,11 @@ CKroAccessStack::CKroAccessStack(CKroMessageMgr& messageMgr, const CUnifyCallbac
       m_heartBeat(timer, intervals.ulHeartBeatScales, *this),
       m_consoleRegister(timer, intervals.ulConsoleRegisterScales, *this) {}
 
+uint32_t CKroAccessStack::InitSignalAccessStack() {
+    LOG_INFO("CKroAccessStack::InitSignalAccessStack() Success!");
+    return RAVO_OK;
+}
+
 uint32_t CKroAccessStack::Login(LOGIN_INFO& info) {
     LOG_INFO("Login Start.");
     if (m_messageMgr.GetLoginFlag()) {
@@ -70,17 +75,24 @@ uint32_t CKroAccessStack::Login(LOGIN_INFO& info) {
                                         .createFailed = "Login End. Create Login Packet Failed. ErrCode is 0x%04X.",
                                         .sendFailed = "Login End. Send Packet Failed. ErrCode is 0x%04X.",
                                         .timeout = "Login End. WaitRespTimeout"}};
-    uint32_t result = Request(
+    // The session opens while the login's packets are still held: they go back after its first heartbeat.
+    const uint32_t result = Request(
         operation, [&](auto& request) { Codec::CreateLoginPacket(request, info, ulLocalIP); },
-        [&](auto& answer) { return Codec::ParseLoginResp(answer, info); });
-    if (result == RAVO_OK) result = OpenSession(info);
-    LOG_AT(result == RAVO_OK ? LOG_LEVEL_INFO : LOG_LEVEL_ERROR, "Login End.Reslut is 0x%04X.", result);
+        [&](auto& answer) {
+            const uint32_t parsed = Codec::ParseLoginResp(answer, info);
+            return parsed == RAVO_OK ? OpenSession(info) : parsed;
+        });
+    LOG_INFO("Login End.Reslut is 0x%04X.", result);
     return result;
 }
 
 bool CKroAccessStack::Connect(const char* operation, std::span<const char> serverIP, uint16_t usServerPort) {
-    if (m_messageMgr.ConnectToServer(FieldText(serverIP), usServerPort)) {
-        LOG_INFO("Connect To Server(%.16s:%d) Success.", serverIP.data(), usServerPort);
+    // An open connection is used as it is.
+    if (const auto link = m_messageMgr.ConnectToServer(FieldText(serverIP), usServerPort);
+        link != CKroMessageMgr::LINK::FAILED) {
+        if (link == CKroMessageMgr::LINK::OPENED) {
+            LOG_INFO("Connect To Server(%.16s:%d) Success.", serverIP.data(), usServerPort);
+        }
         return true;
     }
     LOG_ERROR("%s End. Connect To Server(%.16s:%d) Failed. ErrCode is 0x%04X.", operation, serverIP.data(),
@@ -148,8 +160,9 @@ uint32_t CKroAccessStack::SendHeartBeat() {
     if (const uint32_t ulSent = m_lSendHeartCount; ulSent >= HEART_BEATS_PER_CHECK) {
         LOG_INFO("CKroAccessStack::SendHeartBeat()Start checkHeartBeat,The SendHeartCount:%u", ulSent);
         if (!CheckHeartBeat()) {
-            m_messageMgr.AbortConnection();
-            return KRO_ERROR_LINK_LOST;
+            m_messageMgr.AbortConnection(KRO_ERROR_LINK_LOST);  // which reports the loss
+            LOG_ERROR("CKroAccessStack::SendHeartBeat()ULX_TRUE != m_bIsConnect, HeartBeat failed!");
+            return KRO_ERROR_NOT_CONNECTED;
         }
     }
     const uint32_t result = SendReqMsgWithNoResp(
@@ -173,7 +186,7 @@ bool CKroAccessStack::CheckHeartBeat() {
 
 uint32_t CKroAccessStack::CheckNewVersion(CHECK_VERSION_INFO& info) {
     LOG_INFO("CKroAccessStack::CheckNewVersion() Start!");
-    if (!m_messageMgr.ConnectToServer(FieldText(info.szServerIP), info.usServerPort)) {
+    if (m_messageMgr.ConnectToServer(FieldText(info.szServerIP), info.usServerPort) == CKroMessageMgr::LINK::FAILED) {
         LOG_ERROR("CKroAccessStack::CheckNewVersion(),ConnectToServer failed,Result:0x%04x!", KRO_ERROR_CONNECT);
         return KRO_ERROR_CONNECT;
     }

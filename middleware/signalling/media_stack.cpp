@@ -10,10 +10,6 @@ uint32_t WithSendFailureAs(uint32_t ulInstead, uint32_t ulResult) {
     return ulResult == KRO_ERROR_SEND ? ulInstead : ulResult;
 }
 
-constexpr int32_t LEVEL_OF(uint32_t ulResult) {
-    return ulResult == RAVO_OK ? LOG_LEVEL_INFO : LOG_LEVEL_ERROR;
-}
-
 }  // namespace
 
 uint32_t CKroMediaStack::InitMediaControlStack() {
@@ -78,7 +74,7 @@ uint32_t CKroMediaStack::StopRealVideoChannel(uint32_t ulStreamID) {
               .notLoggedIn = "CKroMediaStack::StopRealVideoChannel(),ULX_TRUE != m_bIsLogin, Is Not login!(0x4008)",
               .sendFailed = "CKroAccessStack::StopRealVideoChannel(),Send Failed!(0X4004)"}},
             [&](auto& request) { Codec::CreateStopRealVideoPacket(request, ulStreamID); }));
-    LOG_AT(LEVEL_OF(result), "StopRealVideoChannel End. Result is 0x%04X.", result);
+    LOG_INFO("StopRealVideoChannel End. Result is 0x%04X.", result);
     return result;
 }
 
@@ -92,7 +88,7 @@ uint32_t CKroMediaStack::RequestKeyFrame(std::string_view cameraID) {
                        .notLoggedIn = "CKroMediaStack::RequestKeyFrame(),ULX_TRUE != m_bIsLogin, Is Not login!(0x4008)",
                        .sendFailed = "CKroAccessStack::RequestKeyFrame(),Send Failed!(0X4004)"}},
                      [&](auto& request) { Codec::CreateRequestKeyFrame(request, cameraID); }));
-    LOG_AT(LEVEL_OF(result), "RequestKeyFrame End. Result is 0x%04X.", result);
+    LOG_INFO("RequestKeyFrame End. Result is 0x%04X.", result);
     return result;
 }
 
@@ -140,5 +136,5 @@ void CKroMediaStack::ReportStreamShutdown(const CKroPacket& report) {
                          KRO_ERROR_MALFORMED);
     }
     const uint32_t result = UnifyCallBack(NOTIFY_TYPE_SHUTDOWN_STREAMS, std::move(*list));
-    LOG_AT(LEVEL_OF(result), "CKroMediaStack::ReportStreamShutdown End. Result is 0x%04X.", result);
+    LOG_INFO("CKroMediaStack::ReportStreamShutdown End. Result is 0x%04X.", result);
 }

@@ -92,19 +92,20 @@ void CKroMessageMgr::ExitNotifyEventThread() {
     m_notifyThread.Join();
 }
 
-bool CKroMessageMgr::ConnectToServer(std::string_view serverIP, uint16_t usServerPort) {
+CKroMessageMgr::LINK CKroMessageMgr::ConnectToServer(std::string_view serverIP, uint16_t usServerPort) {
     LOG_INFO("ConnectToServer Start. ServerIP is %.15s. ServerPort is %d.", std::string(serverIP).c_str(),
              usServerPort);
     const auto server = CNetworkAddr::Parse(serverIP, usServerPort);
     const std::scoped_lock link(m_linkMutex);
-    bool bConnected = m_tcpConnTask.IsConnected() && (m_bIsLogin || m_tcpConnTask.GetPeerAddr() == server);
-    if (!bConnected) {
+    LINK result = LINK::KEPT;
+    if (!m_tcpConnTask.IsConnected() || (!m_bIsLogin && m_tcpConnTask.GetPeerAddr() != server)) {
         CloseLink();
         m_bDisConnectExpected = false;
-        bConnected = server && m_tcpConnTask.ConnectToServer(*server);
+        m_ulAbortCode = KRO_ERROR_RECV_FAILED;
+        result = server && m_tcpConnTask.ConnectToServer(*server) ? LINK::OPENED : LINK::FAILED;
     }
-    LOG_INFO("ConnectToServer End. Result is 0x%04X.", bConnected ? RAVO_OK : LINK_FAILED);
-    return bConnected;
+    LOG_INFO("ConnectToServer End. Result is 0x%04X.", result == LINK::FAILED ? LINK_FAILED : RAVO_OK);
+    return result;
 }
 
 void CKroMessageMgr::DisConnectFromServer() {
@@ -126,12 +127,13 @@ void CKroMessageMgr::CloseLink() {
     m_szSessionID = {};
 }
 
-void CKroMessageMgr::LoseLink() {
+void CKroMessageMgr::LoseLink(uint32_t ulErrorCode) {
     const bool bExpected = m_bDisConnectExpected;
     CloseLink();
     if (bExpected) return;
     CKroMgrEvent event;
     event.m_ulEventType = CKroMgrEvent::LINK_LOST;
+    event.m_ulErrorCode = ulErrorCode;
     m_eventQueue.pushBackEv(std::move(event));
 }
 
@@ -215,7 +217,7 @@ void CKroMessageMgr::CallBackNotifyRecvData(const CSocket& connection, ByteView 
 
 void CKroMessageMgr::CallBackNotifyTcpReport(const CSocket& connection) {
     const std::scoped_lock link(m_linkMutex);
-    if (m_tcpConnTask.IsCurrent(connection)) LoseLink();
+    if (m_tcpConnTask.IsCurrent(connection)) LoseLink(m_ulAbortCode.exchange(KRO_ERROR_RECV_FAILED));
 }
 
 void CKroMessageMgr::HandleData(ByteView bytes) {
@@ -226,7 +228,7 @@ void CKroMessageMgr::HandleData(ByteView bytes) {
     if (!end) {
         PutAlarmBlock();
         LOG_ERROR("HandleData End. PacketLength is Smaller than HeaderLen(%zu), Disconnect.", KRO_HEADER_SIZE);
-        return LoseLink();
+        return LoseLink(KRO_ERROR_RECV_FAILED);
     }
     if (end.ulPacketLength > 0) {
         LOG_DEBUG("HandleData In. ulMsgleavelen(%zu) is Smaller than PacketLength(%zu).", end.ulLeft,
@@ -304,7 +306,7 @@ void CKroMessageMgr::ProcNotifyEventThread() {
         case CKroMgrEvent::ACCESS_REPORT: m_callbacks.AccessReport(*event.m_pPacket); break;
         case CKroMgrEvent::MEDIA_REPORT: m_callbacks.MediaReport(*event.m_pPacket); break;
         case CKroMgrEvent::ASYNC_RESP: NotifyAsyncPacket(event.m_AsyncResp, event.m_pPacket.get()); break;
-        case CKroMgrEvent::LINK_LOST: m_callbacks.LinkLost(); break;
+        case CKroMgrEvent::LINK_LOST: m_callbacks.LinkLost(event.m_ulErrorCode); break;
         }
     }
 }

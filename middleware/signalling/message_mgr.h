@@ -5,6 +5,7 @@
 #include "middleware/runtime/trigger.h"
 #include "middleware/signalling/alarm_task.h"
 #include "middleware/signalling/iqiv_stack.h"
+#include "middleware/signalling/results.h"
 #include "middleware/signalling/tcp_conn_task.h"
 
 struct INIT_PARAM_INFO;
@@ -29,8 +30,9 @@ public:
         std::function<void(const CKroPacket&)> Alarm;
         /// The answer is null when the wait has expired.
         std::function<void(uint16_t usRequestType, const CKroPacket* pAnswer)> AsyncAnswer;
-        /// Once for each connection that ends unasked. It is closed by then, and the session with it.
-        std::function<void()> LinkLost;
+        /// Once for each connection that ends unasked, with KRO_ERROR_RECV_FAILED or the code it was given up with.
+        /// It is closed by then, and the session with it.
+        std::function<void(uint32_t ulErrorCode)> LinkLost;
     };
 
     CKroMessageMgr(CConnMgr& connMgr, CQivTimer& timer, const SIGNALLING_INTERVALS& intervals);
@@ -41,14 +43,18 @@ public:
     /// Disconnects and ends the threads for good, waiting for a running callback. Once is enough.
     void Release();
 
+    enum class LINK { FAILED, OPENED, KEPT };
     /// Keeps the open connection if it goes to this server or carries a session; otherwise connects anew.
-    bool ConnectToServer(std::string_view serverIP, uint16_t usServerPort);
+    LINK ConnectToServer(std::string_view serverIP, uint16_t usServerPort);
     /// Ends the session, wakes the waiting requests and forgets the asynchronous ones.
     void DisConnectFromServer();
     /// From now on the end of this connection is no loss.
     void ExpectDisConnect() { m_bDisConnectExpected = true; }
-    /// Gives the connection up as lost.
-    void AbortConnection() { m_tcpConnTask.Abort(); }
+    /// Gives the connection up as lost, which is then reported with this code.
+    void AbortConnection(uint32_t ulErrorCode) {
+        m_ulAbortCode = ulErrorCode;
+        m_tcpConnTask.Abort();
+    }
     /// Our end of the connection, in network order; 0 without one.
     uint32_t GetLocalIP() const;
 
@@ -88,6 +94,7 @@ private:
 
         std::unique_ptr<CKroPacket> m_pPacket;
         ASYNC_RESP_INFO m_AsyncResp;  ///< for ASYNC_RESP
+        uint32_t m_ulErrorCode = 0;   ///< for LINK_LOST
     };
 
     struct SYNC_WAIT {
@@ -115,7 +122,7 @@ private:
     void ReportPacketToStack(const CKroPacket& report, uint32_t ulEventType);
     void HandlAlarmPacket(const CKroPacket& alarm);
     void PutAlarmBlock();
-    void LoseLink();
+    void LoseLink(uint32_t ulErrorCode);
     void CloseLink();
 
     void AsyncTimeOutCheck();
@@ -128,6 +135,7 @@ private:
     std::atomic<uint16_t> m_usTransCounter = 1;
     std::atomic<bool> m_bIsLogin = false;
     std::atomic<bool> m_bDisConnectExpected = false;
+    std::atomic<uint32_t> m_ulAbortCode = KRO_ERROR_RECV_FAILED;  ///< what the end of this connection is reported as
     std::atomic<bool> m_bReleased = false;
 
     mutable std::mutex m_mutex;  ///< for the next three

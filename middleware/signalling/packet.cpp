@@ -27,14 +27,14 @@ bool CKroPacket::Finish() {
     return true;
 }
 
-std::optional<uint32_t> CKroPacket::StandardResp(const char*, std::source_location where) const {
+std::optional<uint32_t> CKroPacket::StandardResp(const char* request, std::source_location where) const {
     if (GetMsgType() != MSG_ERROR_RESP) return std::nullopt;
     CByteReader body = Body();
     const uint16_t usRequestType = body.U16();
     const uint32_t ulErrorCode = body.U32();
-    LOG_FROM(where, LOG_LEVEL_INFO,
-             "Standard Error Resp. TransNum is 0x%04X. RequestMsgType is 0x%04X. ErrCode is 0x%04X.", GetTransNum(),
-             usRequestType, ulErrorCode);
+    LOG_FROM(where, LOG_LEVEL_ERROR,
+             "Standard Error Resp of %s. TransNum is 0x%04X. RequestMsgType is 0x%04X. ErrCode is 0x%04X.", request,
+             GetTransNum(), usRequestType, ulErrorCode);
     return ulErrorCode;
 }
 

@@ -36,8 +36,9 @@ public:
     CByteReader Body() const { return At(KRO_BODY_OFFSET); }
     ByteView From(size_t offset) const { return GetBuffer().subspan(std::min(offset, GetDataLen())); }
 
-    /// The server's code if this is the standard response, which is then logged from the caller's place.
-    std::optional<uint32_t> StandardResp([[maybe_unused]] const char* request,
+    /// The server's code if this is the standard response, which is then logged from the caller's place as the
+    /// refusal of `request`.
+    std::optional<uint32_t> StandardResp(const char* request,
                                          std::source_location where = std::source_location::current()) const;
 
     /// 1 for a packet that was made because the pool had none idle; it is freed when given back.

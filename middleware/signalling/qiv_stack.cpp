@@ -25,7 +25,7 @@ struct CMembers {
                           .MediaReport = std::bind_front(&CKroMediaStack::HandleReportPacket, &media),
                           .Alarm = std::bind_front(&Access::HandleAlarmPacket, &access),
                           .AsyncAnswer = std::bind_front(&Access::HandleAsyncPacket, &access),
-                          .LinkLost = [this] { access.ReportError(KRO_ERROR_LINK_LOST); }}) == RAVO_OK;
+                          .LinkLost = std::bind_front(&Access::ReportError, &access)}) == RAVO_OK;
     }
 
     /// Afterwards no thread but a caller's runs in any of them. The manager goes first, which ends the session.
@@ -207,6 +207,7 @@ uint32_t CQivStack::InitQivStack(const INIT_PARAM_INFO& info) {
         LOG_ERROR("InitKroMessageMgr Failed!");
         return KRO_ERROR_INIT;
     }
+    members->access.InitSignalAccessStack();
     members->media.InitMediaControlStack();
     const std::scoped_lock lock(m_mutex);
     m_members = std::move(members);

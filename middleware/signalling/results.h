@@ -12,6 +12,8 @@ inline constexpr uint32_t KRO_ERROR_NOT_CONNECTED = 0x6006;
 inline constexpr uint32_t KRO_ERROR_NOT_LOGIN = 0x6007;
 inline constexpr uint32_t KRO_ERROR_CONNECT = 0x600D;
 inline constexpr uint32_t KRO_ERROR_LINK_LOST = 0x600E;  ///< Only ever reported, never returned.
+/// How the link tells of a receive that failed; reported upward as KRO_ERROR_LINK_LOST.
+inline constexpr uint32_t KRO_ERROR_RECV_FAILED = static_cast<uint32_t>(-5);
 inline constexpr uint32_t KRO_ERROR_MALFORMED = 0x600F;
 inline constexpr uint32_t KRO_ERROR_ALREADY_LOGIN = 0x1205;
 inline constexpr uint32_t KRO_ERROR_PROGRESS_RSP = 0xFFFFFFFF;

@@ -41,8 +41,8 @@ uint32_t CKroStackBase::Run(const OPERATION& operation, const Create& create,
     if (result == KRO_ERROR_SEND) {
         Say(operation, LOG_LEVEL_ERROR, texts.sendFailed, "%s In. SendPacket Failed. ErrCode is 0x%04X.", result);
     }
-    Say(operation, result == RAVO_OK ? LOG_LEVEL_INFO : LOG_LEVEL_ERROR, texts.end, "%s End. Result is 0x%04X.",
-        result);
+    // Like every end line at the level of its start: the failed step has said what went wrong.
+    Say(operation, LOG_LEVEL_INFO, texts.end, "%s End. Result is 0x%04X.", result);
     return result;
 }
 

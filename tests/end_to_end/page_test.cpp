@@ -143,3 +143,19 @@ TEST_F(Page, SaysWhyThereIsNoSoundWithoutAnOutput) {
     Answer("Error", "Return");
     EXPECT_THAT(Text("#status-text"), HasSubstr("No sound output could be opened."));
 }
+
+TEST_F(Page, AnAlarmBringsItsPaneOutFromBehindAMaximisedOne) {
+    SitDown();
+    for (int wid = 1; wid <= 3; ++wid) {
+        m_host.Eval(Format("Views.playLive('%s', %d)", sim::CameraId(wid).c_str(), wid));
+    }
+    AwaitStatus("in pane 3");
+    DoubleClick(Pane(1).center());
+    Await("panes.IsMaxScreen()");
+    m_host.Record("web", {"OnAlarmActionMessage"});
+    Alarm(3, "door forced");
+    m_host.TakeEvents(1);
+    Click("#alarm-list button");
+    Await("!panes.IsMaxScreen() && panes.GetSelectedWndId() == 3");
+    EXPECT_TRUE(Moves(Pane(3), 3));
+}

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 
@@ -70,12 +71,18 @@ std::string Trailer(std::string_view body) {
            std::to_string(std::ranges::count(body, KEY_MARK));
 }
 
-/// The stamp and the records, if the trailer agrees with them.
+/// The stamp and the records, if the trailer's two numbers agree with them. What follows the numbers is not looked at.
 std::optional<std::string_view> CheckedBody(std::string_view text) {
-    const std::string_view body = text.substr(0, text.find(LENGTH_MARKER));
+    const size_t marker = text.find(LENGTH_MARKER);
+    if (marker == text.npos) return {};
+    const std::string_view body = text.substr(0, marker), trailer = text.substr(marker);
+    const size_t separator = trailer.find(VALUE_MARK);
+    if (separator == trailer.npos || !Contains(trailer, COUNT_MARKER)) return {};
     const auto marks = std::ranges::count(body, KEY_MARK);
     const bool paired = marks > 0 && marks % 2 == 0 && marks == std::ranges::count(body, VALUE_MARK);
-    return paired && text.substr(body.size()) == Trailer(body) ? std::optional(body) : std::nullopt;
+    const int64_t length = LeadingNumber(trailer.substr(LENGTH_MARKER.size(), separator - LENGTH_MARKER.size()));
+    const int64_t count = LeadingNumber(trailer.substr(std::min(separator + 1 + COUNT_MARKER.size(), trailer.size())));
+    return paired && length == std::ssize(body) && count == marks ? std::optional(body) : std::nullopt;
 }
 
 /// None for a list that is empty or ends in a separator. From an empty name on, the rest is one name.
@@ -94,7 +101,7 @@ std::vector<std::string_view> SplitKeys(std::string_view list) {
 std::string CLoadedSettings::Load(const fs::path& file, const Parser& parse) {
     m_table.clear();
     const auto status = SizeAndTimes(file);
-    if (!status) return OPEN_ERROR;
+    if (!status || access(file.c_str(), R_OK | W_OK) != 0) return OPEN_ERROR;
     m_loadedSize = status->first;
     if (m_loadedSize > MAX_FILE_BYTES) return DESTROYED;
     const auto content = ReadWritableFile(file);

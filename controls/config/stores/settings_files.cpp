@@ -137,7 +137,9 @@ int32_t CSettingsFiles::UpdateMiddleConfig(std::string_view section, std::string
 
 std::string CSettingsFiles::GetMiddleConfig(std::string_view section, std::string_view key) const {
     CIniFile file(m_middleware);
-    if (!IsQualityType(section, key) || !MakeWritable(m_middleware) || !file.Load()) return "GetFileError";
+    if (section.empty() || key.empty() || !MakeWritable(m_middleware) || !IsQualityType(section, key) || !file.Load()) {
+        return "GetFileError";
+    }
     const IniKey* found = file.GetKey(section, "", key);
     return found ? found->value : "FileNotExist";
 }

@@ -108,8 +108,9 @@ CUserFiles::CUserFiles(const fs::path& root, CPwdScrambler scrambler) : m_scramb
 }
 
 void CUserFiles::CheckDir(std::string_view name) {
-    if (m_userInfo.empty() || !IsPlainName(name) || name == LAST_LOGIN_FILE) return;
+    if (m_userInfo.empty() || !IsPlainName(name)) return;
     const fs::path user = m_userInfo / name;
+    // Chosen even if its folders cannot be made, so that the stores then fail rather than serve the user before.
     m_storeFolder = user / "CurFile/Config";
     for (const fs::path& folder : {m_userInfo, user, user / "CurFile", m_storeFolder}) {
         if (!MakePrivateFolder(folder)) return;
@@ -237,5 +238,7 @@ bool CUserFiles::SaveContent(std::string_view key, std::string_view value, bool 
     if (removing) return !old || WriteEquipment(*store);
 
     const std::string whole = (overwrite ? "" : old.value_or("") + PART_SEPARATOR) + std::string(value);
-    return WriteEquipment(store.value_or("") + MarkedRecord(key, whole));
+    const std::string replaced = store.value_or("") + MarkedRecord(key, whole);
+    // Only a failed removal of the old record is an error of the store; a failed append is only the answer.
+    return old ? WriteEquipment(replaced) : ReplaceFile(EquipmentFile(), replaced, PRIVATE_FILE);
 }

@@ -86,6 +86,7 @@ int CGridLayout::NextCell() const {
 bool CGridLayout::ToggleMaximised() {
     if (m_count == 1) return false;
     m_bMaximised = !m_bMaximised;
+    m_maximisedPane = SelectedPane();
     return true;
 }
 

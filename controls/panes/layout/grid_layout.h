@@ -22,6 +22,7 @@ public:
     int Ordinal(int pane) const;
 
     int SelectedPane() const override { return m_LOchangedWid[m_iCurSelScreen]; }
+    int MaximisedPane() const override { return m_maximisedPane; }
     /// False for a cell outside the grid. A maximised pane stays shown while another is selected.
     bool SelectScreen(int cell);
     /// The next cell that shows another pane, wrapping round; NO_PANE if only one pane is shown.
@@ -56,10 +57,11 @@ private:
     std::vector<int> MarkedCells() const;
 
     int m_side = 1;
-    CCellMap m_LOchangedWid = PlainCellMap();
-    std::array<CRect, GRID_CELLS> m_rects;  ///< each cell's square; an owner's spans its merged cells
+    CCellMap m_LOchangedWid = PlainCellMap();  ///< the pane that each cell shows, by cell
+    std::array<CRect, GRID_CELLS> m_rects;     ///< each cell's square; an owner's spans its merged cells
     std::vector<int> m_sequence;
-    int m_iCurSelScreen = 0;
+    int m_iCurSelScreen = 0;  ///< the selected cell
+    int m_maximisedPane = 0;
     CRect m_mergeRect;
     int m_mergeOwner = NO_PANE;
 };

@@ -18,9 +18,11 @@ public:
 
     /// NO_PANE if there is none.
     virtual int SelectedPane() const = 0;
+    /// The pane that fills the window while one is maximised: the one selected when it was maximised.
+    virtual int MaximisedPane() const { return SelectedPane(); }
 
     /// The panes that can be seen, each once, the first on top.
-    std::vector<int> ShownPanes() const { return m_bMaximised ? std::vector{SelectedPane()} : LayoutPanes(); }
+    std::vector<int> ShownPanes() const { return m_bMaximised ? std::vector{MaximisedPane()} : LayoutPanes(); }
 
     /// Whether the layout has a place for the pane, also while another one is maximised.
     bool HasPlaceFor(int pane) const { return std::ranges::count(LayoutPanes(), pane) != 0; }
@@ -28,13 +30,18 @@ public:
     /// Empty for a pane that is not shown.
     CRect PaneRect(int pane) const {
         if (!m_bMaximised) return LayoutRect(pane);
-        return pane == SelectedPane() ? m_client.Grown(-m_gap) : CRect{};
+        return pane == MaximisedPane() ? m_client.Grown(-m_gap) : CRect{};
+    }
+    /// Where a point finds the pane. While a pane is maximised only the selected pane is found, at its place in
+    /// the layout if it is not the one that fills the window, and so beneath that one.
+    CRect HitRect(int pane) const {
+        return m_bMaximised && pane != MaximisedPane() ? LayoutRect(pane) : PaneRect(pane);
     }
 
     /// NO_PANE on a border and outside.
     int PaneAt(CPoint point) const {
-        const std::vector<int> panes = ShownPanes();
-        const auto found = std::ranges::find_if(panes, [&](int pane) { return PaneRect(pane).Contains(point); });
+        const std::vector<int> panes = m_bMaximised ? std::vector{SelectedPane()} : LayoutPanes();
+        const auto found = std::ranges::find_if(panes, [&](int pane) { return HitRect(pane).Contains(point); });
         return found == panes.end() ? NO_PANE : *found;
     }
 

@@ -28,6 +28,17 @@ TEST(Brisal, ServesThePageFromTheShippedTree) {
     EXPECT_TRUE(Eventually([&] { return FileContent(sound).find_first_not_of('\0') != std::string::npos; }));
 }
 
+TEST(Brisal, LooksForTheSoundCardAtTheFirstAlarmOnly) {
+    CHostSession host;
+    const std::filesystem::path card = host.Root() / "card";
+    host.environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (card / "sound.raw").string()};
+    host.Open(PAGE);
+    EXPECT_EQ(host.Eval("config.PlayAlarmMUsic(0)"), "true");
+    std::filesystem::create_directory(card);
+    EXPECT_EQ(host.Eval("[config.PlayAlarmMUsic(1), config.PlayAlarmMUsic(32767)]"), "[true,true]");
+    EXPECT_FALSE(std::filesystem::exists(card / "sound.raw")) << "the card was looked for again";
+}
+
 TEST(Brisal, ExportAsksAboutTheFileThatItReallyWrites) {
     CHostSession host;
     host.Open(PAGE);

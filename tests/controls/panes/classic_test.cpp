@@ -75,6 +75,7 @@ TEST_F(ClassicTest, VideoFillsItsRectangleUnlessSomethingReplacesIt) {
     Choose(PANE1, "隐藏信息栏");
     EXPECT_EQ(Extent(VIDEO), QRect(534, 4, 261, 194));
     Call("SwapWin", 1, 16);
+    Call("SwapShow", 1);
     EXPECT_EQ(Extent(VIDEO), QRect());
 
     const CTempDir folder;

@@ -57,6 +57,8 @@ TEST_F(FilesTest, ListsLeaveOutNamesThatHoldTheSeparator) {
     EXPECT_EQ(Call("GetFiles"), list + '|');
     Type(R"("a.tq8" "d.tq8")");
     EXPECT_EQ(Call("GetFileCom", "records|*.tq8;*.ts|all|*.*||"), list);
+    Type(R"("d.tq8" "a.tq8")");
+    EXPECT_EQ(Call("GetBmp"), (folder / "d.tq8").string());
 }
 
 TEST_F(FilesTest, DeletesOnlyTheFileThatIsNamed) {

@@ -21,7 +21,6 @@ TEST_F(GridTest, ALayoutSurvivesMaximisingAndBadTexts) {
     EXPECT_THAT(saved, StartsWith("3+1|1|3|1|1|6|7|8|9|10|"));
 
     Call("SingleToMulti");
-    EXPECT_EQ(Call("SelectWnd", 3, false), "true");
     EXPECT_EQ(Call("InitLayOut", 2, "0|99|"), "-1");
     EXPECT_EQ(Call("InitLayOut", 2, nullptr), "1");
     EXPECT_EQ(Call("GetCombineData"), saved);
@@ -30,6 +29,33 @@ TEST_F(GridTest, ALayoutSurvivesMaximisingAndBadTexts) {
     EXPECT_EQ(Call("IsMaxScreen"), "false");
     Call("SetWndNum", 36);
     EXPECT_EQ(Handle(5), fifth);
+}
+
+TEST_F(GridTest, ASelectionWhileMaximisedLeavesTheMaximisedPaneShown) {
+    Play(1);
+    Call("SingleToMulti");
+    Events();
+    const QRect whole = Extent(VIDEO);
+    EXPECT_EQ(whole.height(), 592 - 18);
+
+    EXPECT_EQ(Call("SelectWnd", 2, false), "true");
+    EXPECT_EQ(Call("GetSelectedHwnd"), Handle(2));
+    EXPECT_EQ(Call("IsMaxScreen"), "true");
+    EXPECT_EQ(Extent(VIDEO), whole);
+    // The strip is the selected pane's, which lies beneath.
+    EXPECT_EQ(Extent(0xA9D0D0), QRect());
+    // Only the selected pane is found, at its own place.
+    EXPECT_EQ(Call("GetWinByPt", whole.center().x(), whole.center().y()), "-1");
+    EXPECT_EQ(Call("GetWinByPt", PANE2.x(), PANE2.y()), "2");
+    Click(PANE3);
+    Click(PANE2);
+    EXPECT_EQ(Events(), Texts{Event("LeftDownTwo", 2)});
+
+    Call("SingleToMulti");
+    EXPECT_EQ(Call("GetSelectedWndId"), "2");
+    EXPECT_FALSE(Extent(VIDEO, {4, 4, 394, 276}).isEmpty());
+    EXPECT_EQ(Extent(VIDEO, {402, 4, 394, 276}), QRect());
+    EXPECT_FALSE(Extent(0xA9D0D0, {402, 280, 394, 18}).isEmpty());
 }
 
 TEST_F(GridTest, DragsNeverSwapAndDoubleClicksNeedPermission) {
@@ -98,13 +124,18 @@ TEST_F(GridTest, AnAlarmBlinksBesideTheClassicOnesOnThePaneThatCoversItsCell) {
     EXPECT_TRUE(blinks({4, 280, 394, 18}));
 }
 
-TEST_F(GridTest, AMidStringSetWhileMaximisedShowsInItsColourAfterwards) {
+TEST_F(GridTest, MidStringsSetBeforeOrWhileMaximisedShowInTheirColoursAfterwards) {
+    Call("SetOnWallWndColor", 0, 0xFF, 0, 1);
+    Call("SetWndMidStr", 1, "上墙");
     Call("SingleToMulti");
     Call("SetOnWallWndColor", 0x1FF, 0, 0xFF, 4);
     EXPECT_EQ(Call("SetWndMidStr", 4, "上墙"), "true");
     EXPECT_EQ(Extent(0xFF00FF), QRect());
+    // Leaving with another pane selected loses neither text.
+    Call("SelectWnd", 4, false);
     Call("SingleToMulti");
     EXPECT_TRUE(QRect(402, 302, 394, 294).contains(Extent(0xFF00FF)));
+    EXPECT_TRUE(QRect(4, 4, 394, 294).contains(Extent(0x00FF00)));
 }
 
 }  // namespace

@@ -46,6 +46,19 @@ TEST_F(Decoder, GetsPayloadsFromTheFirstKeyFrameOn) {
     EXPECT_EQ(egress.StartAudio(), 0xA004u);
 }
 
+TEST_F(Decoder, SaysOnceAStopThatItsSendThreadEnds) {
+    CRunLog log;
+    {
+        CSoftDecoderEgress stopped;
+        ASSERT_EQ(Prepare(stopped, business), 0u);
+        EXPECT_EQ(stopped.StopEgress(), 0u);
+        EXPECT_EQ(stopped.Release(), 0u);
+    }
+    const std::string text = log.Read();
+    EXPECT_EQ(LinesWith(text, "CEgress::StopThread this=").size(), 1u);
+    EXPECT_EQ(LinesWith(text, "CEgress::StopThread end").size(), 1u);
+}
+
 TEST_F(Decoder, AFrameThatMisstatesItsSizeNeverReachesThePlugIn) {
     ASSERT_EQ(Prepare(egress, business), 0u);
     for (const uint32_t videoSize : {0xFFFFFFFFu, 200000u}) {
@@ -123,6 +136,17 @@ TEST_F(Decoder, AnotherSizeOnlyRestartsItAndSetsTheCallbackAgain) {
     EXPECT_THAT(first.Calls(), ElementsAre("GetInstance", "SetDecCBStream 2", "SetDecCallBack", "Start 65536", "Stop",
                                            "SetDecCBStream 2", "SetDecCallBack", "Start 65536"));
     EXPECT_EQ(first.Frames(WINDOW), 2u);
+}
+
+TEST_F(Decoder, AfterAFailedSwapEachFrameFindsNoPlugInWhateverItsLength) {
+    config.SetValue("EncoderType_SoftDecoder", "0x31", "nothing.so");
+    ASSERT_EQ(Prepare(egress, business), 0u);
+    EXPECT_EQ(egress.InsertBuffer(sim::MakeFrame({.encoder = sim::Encoder::Ketrel, .key = true}, Hex("01"))), 0xA002u);
+    CRunLog log;
+    EXPECT_EQ(egress.InsertBuffer(Join({Frame(5), {0}})), 0xA004u);
+    EXPECT_EQ(egress.InsertBuffer(Frame(6, true)), 0xA004u);
+    EXPECT_THAT(LinesWith(log.Read(), "CSoftDecoderEgress::InsertBuffer Function Pointer is NULL"),
+                ElementsAre(testing::HasSubstr("ERROR|"), testing::HasSubstr("ERROR|")));
 }
 
 TEST_F(Decoder, StartFailures) {

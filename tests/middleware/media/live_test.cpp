@@ -167,17 +167,29 @@ TEST_F(Live, TheLogTellsAStreamThatBreaksFromOneThatIsStopped) {
         << "the stop is no break";
     EXPECT_THAT(LinesWith(text, "CNetVideoReceiver::DataRecvThread Send UDP media request result is:40"),
                 testing::SizeIs(3));
+    EXPECT_THAT(LinesWith(text, "CNetVideoReceiver::StopReceiveMediaData WaitForSingleObject = 0"), testing::SizeIs(1));
     EXPECT_THAT(LinesWith(text, "CRealTimeIngress::StopIngress Finished waiting medai thread"),
                 ElementsAre(HasSubstr("INFO|")));
+    EXPECT_THAT(LinesWith(text, "Exit  CRealTimeIngress::UnifyCallBack(),NotifyType: 0xE002 successfully."),
+                ElementsAre(HasSubstr("DEBUG|")));
 }
 
 TEST_F(Live, StartFailures) {
+    CRunLog log;
+    CRealTimeIngress fresh;
+    Prepare(fresh);
     const CRawSocket closedPort(SOCK_STREAM);
     Aim(business, closedPort.Port(), 1);
-    EXPECT_EQ(ingress.StartIngress(business), 0xA007u);
-    EXPECT_EQ(ingress.StartIngress(CBusiness()), 0x2001u);
-    EXPECT_EQ(ingress.StopIngress(), 0u);
+    EXPECT_EQ(fresh.StartIngress(business), 0xA007u);
+    EXPECT_EQ(fresh.StartIngress(CBusiness()), 0x2001u);
+    EXPECT_EQ(fresh.StopIngress(), 0u);
     EXPECT_EQ(CRealTimeIngress().StartIngress(business), 2u);
+
+    const std::string text = log.Read();
+    EXPECT_THAT(LinesWith(text, "Enter CNetVideoReceiver::RegisterCallBack(Type:0x1E)."), testing::SizeIs(1));
+    EXPECT_THAT(LinesWith(text, "CNetVideoReceiver::StopReceiveMediaData Pointer is NULL!"),
+                ElementsAre(HasSubstr("ERROR|")))
+        << "the stop found no socket to close";
 }
 
 }  // namespace

@@ -188,6 +188,34 @@ TEST_F(NetPlayback, AnswersTheStartReportOnceTheMediaServerHasAnswered) {
     EXPECT_EQ(Commands(), (std::vector<sim::PlaybackCommand>{{CONTINUE}, {SPEED, 4}, {STOP}}));
 }
 
+TEST_F(NetPlayback, AnUnknownSpeedGoesToThePlatformAsItIsAndPacesAsTheNormalOne) {
+    Start(platform.OpenLive(1));
+    ingress.PlayRecordControl({PAUSE});
+    EXPECT_EQ(ingress.PlayRecordControl({SPEED, 9}), 0u);
+    Push({1000});
+    using Commands_ = std::vector<sim::PlaybackCommand>;
+    ASSERT_TRUE(Eventually([&] { return Commands() == Commands_{{CONTINUE}, {SPEED, 9}}; }));
+    ingress.PlayRecordControl({CONTINUE});
+    ASSERT_TRUE(Shown(1));
+    EXPECT_EQ(ingress.PlayRecordControl({SEEK, 100}), 0u);
+    Push({101'000});
+    ASSERT_TRUE(Eventually([&] { return Commands().size() == 6; }));
+    EXPECT_EQ(Commands(), (Commands_{{CONTINUE}, {SPEED, 9}, {SEEK, 100}, {CONTINUE}, {CONTINUE}, {SPEED, 4}}));
+}
+
+TEST_F(NetPlayback, TellsThePlatformToStopBeforeItStopsReceiving) {
+    reports.onReport = [](const UNIFY_CALLBACK_PARAM& report) {
+        if (report.ulNotifyType == NOTIFY_TYPE_VCR && NotifyBody<VCR_INFO>(report)->stCommand.ucOperCode == STOP) {
+            LOG_INFO("the platform is told to stop");
+        }
+    };
+    Start(platform.OpenLive(1));
+    CRunLog log;
+    ingress.StopIngress();
+    const std::string text = log.Read();
+    EXPECT_LT(text.find("the platform is told to stop"), text.find("CNetVideoReceiver::StopReceiveMediaData"));
+}
+
 TEST_F(NetPlayback, FramesStillInTheSocketWhenThePlatformFinishesAreAllPlayed) {
     CRunLog log;
     Start(platform.OpenLive(1));

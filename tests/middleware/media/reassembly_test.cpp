@@ -42,16 +42,22 @@ TEST_F(Reassembly, DeliversInOrderAndNeverTwice) {
     } cases[] = {
         {"a first frame numbered 0", {Packet(0), Packet(0), Packet(1)}, {0, 1}},
         {"a loss holds four frames back", {Packet(1, 0, 2), Packet(2), Packet(3), Packet(4), Packet(5)}, {}},
-        {"and then lets all go",
-         {Packet(1, 0, 2), Packet(2), Packet(3), Packet(4), Packet(5), Packet(6)},
-         {2, 3, 4, 5, 6}},
-        {"a late packet releases them too", {Packet(1, 0, 2), Packet(3), Packet(2), Packet(1, 1, 2)}, {1, 2, 3}},
-        {"a late duplicate delays nothing", {Packet(1, 0, 2), Packet(1, 1, 2), Packet(1, 1, 2), Packet(2)}, {1, 2}},
-        {"stragglers", {Packet(200), Packet(199), Packet(100), Packet(201)}, {200, 201}},
+        {"and then lets one go a packet",
+         {Packet(1, 0, 2), Packet(2), Packet(3), Packet(4), Packet(5), Packet(6), Packet(7, 0, 2), Packet(7, 1, 2)},
+         {2, 3, 4}},
+        {"a late packet releases the oldest", {Packet(1, 0, 2), Packet(3), Packet(2), Packet(1, 1, 2)}, {1}},
+        {"a late duplicate holds the next frame back",
+         {Packet(1, 0, 2), Packet(1, 1, 2), Packet(1, 1, 2), Packet(2), Packet(3)},
+         {1}},
+        {"stragglers behind the last frame delivered",
+         {Packet(200), Packet(199), Packet(100), Packet(201)},
+         {200, 201}},
         {"counting anew", {Packet(200), Packet(99), Packet(100)}, {200, 99, 100}},
         {"counting anew in mid-frame", {Packet(200, 0, 2), Packet(100), Packet(99)}, {99}},
         {"the counter wraps", {Packet(0xFFFFFFFF), Packet(1)}, {255, 1}},
-        {"a frame's packets disagree on their count", {Packet(1, 0, 2), Packet(1, 7, 9)}, {}},
+        {"a frame is whole when it has as many packets as its first one counts",
+         {Packet(1, 0, 2), Packet(1, 7, 9)},
+         {1}},
         {"the end marker, after what is complete", {Packet(1, 0, 2), Packet(2), sim::EndOfDownloadPacket(3)}, {2, 0}},
     };
     for (const auto& [name, packets, delivered] : cases) {
@@ -61,12 +67,18 @@ TEST_F(Reassembly, DeliversInOrderAndNeverTwice) {
     EXPECT_EQ(frames.back(), sim::CWriter().Le32(0).Le16(24).Zeros(26).U8(0xFF).U8(0).Take());
 }
 
+TEST_F(Reassembly, DeliversACompleteFramePushedOutOfTheWindow) {
+    Insert({Packet(1, 0, 2), Packet(2), Packet(3), Packet(4)});
+    manager.SetFrameWindow(1);
+    EXPECT_EQ(Insert({Packet(5), Packet(6)}), (std::vector{2, 3, 4}));
+}
+
 TEST_F(Reassembly, SaysWhyItRefusesAPacket) {
     EXPECT_EQ(manager.InsertPack(Packet(200, 0, 2)), 0u);
     EXPECT_EQ(manager.InsertPack({}), 0x20u);
     EXPECT_EQ(manager.InsertPack(Bytes(2001)), 1u);
     EXPECT_EQ(manager.InsertPack(Join({Packet(201), {0}})), 2u);
-    EXPECT_EQ(manager.InsertPack(Bytes(9, 0xFF)), 2u);
+    EXPECT_EQ(manager.InsertPack(Bytes(8, 0xFF)), 2u) << "too short to carry the end marker";
     EXPECT_EQ(manager.InsertPack(Packet(100)), 3u);
     EXPECT_EQ(manager.InsertPack(Packet(201, 1, 1)), 4u);
     EXPECT_THAT(frames, IsEmpty());

@@ -220,6 +220,7 @@ TEST_F(Recording, ADownloadReportsEveryPercentAndThenItsEndTwice) {
 }
 
 TEST_F(Recording, ADownloadWhoseLastByteDoesNotFitNeverReportsSuccess) {
+    CRunLog log;
     tuning.pfnWriteFile = WriteUpTo<HEADER + 2500 * 1000 - 1>;
     const uint32_t stream = StartDownload();
     ASSERT_TRUE(Eventually([&] { return platform.Stream(stream).finished; }));
@@ -228,6 +229,11 @@ TEST_F(Recording, ADownloadWhoseLastByteDoesNotFitNeverReportsSuccess) {
     EXPECT_THAT(reports.Values(NOTIFY_TYPE_WRITE_FILE_ERROR), ElementsAre(0xA018));
     EXPECT_EQ(Progress().back()[1], 99u);
     EXPECT_EQ(FramesIn(Files().at(0)).size(), 2499 * 1000u);
+    ingress.StopIngress();
+    EXPECT_THAT(
+        LinesWith(log.Read(), "CNetVideoReceiver::TcpMediaDataReceive recvWithTimeout Receive pack header error:"),
+        testing::SizeIs(1))
+        << "a closed connection ends a download too";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/text/text.h"
 #include "simulator/frames.h"
 #include "tests/middleware/routing/routing_rig.h"
+#include "tests/middleware/routing/run_log.h"
 
 namespace {
 
@@ -305,7 +306,14 @@ TEST_F(Hub, TalkBacksShareTheMicrophoneAndEachUsesItsViewsConnection) {
         ASSERT_EQ(Call(&IStreamMgr::InitAudioCall, *pView), 0u);
         ASSERT_EQ(Call(&IStreamMgr::StartAudioCall, *pView), 0u);
     }
-    EXPECT_EQ(Call(&IStreamMgr::InitAudioCall, *views[0]), 0x9001u);
+    {
+        CRunLog log;
+        EXPECT_EQ(Call(&IStreamMgr::InitAudioCall, *views[0]), 0x9001u);
+        // Filed only once its ports are taken, which it then gives back.
+        const std::string text = log.Read();
+        const size_t egress = text.find("in IGressInfoItem::CreateGress create enReverseAudioEgress");
+        EXPECT_LT(egress, text.find("CGressNet::InitBusiness call InsertBusinessGressItem failed!", egress));
+    }
     ASSERT_TRUE(Eventually([&] { return packets(0) > 0 && packets(1) > 0; }));
 
     int32_t volume = 0;

@@ -1,8 +1,10 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "middleware/routing/rda_prot_stack.h"
 #include "platform/text/text.h"
 #include "simulator/remote_decoder.h"
+#include "tests/middleware/routing/run_log.h"
 #include "tests/support/hex.h"
 
 namespace {
@@ -42,6 +44,12 @@ TEST(RdaProtocol, AHeartbeatHasItsExactBytesAndNoneOfThemCanBeChanged) {
         EXPECT_FALSE(Stack().DecodeMsg(changed)) << "byte " << i;
         EXPECT_FALSE(Stack().DecodeMsg(ByteView(packet).first(i))) << "cut at " << i;
     }
+}
+
+TEST(RdaProtocol, AWrongAuthenticatorIsLoggedWithItsTrailingNewline) {
+    CRunLog log;
+    EXPECT_FALSE(Stack("abd").DecodeMsg(sim::DecoderPacket(1, 1, Hex(ID_TLV), "abc")));
+    EXPECT_THAT(log.Read(), testing::HasSubstr("CRDAProtStack::DecodeMsg, check_md5_auth fail.\n\n"));
 }
 
 TEST(RdaProtocol, EveryTypeSendsItsAttributesInOrderAndReadsThemBack) {

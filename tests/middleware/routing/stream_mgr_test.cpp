@@ -26,18 +26,22 @@ TEST_F(StreamMgr, StartsOnlyWithUsableSettings) {
         {with(wall, "9000", "none"), TV_WALL, 0x8003},
         {with(wall, "9001", "74537"), TV_WALL, 0x8003},
         {with(wall, "ListenPort", "Port"), TV_WALL, -1},
-        {with(wall, port, "0"), TV_WALL, 6},
-        {with(wall, port, "70000"), TV_WALL, 6},
-        {with(wall, "AuthKey", "Key"), TV_WALL, 6},
-        {with(wall, "abc", ""), TV_WALL, 6},
-        {with(wall, "abc", std::string(128, 'k')), TV_WALL, 6},
+        {with(wall, port, "0"), TV_WALL, -1},
+        {with(wall, port, "70000"), TV_WALL, -1},
+        {with(wall, "AuthKey", "Key"), TV_WALL, -1},
+        {with(wall, "abc", ""), TV_WALL, -1},
+        {with(wall, "abc", std::string(128, 'k')), TV_WALL, -1},
     };
     for (const auto& [ini, functionType, result] : cases) {
         CINIConfig config;
         config.Parse(ini);
         const auto pStreamMgr = CreateStreamMgr();
         EXPECT_EQ(pStreamMgr->Init({&m_connMgr, &config, &m_timer, &m_bus}, functionType), uint32_t(result)) << ini;
-        EXPECT_EQ(TestPort(std::stoi(port)), result != 0 || functionType != TV_WALL) << ini;
+        // The decoders' port stays open after a failure of the port range, which is read last, until Exit.
+        const bool listening = functionType == TV_WALL && (result == 0 || result == 0x8003);
+        EXPECT_EQ(TestPort(std::stoi(port)), !listening) << ini;
+        pStreamMgr->Exit();
+        EXPECT_TRUE(TestPort(std::stoi(port))) << ini;
     }
 }
 
@@ -100,6 +104,28 @@ TEST(DataPorts, GoRoundTheRangePastPortsTakenOnEitherTransport) {
     EXPECT_EQ(range.AssignPort(), first) << "the last one handed out is tried too";
     ASSERT_EQ(udp[2].create(local(0), true), 0);
     EXPECT_EQ(range.AssignPort(), std::nullopt);
+}
+
+TEST(DataPorts, APortOnWhichARelaysClosedConnectionLingersIsFree) {
+    const uint16_t port = FreePorts(1);
+    const sockaddr_in address = CNetworkAddr{.m_lIpAddr = htonl(INADDR_LOOPBACK), .m_usPort = htons(port)}.ToSockAddr();
+    const auto* const pAddress = reinterpret_cast<const sockaddr*>(&address);
+    const auto tcp = [] { return CFileDescriptor(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)); };
+    CFileDescriptor listener = tcp(), client = tcp();
+    const int reuse = 1;  // as a relay's listener has it
+    ASSERT_EQ(setsockopt(listener.Get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse), 0);
+    ASSERT_EQ(bind(listener.Get(), pAddress, sizeof address) | listen(listener.Get(), 1), 0);
+    ASSERT_EQ(connect(client.Get(), pAddress, sizeof address), 0);
+    CFileDescriptor accepted(accept(listener.Get(), nullptr, nullptr));
+    // The side that closes first keeps the port in TIME_WAIT.
+    accepted = CFileDescriptor();
+    char byte = 0;
+    ASSERT_EQ(recv(client.Get(), &byte, 1, 0), 0);
+    client = CFileDescriptor();
+    listener = CFileDescriptor();
+    CFileDescriptor plain = tcp();
+    ASSERT_NE(bind(plain.Get(), pAddress, sizeof address), 0) << "the port should linger";
+    EXPECT_TRUE(TestPort(port));
 }
 
 }  // namespace

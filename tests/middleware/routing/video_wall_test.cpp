@@ -1,11 +1,13 @@
 // Businesses on simulated remote decoders, from the request to the frames that the decoder fetches.
 
 #include <list>
+#include <regex>
 
 #include "platform/text/text.h"
 #include "simulator/frames.h"
 #include "tests/middleware/routing/raw_peer.h"
 #include "tests/middleware/routing/routing_rig.h"
+#include "tests/middleware/routing/run_log.h"
 
 namespace {
 
@@ -94,6 +96,33 @@ TEST_F(VideoWall, ARefusalComesBackAsItIsAndNoChannelIsOpened) {
     ASSERT_TRUE(Eventually([&] { return DecoderReports().size() == 2; }));
     EXPECT_EQ(Stop(wall), 0xC002u);
     EXPECT_EQ(Reports(NOTIFY_TYPE_STREAM_REQUEST).back(), (Words{wall.m_lBusinessID, STREAM_REQUEST_STOP, 0}));
+}
+
+TEST_F(VideoWall, ARequestThatFindsNoDecoderStillTakesItsPacketAndTransactionNumber) {
+    CRunLog log;
+    auto& wall = OnWall(BUSINESS_TYPE_RD_REAL_VIDEO, 1);
+    ASSERT_EQ(Call(&IStreamMgr::InitBusiness, wall), 0u);
+    EXPECT_EQ(Call(&IStreamMgr::InitBusiness, OnWall(BUSINESS_TYPE_RD_REAL_VIDEO, 2, 1, 2)), 0xC002u);
+    ASSERT_EQ(Call(&IStreamMgr::StartBusiness, wall), 0u);
+    const uint16_t init = m_pDecoder->Received(sim::DECODER_INIT).at(0).packId;
+    EXPECT_EQ(m_pDecoder->Received(sim::DECODER_START).at(0).packId, uint16_t(init + 2));
+
+    // The answered request waits on its packet's own event, and lets the packet go once the response is printed.
+    const std::string text = log.Read();
+    std::smatch wait;
+    ASSERT_TRUE(std::regex_search(
+        text, wait,
+        std::regex(
+            Format(R"(start WaitReadPacketEv, ReadEvent\((0x[0-9a-f]+)\) RDAPacket\((0x[0-9a-f]+)\) PacketNo\(%u\)\.)",
+                   init))));
+    EXPECT_NE(wait[1], wait[2]);
+    const size_t response = text.find("MsgType = 0x1003", wait.position());
+    EXPECT_LT(response, text.find(Format("release RDAPacket(%s, PacketNo %u) success.", wait[2].str().c_str(), init)));
+    // The refused one gives its packet back before it says that it failed.
+    const size_t lookup = text.find("get DecoderConnHandle by DecoderID(" + DecoderId(2) + ") fail.");
+    const size_t release = text.find(Format("PacketNo %u) success.", init + 1), lookup);
+    EXPECT_LT(release, text.find("SendRDAPacket(put send event into eventqueue) fail", release));
+    EXPECT_LT(text.find(Format("PackID = %u", init + 1)), lookup) << "the request is printed first";
 }
 
 TEST_F(VideoWall, EveryRelayThatJoinsLateBeginsAtTheLastKeyFrame) {

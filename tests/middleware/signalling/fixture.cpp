@@ -110,3 +110,16 @@ size_t CStackTest::Untaken(uint32_t notifyType) {
     const std::scoped_lock lock(m_mutex);
     return m_notifications[notifyType].size();
 }
+
+testing::Matcher<std::string> LogLine(std::string_view level, std::string_view file, std::string_view text) {
+    const auto quoted = [](std::string_view raw) {
+        std::string escaped;
+        for (const char c : raw) {
+            if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) escaped += '\\';
+            escaped += c;
+        }
+        return escaped;
+    };
+    return testing::ContainsRegex(Format("\\[ *%s\\| *%s:[0-9]+\\|[^]]*\\] *%s", std::string(level).c_str(),
+                                         quoted(file).c_str(), quoted(text).c_str()));
+}

@@ -14,10 +14,12 @@
 #include "middleware/api/session.h"
 #include "middleware/api/streams.h"
 #include "middleware/runtime/conn_mgr.h"
+#include "middleware/runtime/log.h"
 #include "middleware/runtime/timer.h"
 #include "middleware/signalling/iqiv_stack.h"
 #include "platform/text/text.h"
 #include "simulator/platform.h"
+#include "tests/support/files.h"
 #include "tests/support/hex.h"
 #include "tests/support/wait.h"
 
@@ -39,6 +41,28 @@ Record With(char (Record::*field)[N], std::string_view id) {
     FillField(record.*field, id);
     return record;
 }
+
+/// The log of what a test runs while it lives, as support staff would read it.
+class CRunLog {
+public:
+    CRunLog() {
+        SetLogPath((m_folder / "ravo.log").string());
+        SetLogLevel(LOG_LEVEL_INFO);
+        EXPECT_TRUE(StartLogModule());
+    }
+    ~CRunLog() { StopLogModule(); }
+
+    std::string Read() {
+        StopLogModule();
+        return FileContent(m_folder / "ravo.log");
+    }
+
+private:
+    const CTempDir m_folder;
+};
+
+/// A line of the log at its level, from the file that writes it.
+testing::Matcher<std::string> LogLine(std::string_view level, std::string_view file, std::string_view text);
 
 /// A search of the given cameras over all of 2024.
 class CSearch {

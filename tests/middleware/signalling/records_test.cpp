@@ -125,6 +125,39 @@ TEST_F(Records, AnswersThatOverrunTheMessageOrTheResultFail) {
     EXPECT_EQ(+Take<ASYNC_RECORD_LIST_INFO>(NOTIFY_TYPE_ASYNC_EVENT_RECORD).ulResult, 0x134u);
 }
 
+TEST_F(Records, ARefusalIsLoggedInTheNameOfItsSearch) {
+    CRunLog runLog;
+    const struct {
+        uint16_t type;
+        bool bSync;
+        const char* name;
+    } cases[] = {
+        {sim::QUERY_RECORDS, true, "QueryRecord"},
+        {sim::QUERY_RECORDS, false, "QueryRecordAsync"},
+        {sim::QUERY_FRONT_RECORDS, true, "QueryFrontRecord"},
+        {sim::QUERY_FRONT_RECORDS, false, "QueryFrontRecordAsync"},
+        {sim::QUERY_EVENTS, true, "QueryEventRecord"},
+        {sim::QUERY_EVENTS, false, "QueryEventRecordAsync"},
+    };
+    for (const auto& [type, bSync, name] : cases) {
+        CSearch search(type == sim::QUERY_FRONT_RECORDS ? RECORD_TYPE_FRONT_END : RECORD_TYPE_PLATFORM);
+        m_platform.SetFault(type, {.refuse = 0x3EA, .times = 1});
+        Query(type, search, bSync);
+        if (!bSync) Take(NotifyTypeOf(type));
+    }
+    const auto manual = std::make_unique<QUERY_MANUAL_RECORD_REQ_INFO>();
+    m_platform.SetFault(sim::QUERY_MANUAL_RECORDS, {.refuse = 0x3EA, .times = 1});
+    EXPECT_EQ(m_stack->QueryManualRecord(*manual), 0x126u);
+
+    const std::string log = runLog.Read();
+    for (const auto& [type, bSync, name] : cases) {
+        EXPECT_THAT(log, LogLine("ERROR", "access_packet_records.cpp",
+                                 Format("Standard Error Resp of %s. TransNum is 0x", name)));
+    }
+    EXPECT_THAT(
+        log, LogLine("ERROR", "access_packet_records.cpp", "Standard Error Resp of QueryManualRecord. TransNum is 0x"));
+}
+
 TEST_F(Records, TooManyCamerasAreNotSent) {
     CSearch tooMany(RECORD_TYPE_PLATFORM, std::vector(2728, CAMERA));
     EXPECT_EQ(m_stack->QueryRecord(tooMany.Request()), 0x6001u);

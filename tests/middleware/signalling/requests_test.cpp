@@ -5,6 +5,7 @@ namespace {
 using Requests = CSessionTest;
 
 TEST_F(Requests, EachHasItsOwnCodesForARefusalAndForNoLogin) {
+    CRunLog runLog;
     IQivStack& stack = *m_stack;
     CSearch platform(RECORD_TYPE_PLATFORM), frontEnd(RECORD_TYPE_FRONT_END);
     IPI_DEVICEPARAMETERS parameters{};
@@ -52,6 +53,15 @@ TEST_F(Requests, EachHasItsOwnCodesForARefusalAndForNoLogin) {
     }
     stack.LogOut();
     for (const auto& request : cases) EXPECT_EQ(request.call(), request.loggedOut) << std::hex << request.type;
+
+    // A refused request with an answer of its own says whose refusal it read; a result alone is read as such.
+    const std::string log = runLog.Read();
+    for (const char* name : {"DeviceList", "GetParamter", "GetCameraMotionDetect", "ChangeUserPassWD",
+                             "QueryUserPTZAuth", "LockPTZDevice", "UnLockPTZDevice"}) {
+        EXPECT_THAT(log, testing::HasSubstr(Format("Standard Error Resp of %s. TransNum is 0x", name)));
+    }
+    EXPECT_THAT(log, LogLine("INFO", "access_packet_session.cpp", "Standard Error Resp. TransNum is 0x"));
+    EXPECT_THAT(log, LogLine("INFO", "access_packet_session.cpp", "ParseErrorResp End. Result is 0x0141."));
 }
 
 TEST_F(Requests, DeviceTreeIsTheSameWaitedForOrNotified) {

@@ -92,27 +92,15 @@ TEST_F(Session, LoginAnswerMayComeByteByByteAndListsOnlyWholeAccessNodes) {
     EXPECT_STREQ(m_accessNodes[1].AccessDesc, "far");
 }
 
-/// The log of what a test runs while it lives, as support staff would read it.
-class CRunLog {
-public:
-    CRunLog() {
-        SetLogPath((m_folder / "ravo.log").string());
-        SetLogLevel(LOG_LEVEL_INFO);
-        EXPECT_TRUE(StartLogModule());
-    }
-    ~CRunLog() { StopLogModule(); }
-
-    std::string Read() {
-        StopLogModule();
-        return FileContent(m_folder / "ravo.log");
-    }
-
-private:
-    const CTempDir m_folder;
-};
+size_t Occurrences(std::string_view text, std::string_view part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
 
 TEST_F(Session, FailedLoginsLeaveItLoggedOutOnOneConnection) {
     CRunLog runLog;
+    Restart();
     const std::pair<sim::Fault, uint32_t> cases[] = {
         {{.refuse = 0x1202}, 0x1202}, {{.refuse = 0}, 0x6001}, {{.truncate = 27}, 0x6001}};
     for (const auto& [fault, result] : cases) {
@@ -125,9 +113,16 @@ TEST_F(Session, FailedLoginsLeaveItLoggedOutOnOneConnection) {
     EXPECT_EQ(m_platform.LinksAccepted(), 1u);
 
     const std::string log = runLog.Read();
-    EXPECT_THAT(log, testing::ContainsRegex("Standard Error Resp. TransNum is 0x[0-9A-F]{4}. "
-                                            "RequestMsgType is 0x1100. ErrCode is 0x1202."));
+    EXPECT_THAT(log, LogLine("INFO", "access_stack_session.cpp", "CKroAccessStack::InitSignalAccessStack() Success!"));
+    EXPECT_THAT(log, LogLine("ERROR", "access_packet_session.cpp", "Standard Error Resp of Login. TransNum is 0x"));
+    EXPECT_THAT(log, testing::ContainsRegex("RequestMsgType is 0x1100. ErrCode is 0x1202."));
     EXPECT_THAT(log, HasSubstr("Login End.Reslut is 0x1202."));
+    EXPECT_EQ(Occurrences(log, "Connect To Server(127.0.0.1:"), 1u) << "only the login that connected says so";
+    // The packets of a login that succeeds go back once its first heartbeat has gone out.
+    const size_t heartBeat = log.find("Send Message. MsgType: 0x0002", log.rfind("Login Start."));
+    const std::string_view afterHeartBeat =
+        std::string_view(log).substr(heartBeat, log.find("Login End.Reslut is 0x0000.", heartBeat) - heartBeat);
+    EXPECT_GE(Occurrences(afterHeartBeat, "SetPacketIdle Start."), 2u) << "the heartbeat's packet and the login's";
     // A refused request's lines name the request's own place, not the helper that sent it.
     EXPECT_THAT(log, testing::ContainsRegex("access_stack_requests.cpp:[0-9]+[|][^]]*[]] +QueryUserPTZAuth End. Has "
                                             "Not Logined."));
@@ -165,6 +160,7 @@ TEST_F(Session, LoginIsRolledBackWhenNoHeartbeatCanBeScheduled) {
 }
 
 TEST_F(Session, LostLinkIsReportedOnceAndLeavesNothingToTheNextConnection) {
+    CRunLog runLog;
     ASSERT_EQ(Login(), 0u);
     m_platform.Send(Hex("00 01 03 00 00"));
     m_platform.CutLinks();
@@ -177,6 +173,8 @@ TEST_F(Session, LostLinkIsReportedOnceAndLeavesNothingToTheNextConnection) {
 
     ASSERT_EQ(Login(), 0u);
     EXPECT_EQ(Untaken(NOTIFY_TYPE_ERROR), 0u);
+    // The link's own code for a broken connection is in the log; the notification says 0x600E.
+    EXPECT_THAT(runLog.Read(), HasSubstr("CKroAccessStack::ReportError() StartError Code:4294967291!"));
 }
 
 TEST_F(Session, LogOutIsNoLossEvenIfTheServerHangsUpFirst) {
@@ -231,20 +229,6 @@ TEST_F(Session, ServerThatStopsReadingIsALostLink) {
     EXPECT_EQ(Untaken(NOTIFY_TYPE_ERROR), 0u);
 }
 
-/// A line of the log at its level, from the file that writes it.
-testing::Matcher<std::string> LogLine(std::string_view level, std::string_view file, std::string_view text) {
-    const auto quoted = [](std::string_view raw) {
-        std::string escaped;
-        for (const char c : raw) {
-            if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) escaped += '\\';
-            escaped += c;
-        }
-        return escaped;
-    };
-    return testing::ContainsRegex(Format("\\[ *%s\\| *%s:[0-9]+\\|[^]]*\\] *%s", std::string(level).c_str(),
-                                         quoted(file).c_str(), quoted(text).c_str()));
-}
-
 TEST_F(Session, TheLogTellsOfUnansweredRequestsLateAnswersAndALostLink) {
     CRunLog runLog;
     Restart({.answerWait = 1s, .ulAsyncCheckScales = 1});
@@ -267,7 +251,7 @@ TEST_F(Session, TheLogTellsOfUnansweredRequestsLateAnswersAndALostLink) {
     EXPECT_THAT(
         log, LogLine("ERROR", "media_stack.cpp", "CKroMediaStack::StartRealVideoChannel(),WaitRespTimeout!(0x4006)"));
     EXPECT_THAT(log,
-                LogLine("ERROR", "media_stack.cpp", "CKroMediaStack::StartRealVideoChannel() End,The Result:0x6005"));
+                LogLine("INFO", "media_stack.cpp", "CKroMediaStack::StartRealVideoChannel() End,The Result:0x6005"));
     EXPECT_THAT(log, LogLine("WARNING", "message_mgr.cpp", "AsyncTimeOutCheck In. ASyncResp of TransNum(0x"));
     EXPECT_THAT(log, LogLine("WARNING", "message_mgr.cpp", "HandleResp End. Invalid Msg. TransNum is 0x"));
     EXPECT_THAT(log, LogLine("WARNING", "tcp_conn_task.cpp",
@@ -288,7 +272,10 @@ TEST_F(Session, FourUnansweredHeartbeatsLoseTheSessionButNotTheNextOne) {
     EXPECT_THAT(log, HasSubstr("CKroAccessStack::SendHeartBeat() End,m_lSendHeartCount:4"));
     EXPECT_THAT(log, HasSubstr("CKroAccessStack::SendHeartBeat()Start checkHeartBeat,The SendHeartCount:4"));
     EXPECT_THAT(log, HasSubstr("CKroAccessStack::CheckHeartBeat(),NO heartBeat from Server,ReportError!"));
-    EXPECT_THAT(log, HasSubstr("CKroAccessStack::ReportError() StartError Code:24590!"));
+    EXPECT_THAT(log,
+                LogLine("INFO", "access_stack_reports.cpp", "CKroAccessStack::ReportError() StartError Code:24590!"));
+    EXPECT_THAT(log, HasSubstr("CKroAccessStack::SendHeartBeat()ULX_TRUE != m_bIsConnect, HeartBeat failed!"));
+    EXPECT_THAT(log, HasSubstr("Send HeartBeat Failed!"));
 
     ASSERT_EQ(Login(), 0u);
     Sent(sim::HEARTBEAT, 8);

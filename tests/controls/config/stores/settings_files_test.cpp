@@ -98,13 +98,17 @@ TEST_F(SettingsFiles, OnlyTwoMiddlewareSettingsCanBeChanged) {
     const std::string start = "[FUNTIONTYPE_CFG]\n#FunctionType=0x00\n";
     PutFile(middleware, start + "FunctionType=0x00\nx=a]b\n");
     EXPECT_EQ(files.GetMiddleConfig("QualityOfService", "QualityType"), "FileNotExist");
+    fs::permissions(middleware, fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_EQ(files.GetMiddleConfig("FUNTIONTYPE_CFG", "FunctionType"), "GetFileError");
+    EXPECT_NE(fs::status(middleware).permissions() & fs::perms::owner_write, fs::perms::none) << "made writable first";
 
     EXPECT_EQ(files.UpdateMiddleConfig("FUNTIONTYPE_CFG", "FunctionType", "1"), 0);
     EXPECT_EQ(files.UpdateMiddleConfig("QualityOfService", "QualityType", "3"), 0);
     EXPECT_EQ(files.UpdateMiddleConfig("FUNTIONTYPE_CFG", "FunctionType", "2"), 711);
     EXPECT_EQ(files.UpdateMiddleConfig("QualityOfService", "QualityType", "1\n[X]"), 711);
     EXPECT_EQ(files.UpdateMiddleConfig("EncoderType_SoftDecoder", "0x30", "evil.so"), 711);
+    const int32_t onFullDisk = (CFileSizeLimit(8), files.UpdateMiddleConfig("QualityOfService", "QualityType", "4"));
+    EXPECT_EQ(onFullDisk, 711);
     EXPECT_EQ(FileContent(middleware), start + "FunctionType=0x01\nx=a]b\n[QualityOfService]\nQualityType=3\n");
     EXPECT_EQ(files.GetMiddleConfig("QualityOfService", "QualityType"), "3");
 }

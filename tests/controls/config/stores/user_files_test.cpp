@@ -82,6 +82,8 @@ TEST_F(UserFiles, FailedWritesAreReportedAndLeaveTheOldFile) {
     {
         const CFileSizeLimit fullDisk(2);
         changed = anyChange() || files.SaveLastInfo("k", "new");
+        EXPECT_FALSE(files.SaveContent("new", "1", true));
+        EXPECT_EQ(files.GetError(), 2006) << "a failed append sets no code of its own";
     }
     EXPECT_FALSE(changed);
     const CFileDescriptor otherClient(open(settings.parent_path().c_str(), O_RDONLY));
@@ -95,7 +97,7 @@ TEST_F(UserFiles, FailedWritesAreReportedAndLeaveTheOldFile) {
 
 TEST_F(UserFiles, OnlyPlainNamesBecomeUsers) {
     CUserFiles fresh(root.Path(), scrambler);
-    for (const char* name : {"", ".", "..", "../x", "a\\b", "c:", "lastInfo"}) fresh.CheckDir(name);
+    for (const char* name : {"", ".", "..", "../x", "a\\b", "c:"}) fresh.CheckDir(name);
     EXPECT_EQ(fresh.GetString("k"), std::nullopt);
     EXPECT_EQ(fresh.GetError(), 2002);
     EXPECT_FALSE(fresh.SaveString("k", "v") || fresh.SaveContent("k", "v", true));
@@ -104,6 +106,17 @@ TEST_F(UserFiles, OnlyPlainNamesBecomeUsers) {
     fresh.CheckDir("bob");
     EXPECT_EQ(fresh.GetString("k"), std::nullopt);
     EXPECT_EQ(fresh.GetError(), 2001);
+}
+
+TEST_F(UserFiles, AUserWhoseFoldersCannotBeMadeHasNoStores) {
+    ASSERT_TRUE(files.SaveString("k", "v") && files.SaveContent("k", "v", true) && files.SaveLastInfo("k", "v"));
+    const std::string before = FileContent(settings);
+    files.CheckDir("lastInfo");  // where the last-login file stands
+    EXPECT_FALSE(files.SaveString("k", "w") || files.SaveContent("k", "w", true) || files.DelString("k"));
+    EXPECT_EQ(files.GetString("k"), std::nullopt);
+    EXPECT_EQ(files.GetContent("k"), std::nullopt);
+    EXPECT_EQ(FileContent(settings), before) << "the user before is no longer chosen";
+    EXPECT_EQ(files.GetLastInfo("k"), "v");
 }
 
 TEST_F(UserFiles, SavedUsersAreFoundByPrefixAndType) {
@@ -193,6 +206,10 @@ TEST_F(Export, NoticesAlteredFiles) {
         {"2024", 0, "FiledIsMondify"},
         {content(record, 21, 2), 0, "FiledIsDestroy"},
         {content(record, 20, 4), 0, "FiledIsDestroy"},
+        // Only the two numbers are read: a line end that a copy added after them, or a leading zero, is harmless.
+        {content(record, 20, 2) + "\r\n", 0, "a"},
+        {content(record, 20, 2).replace(39, 0, "0"), 0, "a"},
+        {content(record, 20, 2).replace(42, 19, std::string(19, '#')), 0, "FiledIsDestroy"},
         {content(MarkedRecord("a", ""), 19, 2), 0, "FiledIsDestroy"},
         {content("", 14, 0), 0, "FiledIsDestroy"},
         // The marks pair up, but the key lacks its own and the value holds one: written again, it would not read.

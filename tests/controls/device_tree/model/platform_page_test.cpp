@@ -187,6 +187,19 @@ TEST(PlatformPage, ADisplayModeHidesCamerasAndTakesThemBackInOrder) {
     EXPECT_EQ(tree.Outline(), "A(0/1)[a]");
 }
 
+TEST(PlatformPage, ADisplayModeShowsAtOnceAlsoInTheOrderOfArrival) {
+    // Pages that keep the order of arrival would not rebuild for a sort rule, and so would go on showing what the
+    // new mode hides.
+    for (const int16_t npage : {1, 2, 3}) {
+        CTestTree tree(npage);
+        tree.Feed({Group("A"), Camera("1", "A", "lit"), Camera("2", "A", "dark", "0x22")});
+        ASSERT_THAT(tree.Outline(), testing::HasSubstr("dark")) << npage;
+        tree.SetShowModeType(33, 0);
+        EXPECT_THAT(tree.Outline(), testing::AllOf(testing::HasSubstr("lit"), testing::Not(testing::HasSubstr("dark"))))
+            << npage;
+    }
+}
+
 // Order
 
 TEST(PlatformPage, EachPageDecidesWhetherToSort) {
