@@ -37,7 +37,7 @@ public:
 
     /// Does nothing while a file is open.
     virtual uint32_t Open(const TQ8_FILE_INIT_PARAM& param) = 0;
-    /// Completes the header and the name of a file being written. Does nothing unless a file is open.
+    /// Completes the header and the name of a file being written. A file that is not open is left alone.
     virtual void Close() = 0;
     /// Only ever a file that this object has made.
     virtual void DeleteFile() = 0;

@@ -42,6 +42,8 @@ TEST_F(Session, AFailedStartIsUndoneByAShutDown) {
     ASSERT_NE(stopped, std::string::npos) << log;
     EXPECT_LT(started, stopping);
     EXPECT_LT(stopping, stopped);
+    EXPECT_THAT(log.substr(0, stopped), Not(HasSubstr("InitQiv End. Init StreamMgr Error")))
+        << "the failed step's line comes after the shut-down";
     Connect();
 }
 
@@ -167,6 +169,14 @@ TEST_F(Session, RefusesNotificationsThatAreShorterThanTheyClaim) {
     }
 }
 
+TEST_F(Session, AConsumedNotificationEndsWithItsExitLineWhateverItsHandlerAnswers) {
+    Connect();
+    STREAM_REQUEST unknown{.lBusinessID = 1, .lCommand = 99};
+    UNIFY_CALLBACK_PARAM param{NOTIFY_TYPE_STREAM_REQUEST, &unknown, sizeof unknown};
+    EXPECT_EQ(CControlBus::HandleUnifyCallBack(&param, static_cast<CControlBus&>(*m_bus).AsUserData()), 0x20u);
+    EXPECT_TRUE(Logs("Exit  CControlBus::HandleUnifyCallBack(),NotifyType:0x8006 successfully."));
+}
+
 TEST_F(Session, NotificationsOfAStoppingMiddlewareReachThePageButNotTheStack) {
     Connect();
     ASSERT_EQ(m_bus->FreeQiv(), 0u);
@@ -226,10 +236,52 @@ TEST_F(Devices, RequestRecordsAreCheckedBeforeTheSessionAndReachNothingWhenRefus
     EXPECT_EQ(m_platform.Count(sim::REGISTER_CONSOLE), 1u);
 }
 
-TEST_F(Devices, TheFirstRecordGetsItsRealParent) {
+TEST_F(Devices, TheFirstRecordGetsTheParentThatTheLatestListGave) {
     Connect();
-    ASSERT_EQ(List(sim::DeviceId(sim::DeviceType::Group, 1)), 0u);
+    const std::string group = sim::DeviceId(sim::DeviceType::Group, 1);
+    ASSERT_EQ(List(group), 0u);
     EXPECT_EQ(m_listed.at(0).szParentID, sim::DeviceId(sim::DeviceType::Platform, 0));
+
+    m_platform.Edit([&](sim::State& state) { state.FindNode(group)->parent = sim::ROOT_ID; });
+    ASSERT_EQ(List(), 0u);
+    ASSERT_EQ(List(group), 0u);
+    EXPECT_EQ(m_listed.at(0).szParentID, std::string(sim::ROOT_ID));
+}
+
+TEST_F(Devices, LookupsAndRequestsSayWhatTheyFound) {
+    m_platform.Edit([](sim::State& state) { state.manualRecords.push_back({.camera = "unknown"}); });
+    Connect();
+    IPI_STARTREALVIDEO fed = LiveRequest(1);
+    fed.ulPlayType = PLAY_TYPE_CALLBACK_VIDEO;
+    ASSERT_EQ(m_bus->StartRealVideo(&fed), 0u);
+    EXPECT_EQ(m_bus->StopRealVideo(fed.lBusinessID), 0u);
+    char info[sizeof(BUSINESS_INFO)];
+    EXPECT_EQ(m_bus->GetBusinessInfoByID(4321, info, sizeof info), 0x200u);
+    const IPI_SETCONFIGURATIONS neither{.LocalRecordLimitType = 1};
+    EXPECT_EQ(m_bus->SetConfigurations(&neither), 0x20u);
+    const IPI_CONSOLEREGISTER console{.ulConsoleID = 7, .ulFlag = 2};
+    EXPECT_EQ(m_bus->ConsoleRegister(&console), 0u);
+    std::vector<uint32_t> records(256);
+    EXPECT_EQ(m_bus->QueryManualRecord(reinterpret_cast<RAVO_RECORD_STATUS_LIST*>(records.data()),
+                                       records.size() * sizeof records[0]),
+              0u);
+
+    const std::pair<const char*, std::string> lines[] = {
+        {"INFO", Format("Device(%s) isn't Exist On Get DeviceInfo.", sim::CameraId(1).c_str())},
+        {"WARNING", "BusinessType(0x05) UnKnown On Stop SubBusiness."},
+        {"WARNING", "BusinessID(4321) isn't Exist On Get Business."},
+        {"INFO", "Leave CControlBus::SetConfigurations , SetConfigurations Succeed!"},
+        {"INFO", "ConsoleRegister Start. ConsoleID is 7, Flag is 2."},
+        {"WARNING", "Camera(unknown) isn't Exist On QueryManualRecord."},
+    };
+    ASSERT_TRUE(Logs(lines[std::size(lines) - 1].second));
+    const std::string log = LogText();
+    for (const auto& [level, text] : lines) {
+        const size_t at = log.find(text);
+        ASSERT_NE(at, std::string::npos) << text;
+        const size_t begin = log.rfind('\n', at) + 1;
+        EXPECT_THAT(log.substr(begin, at - begin), HasSubstr(std::string(level) + "|")) << text;
+    }
 }
 
 TEST_F(Devices, StatusReportsDecideWhatCanBePlayed) {

@@ -61,6 +61,7 @@ TEST_F(Decoder, SaysOnceAStopThatItsSendThreadEnds) {
 
 TEST_F(Decoder, AFrameThatMisstatesItsSizeNeverReachesThePlugIn) {
     ASSERT_EQ(Prepare(egress, business), 0u);
+    CRunLog log;
     for (const uint32_t videoSize : {0xFFFFFFFFu, 200000u}) {
         Bytes frame = Frame(1, true);
         CByteWriter(frame).At(12).U32(videoSize);
@@ -69,6 +70,7 @@ TEST_F(Decoder, AFrameThatMisstatesItsSizeNeverReachesThePlugIn) {
     // Whatever is queued behind it is lost with it; later frames are not.
     ASSERT_TRUE(Eventually([&] { return egress.InputData(Frame(2, true)) == 0 && first.Frames(WINDOW) > 0; }));
     EXPECT_THAT(first.Payloads(WINDOW), testing::Each(Bytes(100, 2)));
+    EXPECT_THAT(LinesWith(log.Read(), "WARNING|"), testing::IsEmpty()) << "the queue is emptied without a word";
 }
 
 TEST_F(Decoder, AStalledPlugInCostsFramesButHoldsNobodyUp) {
@@ -78,11 +80,14 @@ TEST_F(Decoder, AStalledPlugInCostsFramesButHoldsNobodyUp) {
         return 0;
     });
     ASSERT_EQ(Prepare(egress, business), 0u);
+    CRunLog log;
     for (uint32_t tick = 0; tick < 30; ++tick) EXPECT_EQ(egress.InputData(Frame(tick, true, 100000)), 0u);
     egress.InputData(Frame(99));
     release.set_value();
     ASSERT_TRUE(Eventually([&] { return first.Frames(WINDOW) > 0 && first.Payloads(WINDOW).back()[0] == 99; }));
     EXPECT_THAT(first.Frames(WINDOW), testing::AnyOf(12, 13));
+    const std::string text = log.Read();
+    EXPECT_THAT(LinesWith(text, "WARNING|"), testing::IsEmpty()) << "a full queue drops frames without a word";
 }
 
 TEST_F(Decoder, AnotherEncodingSwapsThePlugInAndKeepsCallbackSoundAndVolume) {
