@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 
 #include <condition_variable>
-#include <set>
 
 #include "platform/text/text.h"
 #include "simulator/frames.h"
@@ -155,7 +154,6 @@ public:
     std::map<int, DecoderChannel> channels;
     std::vector<DecoderMessage> received;
     std::map<uint16_t, uint32_t> refusals;
-    std::set<uint16_t> ignored;
 
 private:
     void Run() {
@@ -189,17 +187,12 @@ private:
             if (socket.WaitReadable(std::chrono::ceil<Milliseconds>(due - Clock::now()))) {
                 Handle(ReceiveMessage(socket));
             } else {
-                if (!Ignores(DECODER_HEARTBEAT)) Send(DECODER_HEARTBEAT, ++m_packId);
+                Send(DECODER_HEARTBEAT, ++m_packId);
                 due = Clock::now() + m_options.heartbeat;
             }
         }
     } catch (const Malformed&) {
         // The link has ended, or is worth nothing.
-    }
-
-    bool Ignores(uint16_t type) {
-        const std::lock_guard lock(mutex);
-        return ignored.contains(type);
     }
 
     void Register() {
@@ -230,7 +223,7 @@ private:
         if (message.type == (DECODER_REGISTER | DECODER_RESPONSE)) {
             registered = Attribute(message.bytes, ERROR_CODE).Be32() == 0;
         }
-        if (message.type & DECODER_RESPONSE || ignored.contains(message.type)) return;
+        if (message.type & DECODER_RESPONSE) return;
         const uint32_t refusal = refusals[message.type];
         lock.unlock();
 
@@ -332,12 +325,6 @@ std::vector<DecoderMessage> CRemoteDecoder::Received(std::optional<uint16_t> typ
 void CRemoteDecoder::Refuse(uint16_t type, uint32_t errorCode) {
     const std::lock_guard lock(m_box->mutex);
     m_box->refusals[type] = errorCode;
-}
-
-void CRemoteDecoder::Ignore(uint16_t type, bool ignore) {
-    const std::lock_guard lock(m_box->mutex);
-    m_box->ignored.erase(type);
-    if (ignore) m_box->ignored.insert(type);
 }
 
 void CRemoteDecoder::Send(const Bytes& bytes) {

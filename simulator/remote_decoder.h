@@ -82,8 +82,6 @@ public:
 
     /// Answers requests of this type with an error code and does not obey them; 0 ends that.
     void Refuse(uint16_t type, uint32_t errorCode);
-    /// Leaves requests of this type unanswered. Ignoring heartbeats also stops its own.
-    void Ignore(uint16_t type, bool ignore = true);
     /// Sends any bytes to the client.
     void Send(const Bytes& bytes);
     void Unregister();

@@ -50,13 +50,14 @@ bool CRelayPort::HandleRequest(ByteView request, const CNetworkAddr& peer, std::
                                const REQUEST_TEXTS& texts) {
     const std::lock_guard lock(m_requestMutex);
     if (m_pSocket || peer.m_lIpAddr != m_ulDecoderIP) return false;
-    LOG_INFO(texts.pszPeer, peer.IpText().c_str(), peer.HostPort());
+    // Until the decoder's request has come, anyone who shares or forges its address may send what he likes.
+    LOG_LIMITED(LOG_LEVEL_INFO, texts.pszPeer, peer.IpText().c_str(), peer.HostPort());
     if (request.size() != MEDIA_REQUEST_SIZE) {
-        LOG_WARNING(texts.pszWrongLength, static_cast<int>(request.size()));
+        LOG_LIMITED(LOG_LEVEL_WARNING, texts.pszWrongLength, static_cast<int>(request.size()));
         return false;
     }
     if (!IsMediaRequest(request)) {
-        LOG_WARNING(texts.pszWrongType, CByteReader(request).At(sizeof(uint16_t)).U16());
+        LOG_LIMITED(LOG_LEVEL_WARNING, texts.pszWrongType, CByteReader(request).At(sizeof(uint16_t)).U16());
         return false;
     }
     // Nothing has been sent on this socket yet, so the reply fits without a wait.
@@ -79,7 +80,8 @@ void CRelayPort::CNetEgressUdpHandle::handle_recv() {
     // An empty datagram, a stranger's, a bad one: the port listens on. Only the decoder's failures are told,
     // so that nobody else can fill the log.
     const bool bFromStranger = sender.m_lIpAddr != 0 && sender.m_lIpAddr != m_port.m_ulDecoderIP;
-    if (lCount < 0 && !bFromStranger) LOG_ERROR("CNetEgressUdpHandle::handle_recv Error: %d", lCount);
+    if (lCount < 0 && !bFromStranger)
+        LOG_LIMITED(LOG_LEVEL_ERROR, "CNetEgressUdpHandle::handle_recv Error: %d", lCount);
     if (lCount <= 0 || !m_port.HandleRequest(ByteView(buffer, lCount), sender, GetSocket(), TEXTS)) {
         setHandleRecv(true);
     }
@@ -94,7 +96,7 @@ void CRelayPort::CNetEgressTcpConnHandle::handle_recv() {
     if (lCount > 0) m_request.insert(m_request.end(), buffer + m_request.size(), buffer + m_request.size() + lCount);
     // A request may come in pieces.
     if (lCount >= 0 && m_request.size() < MEDIA_REQUEST_SIZE) return setHandleRecv(true);
-    if (lCount < 0) LOG_ERROR("CNetEgressTcpConnHandle::handle_recv Error: %d", lCount);
+    if (lCount < 0) LOG_LIMITED(LOG_LEVEL_ERROR, "CNetEgressTcpConnHandle::handle_recv Error: %d", lCount);
     // Shut down, not removed: the handle stays registered until Close has waited for this hook.
     if (lCount < 0 || !m_pPort->HandleRequest(m_request, GetPeerAddr(), GetSocket(), TEXTS)) GetSocket()->Shutdown();
 }
@@ -106,9 +108,10 @@ int32_t CRelayPort::CNetEgressTcpSerHandle::handle_accept(const CNetworkAddr& pe
                     peer.IpText().c_str(), peer.HostPort());
         return RAVO_ERROR_IEGRESS_REG_UDP_FAILED;
     }
-    LOG_INFO("CNetEgressTcpSerHandle::handle_accept IP=%s,Port=%d", peer.IpText().c_str(), peer.HostPort());
+    LOG_LIMITED(LOG_LEVEL_INFO, "CNetEgressTcpSerHandle::handle_accept IP=%s,Port=%d", peer.IpText().c_str(),
+                peer.HostPort());
     if (m_port.IsRDRequestReceived()) {
-        LOG_WARNING("CNetEgressTcpSerHandle::handle_accept TcpConnHandle Has Registered");
+        LOG_LIMITED(LOG_LEVEL_WARNING, "CNetEgressTcpSerHandle::handle_accept TcpConnHandle Has Registered");
         return RAVO_ERROR_IEGRESS_REG_UDP_FAILED;
     }
     pConnHandle = &m_port.TakeConnHandle();

@@ -1,5 +1,6 @@
 #include "middleware/routing/decoder_conn.h"
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include "middleware/routing/rda_prot_stack.h"
@@ -7,17 +8,20 @@
 
 namespace {
 
-/// Without the header: its authenticator would let a reader of the log search for the key.
-void DumpBody(ByteView message) {
-    DumpHexToLog(message.subspan(LEN_RDA_MSG_HEAD));
+/// Without the header: its authenticator would let a reader of the log search for the key. A stranger's bytes
+/// come as fast as he likes, and so would their lines.
+void DumpBody(ByteView message, bool bTrusted) {
+    static CLogLimiter strangers;
+    if (!CLogCall::IsWanted(LOG_LEVEL_DEBUG)) return;
+    if (bTrusted || strangers.Admit(LOG_LEVEL_DEBUG, __FILE_NAME__, __LINE__)) {
+        DumpHexToLog(message.subspan(LEN_RDA_MSG_HEAD));
+    }
 }
 
-bool IsRegistrationHead(ByteView head) {
-    if (head.size() < LEN_RDA_MSG_HEAD) return false;
-    CByteReader reader(head);
-    const uint32_t length = reader.Skip(4).U32BE();
-    const uint16_t type = reader.Skip(20).U16BE();
-    return type == CRDARegisteReq::TYPE && length >= LEN_RDA_MSG_HEAD && length <= MAX_RDA_MSG_LENGTH;
+/// The length of the registration that the whole header begins, or 0 when it begins none.
+uint32_t RegistrationLength(ByteView head) {
+    const auto parsed = CRDAProtStack::GetMsgHeadFromBuff(head);
+    return parsed && parsed->MsgType == CRDARegisteReq::TYPE ? parsed->PackLength : 0;
 }
 
 std::atomic<uint32_t> g_connections = 0;
@@ -28,11 +32,16 @@ uint32_t CDecoderMgrEventQ::pushBackEv(CDecoderMgrEvent&& event, uint32_t* pEven
     const std::lock_guard lock(m_mutex);
     if (m_closed) return ULX_ERR_SYSTEM;
     if (m_events.size() >= m_limit) return ULX_ERR_QUEUE_FULL;
-    event.m_ulEventNo = ++m_ulEventNo;
+    if (event.m_ulEventNo == 0) event.m_ulEventNo = ++m_ulEventNo;
     if (pEventNo) *pEventNo = event.m_ulEventNo;
     m_events.push_back(std::move(event));
     m_ready.notify_one();
     return ULX_OK;
+}
+
+uint32_t CDecoderMgrEventQ::TakeEventNo() {
+    const std::lock_guard lock(m_mutex);
+    return ++m_ulEventNo;
 }
 
 void CDecoderMgrEventQ::Notify(const DecoderConn& pConn, DECODER_CONN_WORK work) {
@@ -89,6 +98,22 @@ CDecoderConnHandle::CDecoderConnHandle(CDecoderMgrEventQ& events, CQivTimer& tim
                           GetPeerAddr().IpText().c_str());
               HandleTimeout();
           },
+          TIMER_ONE_SHOT),
+      m_registeringTrigger(
+          timer, limits.ulRegisteringScales,
+          [this] {
+              m_bRegistrationLate = true;
+              LOG_LIMITED(LOG_LEVEL_WARNING,
+                          "CDecoderConnHandle, remote decoder(ip %s) did not send its registration whole in time.",
+                          GetPeerAddr().IpText().c_str());
+              HandleTimeout();
+          },
+          TIMER_ONE_SHOT),
+      m_claimTrigger(
+          timer, limits.ulClaimScales,
+          [this] {
+              if (const DecoderConn self = weak_from_this().lock()) m_events.Notify(self, DECODER_CONN_CLAIM_DUE);
+          },
           TIMER_ONE_SHOT) {}
 
 void CDecoderConnHandle::CCheckConnTimeOTrigger::onTrigger(CDecoderConnHandle& conn) {
@@ -116,11 +141,16 @@ void CDecoderConnHandle::CancelTimeOut() {
     m_registerTrigger.Stop();
 }
 
+void CDecoderConnHandle::AwaitHolder() {
+    m_claimTrigger.Start();
+}
+
 CDecoderConnHandle::RECV_RESULT CDecoderConnHandle::ReceiveMsg(std::vector<uint8_t>& message) {
     message.clear();
     if (!m_partial.empty()) m_idleTrigger.Stop();
     const RECV_RESULT result = ReceivePart(message);
     if (result == RECV_OK && !m_partial.empty()) m_idleTrigger.Start();
+    m_bMidMessage = !m_partial.empty();
     setHandleRecv(true);
     return result;
 }
@@ -132,10 +162,17 @@ CDecoderConnHandle::RECV_RESULT CDecoderConnHandle::ReceivePart(std::vector<uint
     m_ulRecvLen = CByteReader(m_partial).Skip(4).U32BE();
     if (!head) return RECV_BAD_LENGTH;
     m_bRegistering = head->MsgType == CRDARegisteReq::TYPE;
+    // From its first bytes: a decoder sends its registration at once, and a trickle buys no more time.
+    if (m_bRegistering && !std::exchange(m_bRegistrationBegun, true)) m_registeringTrigger.Start();
     if (!ReceiveUpTo(head->PackLength)) return RECV_BODY_CLOSED;
     if (m_partial.size() == head->PackLength) {
+        // It is decided now, or its ID's holder is asked: either way it has shown the key or goes.
+        if (m_bRegistering) {
+            m_registeringTrigger.Stop();
+            m_bRegistrationWhole = true;
+        }
         message.swap(m_partial);
-        DumpBody(message);
+        DumpBody(message, IsRegistered());
     }
     return RECV_OK;
 }
@@ -149,17 +186,30 @@ bool CDecoderConnHandle::ReceiveUpTo(size_t size) {
     return count >= 0;
 }
 
-bool CDecoderConnHandle::IsRegistering() const {
-    if (m_bRegistering) return true;
+CDecoderConnHandle::PLACE CDecoderConnHandle::Standing() const {
+    if (m_bRegistrationWhole) return PLACE_FIRM;
+    if (m_bRegistrationLate) return PLACE_STRANGER;
+    if (m_bMidMessage) return m_bRegistering ? PLACE_REGISTERING : PLACE_STRANGER;
+    return StandingOfUnread();
+}
+
+CDecoderConnHandle::PLACE CDecoderConnHandle::StandingOfUnread() const {
     const auto pSocket = GetSocket();
     uint8_t head[LEN_RDA_MSG_HEAD];
-    // What the event thread has not read yet: a decoder sends its registration as soon as it has connected.
-    return pSocket && ::recv(pSocket->Descriptor(), head, sizeof head, MSG_PEEK | MSG_DONTWAIT) == sizeof head &&
-           IsRegistrationHead(head);
+    // A decoder sends its registration as soon as it has connected, so it may be waiting in the socket.
+    if (!pSocket || ::recv(pSocket->Descriptor(), head, sizeof head, MSG_PEEK | MSG_DONTWAIT) !=
+                        static_cast<ssize_t>(sizeof head)) {
+        return PLACE_STRANGER;
+    }
+    const uint32_t length = RegistrationLength(head);
+    if (length == 0) return PLACE_STRANGER;
+    int unread = 0;
+    const bool whole = ioctl(pSocket->Descriptor(), FIONREAD, &unread) == 0 && static_cast<uint32_t>(unread) >= length;
+    return whole ? PLACE_FIRM : PLACE_REGISTERING;
 }
 
 bool CDecoderConnHandle::SendMsg(ByteView message) {
-    DumpBody(message);
+    DumpBody(message, IsRegistered());
     return send(message, true, 0) == std::ssize(message);
 }
 
@@ -167,6 +217,8 @@ void CDecoderConnHandle::Close(CConnMgr& connMgr) {
     m_bClosed = true;
     m_registerTrigger.Stop();
     m_idleTrigger.Stop();
+    m_registeringTrigger.Stop();
+    m_claimTrigger.Stop();
     connMgr.removeTcpClient(*this);
 }
 
@@ -189,9 +241,16 @@ DecoderConn CDecoderConnHandleMgr::GetConnHandle() {
 }
 
 bool CDecoderConnHandleMgr::EvictUnregistered() {
-    const auto victim = std::ranges::find_if(m_connections, [](const DecoderConn& pConn) {
-        return !pConn->m_bEvicted && !pConn->IsRegistered() && !pConn->IsRegistering();
-    });
+    auto victim = m_connections.end();
+    for (auto candidate = m_connections.begin(); candidate != m_connections.end(); ++candidate) {
+        if ((*candidate)->m_bEvicted || (*candidate)->IsRegistered()) continue;
+        const CDecoderConnHandle::PLACE standing = (*candidate)->Standing();
+        if (standing == CDecoderConnHandle::PLACE_STRANGER) {
+            victim = candidate;
+            break;
+        }
+        if (standing == CDecoderConnHandle::PLACE_REGISTERING && victim == m_connections.end()) victim = candidate;
+    }
     if (victim == m_connections.end()) return false;
     // The event thread drops it. The socket is shut down now, so that the peer has nothing more from it.
     (*victim)->m_bEvicted = true;

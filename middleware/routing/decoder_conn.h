@@ -19,10 +19,12 @@ constexpr size_t MAX_REMOTE_DECODERS = 64;
 
 /// A scale is one tick of the middleware's timer, 10 ms. Only tests change these.
 struct REMOTE_DECODER_LIMITS {
-    uint32_t ulRegisterScales = 1500;   ///< from accept to registration
-    uint32_t ulIdleScales = 500;        ///< silence in the middle of a message
-    uint32_t ulHeartBeatScales = 6000;  ///< between heartbeat checks
-    uint32_t ulResponseMs = 5000;       ///< from a business request to its response
+    uint32_t ulRegisterScales = 1500;    ///< from accept to registration
+    uint32_t ulIdleScales = 500;         ///< silence in the middle of a message
+    uint32_t ulHeartBeatScales = 6000;   ///< between heartbeat checks
+    uint32_t ulResponseMs = 5000;        ///< from a business request to its response
+    uint32_t ulRegisteringScales = 200;  ///< from the first bytes of a registration to its last
+    uint32_t ulClaimScales = 200;        ///< for the holder of an ID to answer when a newcomer registers it
 };
 
 enum DECODER_MGR_EVENT_TYPE {
@@ -34,9 +36,10 @@ enum DECODER_MGR_EVENT_TYPE {
 
 /// What a connection needs of the event thread. Each is a flag, set however often it is asked for.
 enum DECODER_CONN_WORK : uint32_t {
-    DECODER_CONN_ACCEPTED = 1,  ///< arm the registration time-out
-    DECODER_CONN_RECV = 2,      ///< the socket is readable, and its read interest is off until it is read
-    DECODER_CONN_TIMEOUT = 4,   ///< drop it: its time is up, or its place has gone to a newcomer
+    DECODER_CONN_ACCEPTED = 1,   ///< arm the registration time-out
+    DECODER_CONN_RECV = 2,       ///< the socket is readable, and its read interest is off until it is read
+    DECODER_CONN_TIMEOUT = 4,    ///< drop it: its time is up, or its place has gone to a newcomer
+    DECODER_CONN_CLAIM_DUE = 8,  ///< the holder of the ID that it registered has had its time to answer
 };
 
 /// An event keeps its connection alive, but not its packet: a request that was given up is not sent.
@@ -57,7 +60,10 @@ public:
     explicit CDecoderMgrEventQ(size_t limit) : m_limit(limit) {}
 
     /// ULX_ERR_QUEUE_FULL or ULX_ERR_SYSTEM (closed) when refused; the event then stays with the caller.
+    /// An event without a number is given one.
     uint32_t pushBackEv(CDecoderMgrEvent&& event, uint32_t* pEventNo = nullptr);
+    /// A number for an event that is to be told before it is queued.
+    uint32_t TakeEventNo();
     /// Never fails; nothing is asked once the queue is closed.
     void Notify(const DecoderConn& pConn, DECODER_CONN_WORK work);
     /// Waits for the next work; ULX_ERR_SYSTEM once closed.
@@ -92,6 +98,9 @@ public:
     void CancelTimeOut();
     /// Asks the event thread to drop the connection. For any thread.
     void HandleTimeout();
+    /// Its registration is authentic, and its ID held: it keeps its place until the holder has had
+    /// ulClaimScales to answer, and then DECODER_CONN_CLAIM_DUE is asked.
+    void AwaitHolder();
 
     enum RECV_RESULT { RECV_OK, RECV_HEAD_CLOSED, RECV_BAD_LENGTH, RECV_BODY_CLOSED };
     /// Reads what has arrived, but no further than the end of one message, so that a flood starves nobody.
@@ -107,12 +116,20 @@ public:
 
     /// Afterwards no hook runs and no further work is asked.
     void Close(CConnMgr& connMgr);
+    /// For any thread.
     bool IsClosed() const { return m_bClosed; }
     bool IsRegistered() const { return m_bRegistered; }
 
 private:
     friend class CDecoderMgrEventQ;
     friend class CDecoderConnHandleMgr;
+
+    /// How firmly a peer that has not registered holds its place, from the weakest; a newcomer takes the place
+    /// of the oldest of the weakest. Only a registration that has arrived whole, or that has shown the key,
+    /// cannot be taken: a registration under way may be a stranger's, who trickles it to keep its place.
+    enum PLACE { PLACE_STRANGER, PLACE_REGISTERING, PLACE_FIRM };
+    /// For any thread.
+    PLACE Standing() const;
 
     /// Fires once, ulRegisterScales after SetTimeOut, unless the peer has registered.
     class CCheckConnTimeOTrigger final : public CTimerTrigger {
@@ -129,25 +146,32 @@ private:
     RECV_RESULT ReceivePart(std::vector<uint8_t>& message);
     /// Tries to bring the message under way to `size` bytes. False when the peer is gone.
     bool ReceiveUpTo(size_t size);
-    /// Whether what the peer has sent so far begins a registration. For any thread.
-    bool IsRegistering() const;
+    /// Peeks at what the event thread has yet to read of a connection with no message under way.
+    PLACE StandingOfUnread() const;
 
     CDecoderMgrEventQ& m_events;
     const uint32_t m_ulConnNo;
     CCheckConnTimeOTrigger m_registerTrigger;
-    CTimerTrigger m_idleTrigger;     ///< silence in the middle of a message
-    std::vector<uint8_t> m_partial;  ///< the message under way
+    CTimerTrigger m_idleTrigger;         ///< silence in the middle of a message
+    CTimerTrigger m_registeringTrigger;  ///< a registration that is not whole in time; not re-armed by its bytes
+    CTimerTrigger m_claimTrigger;        ///< the holder's time to answer
+    std::vector<uint8_t> m_partial;      ///< the message under way
     uint32_t m_ulRecvLen = 0;
-    bool m_bClosed = false;
+    std::atomic<bool> m_bClosed = false;  ///< also read by the threads that make requests
+    bool m_bRegistrationBegun = false;    ///< a connection has one registration's time
     std::atomic<bool> m_bRegistered = false;
-    std::atomic<bool> m_bRegistering = false;  ///< the message under way is a registration
-    bool m_bEvicted = false;                   ///< its place has gone to a newcomer; guarded by the pool's mutex
+    std::atomic<bool> m_bMidMessage = false;         ///< a message is under way, so unread bytes are its own
+    std::atomic<bool> m_bRegistering = false;        ///< the message under way is a registration
+    std::atomic<bool> m_bRegistrationLate = false;   ///< its time ran out before it was whole
+    std::atomic<bool> m_bRegistrationWhole = false;  ///< has been read
+    bool m_bEvicted = false;                         ///< its place has gone to a newcomer; guarded by the pool's mutex
     uint32_t m_ulWork = 0;  ///< asked of the event thread and not yet taken; guarded by the queue's mutex
 };
 
 /// Owns the open connections, at most MAX_REMOTE_DECODERS. When they are all taken, a newcomer takes the place
-/// of the oldest peer that has neither registered nor begun to, so that peers which merely connect cannot keep
-/// the decoders out, and a decoder that is registering keeps its place however fast others come and go.
+/// of the oldest peer that has not registered, among those that hold their place least firmly, so that peers
+/// which merely connect, or trickle a registration, cannot keep the decoders out, and a decoder whose
+/// registration has arrived keeps its place however fast others come and go.
 class CDecoderConnHandleMgr {
 public:
     CDecoderConnHandleMgr(CDecoderMgrEventQ& events, CQivTimer& timer, CConnMgr& connMgr,
@@ -156,14 +180,14 @@ public:
     /// Closes what is still open. The listener must have been removed.
     ~CDecoderConnHandleMgr();
 
-    /// A connection for a socket that is being accepted; null when every place belongs to a registered or
-    /// registering decoder, or when as many evicted peers still wait to be closed.
+    /// A connection for a socket that is being accepted; null when every place belongs to a registered decoder
+    /// or one whose registration has arrived, or when as many evicted peers still wait to be closed.
     DecoderConn GetConnHandle();
     /// Closes the connection and frees its place; harmless for a closed one.
     void ReleaseConnHandle(const DecoderConn& pConn);
 
 private:
-    /// Has the oldest idle unregistered connection dropped, and frees its place at once.
+    /// Has the connection that holds its place least firmly dropped, and frees its place at once.
     bool EvictUnregistered();
 
     CDecoderMgrEventQ& m_events;

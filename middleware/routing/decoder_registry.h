@@ -8,7 +8,8 @@
 struct REMOTE_DECODER_ITEM {
     HARD_DECODE_INFO stDecodeInfo;
     DecoderConn pDecoderConnHandle;
-    uint32_t ulHeartBeatCount = 0;  ///< checks since the decoder was last heard from on its connection
+    uint32_t ulHeartBeatCount = 0;            ///< checks since the decoder was last heard from on its connection
+    std::vector<uint16_t> awaitedHeartBeats;  ///< PackIDs of the heartbeats sent to it and not yet answered
 };
 
 /// The registered decoders. An ID and a connection each appear at most once, so the limit on connections
@@ -19,14 +20,21 @@ public:
     std::optional<HARD_DECODE_INFO> GetDecoderInfo(std::string_view decoderID) const;
     /// False when the ID or the connection is registered already.
     bool AddRemoteDecoder(const HARD_DECODE_INFO& info, const DecoderConn& pConn);
-    /// Withdraws the connection's registration, if it has one, and gives its record.
-    std::optional<HARD_DECODE_INFO> ReleaseRemoteDecoder(const DecoderConn& pConn);
+    /// The record of the connection's registration, if it has one.
+    std::optional<HARD_DECODE_INFO> RecordOf(const DecoderConn& pConn) const;
+    /// Withdraws the connection's registration, if it has one.
+    void ReleaseRemoteDecoder(const DecoderConn& pConn);
 
     /// Null when no such decoder is registered.
     DecoderConn GetConnHandle(std::string_view decoderID) const;
 
-    /// A sign of life counts for the connection that it came on, whichever ID it carries.
-    void ClearHeartBeatCount(const DecoderConn& pConn, std::string_view carriedID);
+    /// A heartbeat was sent to the connection's decoder, and its answer will be a sign of life.
+    void AwaitHeartBeat(const DecoderConn& pConn, uint16_t usPackID);
+    /// A sign of life counts for the connection that it came on, whichever ID it carries. It is an answer to a
+    /// request of ours: for a heartbeat, `heartBeat` is the PackID of the response, which must be one that
+    /// the connection awaits, since anyone can replay a response that he once saw. True when it counted.
+    bool ClearHeartBeatCount(const DecoderConn& pConn, std::string_view carriedID,
+                             std::optional<uint16_t> heartBeat = std::nullopt);
     /// Counts one more check against every decoder, and gives a copy of all entries.
     std::vector<REMOTE_DECODER_ITEM> CheckHeartBeat();
 

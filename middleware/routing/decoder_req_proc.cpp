@@ -105,16 +105,75 @@ bool CRemoteDecoderReqProc::ProcRegisterMsg(const CDecoderMgrEvent& event, ByteV
     const uint16_t usPackID = pRequest->m_stMsgHead.PackID;
     CRDAProtStack::DeleteRDAMsg(pMessage);
 
-    if (m_registry.GetDecoderInfo(FieldText(info.pszDecoderID)) || !m_registry.AddRemoteDecoder(info, pConn)) {
-        LOG_ERROR(
-            "CRemoteDecoderReqProc::ProcRegisterMsg, RemoteDecoderID: %.20s has already existed,disconnect the "
-            "connection,m_pDecoderConnHandle(0x%x)",
-            PeerText(info.pszDecoderID).c_str(), pConn->ConnNo());
+    const std::string_view id = FieldText(info.pszDecoderID);
+    const auto held = m_registry.GetDecoderInfo(id);
+    const bool claimed = std::ranges::any_of(
+        m_claims, [&](const CLAIM& claim) { return claim.pConn == pConn || FieldText(claim.info.pszDecoderID) == id; });
+    if (pConn->IsRegistered() || claimed) {
+        RefuseDuplicate(info, pConn);
         return false;
     }
-    // Before the answer, which the peer may take as its cue: from now on no newcomer can take its place.
-    pConn->CancelTimeOut();
+    const DecoderConn pHolder = held ? m_registry.GetConnHandle(id) : nullptr;
+    if (!pHolder) return Admit(pConn, info, usPackID, event.m_ulEventNo);
 
+    // The holder is asked at once; the newcomer has its answer in ProcClaimDue or HolderLives.
+    m_claims.push_back({pConn, pHolder, info, usPackID});
+    pConn->AwaitHolder();
+    if (!m_sendHeartBeat({*held, pHolder})) RemoteDecoderDisConnect(pHolder);
+    return true;
+}
+
+DecoderConn CRemoteDecoderReqProc::SilentHolder(const DecoderConn& pConn) const {
+    const auto claim = std::ranges::find(m_claims, pConn, &CLAIM::pConn);
+    if (claim == m_claims.end()) return nullptr;
+    const DecoderConn pHolder = m_registry.GetConnHandle(FieldText(claim->info.pszDecoderID));
+    return pHolder == claim->pHolder ? pHolder : nullptr;
+}
+
+bool CRemoteDecoderReqProc::ProcClaimDue(const CDecoderMgrEvent& event) {
+    const DecoderConn& pConn = event.m_pDecoderConnHandle;
+    const auto claim = std::ranges::find(m_claims, pConn, &CLAIM::pConn);
+    if (claim == m_claims.end()) return true;
+    const CLAIM claimed = *claim;
+    m_claims.erase(claim);
+    if (m_registry.GetConnHandle(FieldText(claimed.info.pszDecoderID))) {
+        RefuseDuplicate(claimed.info, pConn);
+        return false;
+    }
+    return Admit(pConn, claimed.info, claimed.usPackID, event.m_ulEventNo);
+}
+
+void CRemoteDecoderReqProc::HolderLives(const DecoderConn& pHolder) {
+    for (auto claim = m_claims.begin(); claim != m_claims.end();) {
+        if (claim->pHolder != pHolder) {
+            ++claim;
+            continue;
+        }
+        const CLAIM refused = *claim;
+        claim = m_claims.erase(claim);
+        RefuseDuplicate(refused.info, refused.pConn);
+        RemoteDecoderDisConnect(refused.pConn);
+    }
+}
+
+void CRemoteDecoderReqProc::RefuseDuplicate(const HARD_DECODE_INFO& info, const DecoderConn& pConn,
+                                            std::source_location where) const {
+    // A newcomer may replay a registration as often as he likes; a registered decoder's second one is told.
+    static CLogLimiter newcomers;
+    if (!CLogCall::IsWanted(LOG_LEVEL_ERROR)) return;
+    if (!pConn->IsRegistered() && !newcomers.Admit(LOG_LEVEL_ERROR, where.file_name(), where.line())) return;
+    LOG_FROM(where, LOG_LEVEL_ERROR,
+             "CRemoteDecoderReqProc::ProcRegisterMsg, RemoteDecoderID: %.20s has already existed,disconnect the "
+             "connection,m_pDecoderConnHandle(0x%x)",
+             PeerText(info.pszDecoderID).c_str(), pConn->ConnNo());
+}
+
+bool CRemoteDecoderReqProc::Admit(const DecoderConn& pConn, const HARD_DECODE_INFO& info, uint16_t usPackID,
+                                  uint32_t ulEventNo) {
+    // Registered before the answer, which the peer may take as its cue to be asked for something. Nothing else
+    // registers meanwhile: the ID and the connection were found free on this thread.
+    m_registry.AddRemoteDecoder(info, pConn);
+    pConn->CancelTimeOut();
     CRDARegisteRsp response;
     response.m_stMsgHead.PackID = usPackID;
     std::ranges::copy(info.pszDecoderID, response.m_szDecoderID);
@@ -126,7 +185,7 @@ bool CRemoteDecoderReqProc::ProcRegisterMsg(const CDecoderMgrEvent& event, ByteV
         return false;
     }
     m_callback.Raise(NOTIFY_TYPE_DECODER_STATUS, info);
-    LOG_INFO("CRemoteDecoderReqProc::ProcRegisterMsg, proc register msg success EventRecv(0x%x).", event.m_ulEventNo);
+    LOG_INFO("CRemoteDecoderReqProc::ProcRegisterMsg, proc register msg success EventRecv(0x%x).", ulEventNo);
     CRemoteDecoderArry::PrintDecoderInfo({info, pConn});
     return true;
 }
@@ -140,7 +199,9 @@ bool CRemoteDecoderReqProc::ProcUnRegisterMsg(const CDecoderMgrEvent& event, Byt
         return false;
     }
     CRDAProtStack::Print(*pMessage);
-    LOG_WARNING(
+    // Whoever once saw an unregistration can send it again, before registering, as often as he likes.
+    LOG_LIMITED_UNLESS(
+        event.m_pDecoderConnHandle->IsRegistered(), LOG_LEVEL_WARNING,
         " CRemoteDecoderReqProc::ProcUnRegisterMsg,release DecoderConnHandle(0x%x), pszDecoderID(%.20s), "
         "EventRecv(0x%x).",
         event.m_pDecoderConnHandle->ConnNo(), PeerText(dynamic_cast<rda::DecoderID&>(*pMessage).m_szDecoderID).c_str(),
@@ -161,9 +222,10 @@ bool CRemoteDecoderReqProc::ProcHeartBeat(const CDecoderMgrEvent& event, ByteVie
     CRDAHeartBeatRsp response;
     std::ranges::copy(dynamic_cast<rda::DecoderID&>(*pMessage).m_szDecoderID, response.m_szDecoderID);
     CRDAProtStack::DeleteRDAMsg(pMessage);
-    m_registry.ClearHeartBeatCount(pConn, FieldText(response.m_szDecoderID));
-    // PackType says whether an answer is wanted, even where MsgType disagrees.
+    // PackType says whether an answer is wanted, even where MsgType disagrees. Only the answer to a heartbeat of
+    // ours that waits shows life: anyone who once saw a decoder's heartbeats can send them again.
     if (head.PackType == RDA_PACK_RESPONSE) {
+        if (m_registry.ClearHeartBeatCount(pConn, FieldText(response.m_szDecoderID), head.PackID)) HolderLives(pConn);
         LOG_INFO(
             "CRemoteDecoderReqProc::ProcHeartBeat, recv and decode CRDAHeartBeatRsp successfully, need not to "
             "reply.Event(0x%x)",
@@ -181,19 +243,25 @@ bool CRemoteDecoderReqProc::ProcHeartBeat(const CDecoderMgrEvent& event, ByteVie
 bool CRemoteDecoderReqProc::ProcSyncRspMsg(const CDecoderMgrEvent& event, const RDA_MSG_HEAD& head, ByteView packet) {
     const DecoderConn& pConn = event.m_pDecoderConnHandle;
     if (!m_protStack.IsAuthentic(packet)) return false;
-    if (pConn->IsRegistered()) m_registry.ClearHeartBeatCount(pConn, {});
-    if (m_packets.DeliverResponse(pConn, head, packet)) return true;
+    const bool registered = pConn->IsRegistered();
+    if (registered) m_registry.ClearHeartBeatCount(pConn, {});
+    if (m_packets.DeliverResponse(pConn, head, packet)) {
+        if (registered) HolderLives(pConn);
+        return true;
+    }
     LOG_ERROR("CRemoteDecoderReqProc::ProcSyncRspMsg , find RDAPacket fail, usTransactionNo is %d.", head.PackID);
     return false;
 }
 
 void CRemoteDecoderReqProc::RemoteDecoderDisConnect(const DecoderConn& pConn) {
-    auto info = m_registry.ReleaseRemoteDecoder(pConn);
+    std::erase_if(m_claims, [&](const CLAIM& claim) { return claim.pConn == pConn; });
+    if (auto info = m_registry.RecordOf(pConn)) {
+        info->ulDecoderStatus = DECODER_STATUS_DISCONNECTED;
+        m_callback.Raise(NOTIFY_TYPE_DECODER_STATUS, *info);
+        LOG_WARNING("CRemoteDecoderMgr::RemoteDecoderDisConnect, pDecoderConnHandle(0x%x) pszDecoderID(%.20s).",
+                    pConn->ConnNo(), PeerText(info->pszDecoderID).c_str());
+        m_registry.ReleaseRemoteDecoder(pConn);
+    }
     m_connections.ReleaseConnHandle(pConn);
     m_packets.AbandonRequests(pConn);
-    if (!info) return;
-    LOG_WARNING("CRemoteDecoderMgr::RemoteDecoderDisConnect, pDecoderConnHandle(0x%x) pszDecoderID(%.20s).",
-                pConn->ConnNo(), PeerText(info->pszDecoderID).c_str());
-    info->ulDecoderStatus = DECODER_STATUS_DISCONNECTED;
-    m_callback.Raise(NOTIFY_TYPE_DECODER_STATUS, *info);
 }

@@ -37,7 +37,8 @@ CRemoteDecoderMgr::CRemoteDecoderMgr(const INIT_PARAM_INFO& services, const REMO
       m_limits(limits),
       m_events(EVENT_QUEUE_LIMIT),
       m_connections(m_events, *services.pTimer, *services.pConnMgr, limits),
-      m_reqProc(m_packets, m_connections, m_registry, m_protStack, m_callback),
+      m_reqProc(m_packets, m_connections, m_registry, m_protStack, m_callback,
+                [this](const REMOTE_DECODER_ITEM& decoder) { return ProcSendHeartBeat(decoder); }),
       m_server(m_connections),
       m_heartBeatTrigger(*services.pTimer, limits.ulHeartBeatScales, m_events) {}
 
@@ -169,6 +170,14 @@ bool CRemoteDecoderMgr::SendRDAPacket(const std::shared_ptr<CRDAPacket>& pPacket
                   std::string(decoderID).c_str());
         return false;
     }
+    if (pConn->IsClosed()) {
+        // The decoder went since it was looked up.
+        LOG_ERROR(
+            "CRemoteDecoderMgr::SendRDAPacket, pDecoderConnHandle->AddRef fail, maybe this DecoderConnHandle(0x%x) has "
+            "been deleted.",
+            pConn->ConnNo());
+        return false;
+    }
     m_packets.SetDecoderConn(*pPacket, pConn);
     uint32_t ulEventNo = 0;
     const uint32_t error = m_events.pushBackEv({DECODER_MGR_EVENT_SEND, pConn, pPacket}, &ulEventNo);
@@ -181,11 +190,12 @@ bool CRemoteDecoderMgr::SendRDAPacket(const std::shared_ptr<CRDAPacket>& pPacket
 }
 
 void CRemoteDecoderMgr::CCheckHeartBeatTrigger::onTrigger(CDecoderMgrEventQ& events) {
-    uint32_t ulEventNo = 0;
-    if (events.pushBackEv({DECODER_MGR_EVENT_CHECK_HEARTBEAT}, &ulEventNo) == ULX_OK) {
-        LOG_INFO("put check heartbeat event(0x%x, type %d) to event quene sucess ", ulEventNo,
-                 DECODER_MGR_EVENT_CHECK_HEARTBEAT);
-    } else {
+    CDecoderMgrEvent event{DECODER_MGR_EVENT_CHECK_HEARTBEAT};
+    event.m_ulEventNo = events.TakeEventNo();
+    LOG_INFO("put check heartbeat event(0x%x, type %d) to event quene sucess ", event.m_ulEventNo,
+             DECODER_MGR_EVENT_CHECK_HEARTBEAT);
+    const uint32_t ulEventNo = event.m_ulEventNo;
+    if (events.pushBackEv(std::move(event)) != ULX_OK) {
         LOG_WARNING("CCheckHeartBeatTrigger::onTrigger, pushBackEv fail, Event(0x%x), EventType(%d)", ulEventNo,
                     DECODER_MGR_EVENT_CHECK_HEARTBEAT);
     }
@@ -227,18 +237,33 @@ void CRemoteDecoderMgr::ProcEventThread() {
 
 bool CRemoteDecoderMgr::ProcConnEvent(const CDecoderMgrEvent& event) {
     const DecoderConn& pConn = event.m_pDecoderConnHandle;
-    if (pConn->IsClosed()) return false;
     if (event.m_ulEventType == DECODER_MGR_EVENT_SEND) return ProcSendMsg(event);
+    if (pConn->IsClosed()) return false;
     const uint32_t work = event.m_ulConnWork;
     if (work & DECODER_CONN_TIMEOUT) return ProcConnTimeOut(*pConn);
     if (work & DECODER_CONN_ACCEPTED) pConn->SetTimeOut();
+    if (work & DECODER_CONN_CLAIM_DUE) {
+        if (const DecoderConn pHolder = m_reqProc.SilentHolder(pConn)) {
+            ProcConnTimeOut(*pHolder);
+            m_reqProc.RemoteDecoderDisConnect(pHolder);
+        }
+        if (!m_reqProc.ProcClaimDue(event)) return false;
+    }
     return !(work & DECODER_CONN_RECV) || m_reqProc.ProcMsg(event);
 }
 
 bool CRemoteDecoderMgr::ProcSendMsg(const CDecoderMgrEvent& event) const {
     const auto pPacket = event.m_pRDAPacket.lock();
-    if (!pPacket) return true;  // its requester has given up
     CDecoderConnHandle& conn = *event.m_pDecoderConnHandle;
+    if (conn.IsClosed()) {
+        // The decoder went after the request was queued.
+        LOG_WARNING(
+            "CRemoteDecoderMgr::ProcSendMsg, send data fail, pDecoderConnHandle->m_pRemoteDecoder is NULL, maybe "
+            "decoder "
+            "not registed");
+        return false;
+    }
+    if (!pPacket) return true;  // its requester has given up
     const CNetworkAddr peer = conn.GetPeerAddr();
     LOG_INFO("send req msg, DecoderConnHandle 0x%x, IP %s, Port %d", conn.ConnNo(), peer.IpText().c_str(),
              peer.HostPort());
@@ -280,11 +305,16 @@ bool CRemoteDecoderMgr::ProcSendHeartBeat(const REMOTE_DECODER_ITEM& decoder) {
     CRDAHeartBeatReq request;
     request.m_stMsgHead.PackID = ++m_usTransNo;
     std::ranges::copy(decoder.stDecodeInfo.pszDecoderID, request.m_szDecoderID);
+    const std::vector<uint8_t> packet = m_protStack.EncodeMsg(request);
+    CRDAProtStack::Print(request);
     CDecoderConnHandle& conn = *decoder.pDecoderConnHandle;
     const CNetworkAddr peer = conn.GetPeerAddr();
     LOG_INFO("send hearbeat req msg, DecoderConnHandle 0x%x, IP %s, Port %d", conn.ConnNo(), peer.IpText().c_str(),
              peer.HostPort());
-    if (m_reqProc.SendMsg(decoder.pDecoderConnHandle, request)) return true;
+    if (conn.SendMsg(packet)) {
+        m_registry.AwaitHeartBeat(decoder.pDecoderConnHandle, request.m_stMsgHead.PackID);
+        return true;
+    }
     LOG_ERROR("CRemoteDecoderMgr::ProcSendHeartBeat, send hearbeat req fail,DecoderConnHandle(0x%x).", conn.ConnNo());
     return false;
 }

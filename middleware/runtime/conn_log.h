@@ -21,5 +21,11 @@ void SetConnMgrLog(IConnMgrLog* pSink);
     ConnMgrLog(level, "FILE(%s)LINE(%d): " format, __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 #define CONN_WARNING(...) CONN_LOG(LOG_LEVEL_WARNING, __VA_ARGS__)
 #define CONN_INFO(...) CONN_LOG(LOG_LEVEL_INFO, __VA_ARGS__)
+/// CONN_LOG with a limiter of its own at each site, for lines that a peer can cause as often as it likes.
+#define CONN_LIMITED(level, ...)                                                         \
+    do {                                                                                 \
+        static CLogLimiter limiter;                                                      \
+        if (limiter.Admit(level, __FILE_NAME__, __LINE__)) CONN_LOG(level, __VA_ARGS__); \
+    } while (false)
 /// Logs a warning and is -1.
 #define CONN_FAIL(...) (CONN_WARNING(__VA_ARGS__), -1)

@@ -10,14 +10,21 @@ CConnMgr::~CConnMgr() {
 
 int32_t CConnMgr::init(uint32_t periodMs, bool udp, bool tcpClient, bool tcpServer) {
     exit();
-    if (udp && !(m_pUdpSockMgr = ULX_NEW<CUdpSockMgr>(periodMs))) {
-        return CONN_FAIL("CConnMgr::init: create m_pUdpSockMgr fail");
+    if (udp) {
+        if (!(m_pUdpSockMgr = ULX_NEW<CUdpSockMgr>(periodMs)))
+            return CONN_FAIL("CConnMgr::init: create m_pUdpSockMgr fail");
+        if (!m_pUdpSockMgr->IsReady()) return CONN_FAIL("CConnMgr::init: init m_pUdpSockMgr fail");
     }
-    if ((tcpClient || tcpServer) && !(m_pTcpConnMgr = ULX_NEW<CTcpConnMgr>(periodMs))) {
-        return CONN_FAIL("CConnMgr::init: create m_pTcpConnMgr fail");
+    if (tcpClient || tcpServer) {
+        if (!(m_pTcpConnMgr = ULX_NEW<CTcpConnMgr>(periodMs)))
+            return CONN_FAIL("CConnMgr::init: create m_pTcpConnMgr fail");
+        if (!m_pTcpConnMgr->IsReady()) return CONN_FAIL("CConnMgr::init: init m_pTcpConnMgr fail");
     }
-    if (tcpServer && !(m_pTcpServerMgr = ULX_NEW<CTcpServerMgr>(periodMs, *m_pTcpConnMgr))) {
-        return CONN_FAIL("CConnMgr::init: create m_pTcpServerMgr fail");
+    if (tcpServer) {
+        if (!(m_pTcpServerMgr = ULX_NEW<CTcpServerMgr>(periodMs, *m_pTcpConnMgr))) {
+            return CONN_FAIL("CConnMgr::init: create m_pTcpServerMgr fail");
+        }
+        if (!m_pTcpServerMgr->IsReady()) return CONN_FAIL("CConnMgr::init: init m_pTcpServerMgr fail");
     }
     return 0;
 }

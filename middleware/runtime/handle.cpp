@@ -193,11 +193,11 @@ int32_t CTcpConnHandle::Connect(CSocket& socket, bool sync, uint32_t timeoutSeco
 void CTcpConnHandle::SettleConnect() {
     const auto socket = GetSocket();
     if (m_lConnStatus != enConnecting || !socket) return;
-    const bool failed = PendingError(*socket).value_or(-1) != 0;
-    if (failed) {
-        CONN_WARNING("getsockopt of sockfd has wrong");
-        close();
-    }
+    const std::optional<int> pending = PendingError(*socket);
+    const bool failed = pending != 0;
+    if (!pending) CONN_WARNING("getsockopt of sockfd has wrong");
+    if (pending && *pending) CONN_WARNING("getsockopt says sockfd is wrong");
+    if (failed) close();
     m_lConnStatus = failed ? enConnFailed : enConnected;
 }
 
@@ -303,7 +303,8 @@ std::shared_ptr<CSocket> CTcpServerHandle::accept(CNetworkAddr& peer) {
     CFileDescriptor accepted(
         accept4(listener->Descriptor(), reinterpret_cast<sockaddr*>(&address), &size, SOCKET_FLAGS));
     if (!accepted) {
-        if (errno != EAGAIN) CONN_WARNING("accept Error(%d): %s. ", errno, strerror(errno));
+        // Without descriptors the accept fails at once however often it is tried, as strangers can make it do.
+        if (errno != EAGAIN) CONN_LIMITED(LOG_LEVEL_WARNING, "accept Error(%d): %s. ", errno, strerror(errno));
         return nullptr;
     }
     peer = CNetworkAddr::From(address);

@@ -170,10 +170,7 @@ void CTcpServerMgr::checkSelectResult(uint32_t event, CHandle& handle) {
     CTcpConnHandle* pConn = nullptr;
     if (server.handle_accept(peer, pConn) != 0) {
         // Whoever can reach a listening port can have it refuse as often as it likes.
-        static CLogLimiter refusals;
-        if (refusals.Admit(LOG_LEVEL_WARNING, __FILE_NAME__, __LINE__)) {
-            CONN_WARNING("CTcpServerMgr::checkSelectResult: accept fail.");
-        }
+        CONN_LIMITED(LOG_LEVEL_WARNING, "CTcpServerMgr::checkSelectResult: accept fail.");
         return;
     }
     if (!pConn) return CONN_WARNING("CTcpServerMgr::checkSelectResult: return NULL arg.");

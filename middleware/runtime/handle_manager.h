@@ -13,6 +13,9 @@ public:
     /// A derived class calls `StopThread` in its own destructor.
     virtual ~CHandleManager();
 
+    /// Whether it has what its thread needs to be woken: it is made with the manager, and may be refused when the
+    /// process has no descriptor left.
+    bool IsReady() const { return bool(m_wakeUp); }
     int32_t run();
     /// Ends the thread; says so when there was none.
     void exit();

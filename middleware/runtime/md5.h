@@ -27,7 +27,8 @@ private:
     uint64_t m_size = 0;
 };
 
-/// The same steps as plain functions.
+/// The same steps as plain functions, the runtime's second MD5 interface beside CMD5 for callers that keep their own
+/// context. Nothing in the middleware calls them: its callers take CMD5 or the salted digest below.
 inline void MD5_Init(CMD5& context) {
     context = {};
 }

@@ -73,26 +73,35 @@ void CQivTimer::mainLoop() {
             passes = due > m_ullTick ? due - m_ullTick : 1;
             m_changed.wait_until(lock, m_tickStart + m_interval * static_cast<int64_t>(passes));
         }
-        const uint64_t passed = std::min<uint64_t>((Clock::now() - m_tickStart) / m_interval, passes);
+        const uint64_t whole = (Clock::now() - m_tickStart) / m_interval;
+        const uint64_t passed = std::min(whole, passes);
         if (m_bExit || passed == 0) continue;  // a registration woke it within the tick
 
         const uint64_t now = m_ullTick += passed;
-        while (!m_listTrigger.empty() && m_listTrigger.begin()->first <= now) FireEarliest(now);
-        m_tickStart = Clock::now();
+        bool fired = false;
+        while (!m_listTrigger.empty() && m_listTrigger.begin()->first <= now) fired |= FireEarliest(now);
+        // A wake for a registration keeps the ticks where they were, however often it comes. A pass that fired
+        // lasts as long as its triggers, and a thread that woke late makes up nothing: the next tick starts now.
+        if (fired || whole > passes) {
+            m_tickStart = Clock::now();
+        } else {
+            m_tickStart += m_interval * static_cast<int64_t>(passed);
+        }
     }
 }
 
-void CQivTimer::FireEarliest(uint64_t now) {
+bool CQivTimer::FireEarliest(uint64_t now) {
     auto entry = m_listTrigger.extract(m_listTrigger.begin());
     const CTimerItem& item = *entry.mapped();
-    if (!item.pTrigger) return;
+    if (!item.pTrigger) return false;
 
     // A one-shot is unhooked first: afterwards its trigger may be scheduled anew, or gone.
     const bool periodic = item.ulType != TIMER_ONE_SHOT;
     if (!periodic && item.pTrigger->m_pTimerItem == &item) item.pTrigger->m_pTimerItem = nullptr;
     item.pTrigger->onTrigger(item.pArg, now, item.ulType);
-    if (!periodic || !item.pTrigger) return;
+    if (!periodic || !item.pTrigger) return true;
 
     entry.key() = now + item.nScales;
     m_listTrigger.insert(std::move(entry));
+    return true;
 }

@@ -25,7 +25,8 @@ constexpr uint32_t TIMER_PERIODIC = 1;
 
 /// Calls triggers after a number of ticks ("scales"). A tick is one pass of the timer's thread: an interval of
 /// sleep and then the triggers that are due, so a slow pass delays every later tick, and a periodic trigger
-/// counts its period from each firing. Passes with nothing due are slept through at once. Results are 0 or -1.
+/// counts its period from each firing. Passes with nothing due are slept through at once, and registrations,
+/// however many, lengthen no tick. Results are 0 or -1.
 class CQivTimer {
 public:
     CQivTimer();
@@ -53,7 +54,8 @@ private:
     /// Counts the passes that nothing was due in as if they had run. Under the list's lock.
     uint64_t CurrentTick() const { return m_ullTick + (Clock::now() - m_tickStart) / m_interval; }
     void mainLoop();
-    void FireEarliest(uint64_t now);
+    /// Whether it called a trigger: the earliest may have been cancelled.
+    bool FireEarliest(uint64_t now);
 
     std::chrono::microseconds m_interval = std::chrono::milliseconds(100);
     ULX_MUTEX m_mutexListOfTrigger;
@@ -62,6 +64,6 @@ private:
     Schedule m_cleared;  ///< kept, since their triggers still point at them
     bool m_bExit = false;
     uint64_t m_ullTick = 0;         ///< passes made
-    Clock::time_point m_tickStart;  ///< when the last pass ended, and the current tick began
+    Clock::time_point m_tickStart;  ///< when the current tick began: the end of the last pass that fired
     ULX_THREAD m_thread;
 };

@@ -57,6 +57,19 @@ TEST_F(Relay, UdpServesOnlyAValidRequestFromTheDecoder) {
     EXPECT_EQ(LinesWith(text, "handle_recv Error").size(), 1u);
 }
 
+TEST_F(Relay, JunkFromTheDecodersAddressWritesFewLines) {
+    // Anyone who shares the decoder's address, or forges it, may send what he likes until its request comes.
+    CRunLog log;
+    Start(SOCK_DGRAM);
+    constexpr size_t DATAGRAMS = 200;
+    CRawSocket junk(SOCK_DGRAM), decoder(SOCK_DGRAM);
+    junk.Connect(port);
+    for (size_t i = 0; i < DATAGRAMS; ++i) junk.Send(Bytes(30));
+    ASSERT_EQ(decoder.Connect(port).Send(REQUEST).Receive(), REPLY);
+    EXPECT_THAT(LinesWith(log.Read(), "handle_recv Wrong MsgLen=30").size(),
+                testing::AllOf(testing::Gt(0u), testing::Lt(DATAGRAMS / 8)));
+}
+
 TEST_F(Relay, AnIdleUdpRelayEchoesTheRequest) {
     tuning.ulRelayKeepAliveMs = 10;
     Start(SOCK_DGRAM);

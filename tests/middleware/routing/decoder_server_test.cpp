@@ -1,7 +1,9 @@
 // The listening port, as peers that need not keep to the protocol see it.
 
 #include <future>
+#include <iostream>
 #include <list>
+#include <regex>
 
 #include "platform/text/text.h"
 #include "tests/middleware/routing/raw_peer.h"
@@ -34,9 +36,10 @@ protected:
         return statuses;
     }
 
-    /// A decoder that dials again when it is closed unanswered, at most `tries` times.
-    std::optional<CRawPeer> Persistent(int number, int tries) const {
+    /// A decoder that dials again when it is closed unanswered, at most `tries` times; `pDials` counts them.
+    std::optional<CRawPeer> Persistent(int number, int tries, int* pDials = nullptr) const {
         for (int i = 0; i < tries; ++i) {
+            if (pDials) ++*pDials;
             CRawPeer peer = Peer();
             if (peer.Register(DecoderId(number))) return peer;
         }
@@ -114,7 +117,6 @@ TEST_F(DecoderServer, DropsWhoeverBreaksTheProtocolWithoutAReply) {
         {"no name", Registration({.id = id, .name = ""})},
         {"no channel name", Registration({.id = id, .channelName = ""})},
         {"17 channels", Registration({.id = id, .channels = 17})},
-        {"an ID that is taken", Registration({DecoderId(1)})},
         {"no body", sim::DecoderPacket(sim::DECODER_HEARTBEAT, 1, {}, KEY)},
         {"a response to nothing", Response(sim::DECODER_INIT, 1, 0)},
         {"another's unregistration", Heartbeat(DecoderId(1), sim::DECODER_UNREGISTER)},
@@ -219,7 +221,7 @@ TEST_F(DecoderServer, ASilentDecoderGoesAtTheFourthCheckWhoeverElseUsesItsID) {
     BootWall();
     const CRawPeer silent = Decoder(1), lively = Decoder(2);
     std::jthread answering([&] {
-        while (lively.Receive()) lively.Send(Heartbeat(DecoderId(1), 0x1001));
+        while (const auto request = lively.Receive()) lively.Send(Heartbeat(DecoderId(1), 0x1001, request->packId));
     });
     int requests = 0;
     while (const auto request = silent.Receive()) {
@@ -237,6 +239,77 @@ TEST_F(DecoderServer, ASilentDecoderGoesAtTheFourthCheckWhoeverElseUsesItsID) {
                                                          "RemoteDecoderDisConnect, pDecoderConnHandle\\(0x[0-9a-f]+\\) "
                                                          "pszDecoderID\\(" +
                                                          DecoderId(1) + "\\)"));
+}
+
+TEST_F(DecoderServer, AnIDThatIsHeldGoesToANewcomerOnlyWhenItsHolderCannotAnswer) {
+    m_limits.ulClaimScales = 50;
+    BootWall();
+    const CRawPeer holder = Decoder(1);
+    const CRawPeer rival = Peer();
+    ASSERT_TRUE(rival.Send(Registration({DecoderId(1)})));
+    const sim::DecoderMessage question = holder.Receive().value();
+    ASSERT_EQ(std::tuple(question.type, question.bytes[1]), std::tuple(sim::DECODER_HEARTBEAT, uint8_t{1}));
+    ASSERT_TRUE(holder.Send(Heartbeat(DecoderId(1), 0x1001, question.packId)));
+    EXPECT_TRUE(rival.IsDroppedSilently()) << "a holder that answers keeps its ID";
+    EXPECT_TRUE(holder.Ping());
+
+    // As the decoder itself, rebooted before its old link was seen to end.
+    const CRawPeer rebooted = Peer();
+    ASSERT_TRUE(rebooted.Send(Registration({DecoderId(1)})));
+    ASSERT_EQ(holder.Receive().value().type, sim::DECODER_HEARTBEAT);
+    // Neither an answer used before nor a heartbeat of the holder's own answers the question.
+    ASSERT_TRUE(holder.Send(Heartbeat(DecoderId(1), 0x1001, question.packId)));
+    ASSERT_TRUE(holder.Ping(DecoderId(1)));
+    EXPECT_TRUE(holder.IsDroppedSilently());
+    EXPECT_EQ(rebooted.Receive().value().type, sim::DECODER_REGISTER | sim::DECODER_RESPONSE);
+    EXPECT_THAT(Statuses(3), ElementsAre(Pair(1, 1), Pair(1, 0), Pair(1, 1)));
+}
+
+TEST_F(DecoderServer, WhoReplaysACapturedSessionHoldsTheIDOnlyWhileTheDecoderIsAway) {
+    m_limits.ulHeartBeatScales = 30;
+    m_limits.ulClaimScales = 20;
+    BootWall();
+    // What someone who listened to the decoder's link has seen.
+    const sim::Bytes registration = Registration({DecoderId(1)}), heartbeat = Heartbeat(DecoderId(1));
+    sim::Bytes answer;
+    {
+        const CRawPeer decoder = Peer();
+        ASSERT_TRUE(decoder.Send(registration) && decoder.Receive());
+        answer = Heartbeat(DecoderId(1), 0x1001, decoder.Receive().value().packId);
+        ASSERT_TRUE(decoder.Send(answer));
+    }
+    ASSERT_THAT(Statuses(2), ElementsAre(Pair(1, 1), Pair(1, 0)));
+    const auto replaying = [&](const CRawPeer& impostor) {
+        int checks = 0;
+        while (const auto message = impostor.Receive()) {
+            // Also the answers to its registration and to its heartbeats.
+            if (message->type != sim::DECODER_HEARTBEAT) continue;
+            ++checks;
+            impostor.Send(heartbeat);
+            impostor.Send(answer);
+        }
+        return checks;
+    };
+
+    {
+        const CRawPeer impostor = Peer();
+        ASSERT_TRUE(impostor.Send(registration));
+        EXPECT_EQ(replaying(impostor), 3) << "the fourth check drops it";
+    }
+    ASSERT_THAT(Statuses(4), ElementsAre(Pair(1, 1), Pair(1, 0), Pair(1, 1), Pair(1, 0)));
+
+    const CRawPeer impostor = Peer();
+    ASSERT_TRUE(impostor.Send(registration));
+    ASSERT_EQ(Statuses(5).back(), std::pair(1, 1u));
+    auto replayed = std::async(std::launch::async, replaying, std::cref(impostor));
+    const CRawPeer decoder = Peer();
+    const auto dialled = std::chrono::steady_clock::now();
+    ASSERT_TRUE(decoder.Register(DecoderId(1)));
+    EXPECT_LT(std::chrono::steady_clock::now() - dialled, std::chrono::seconds(2));
+    EXPECT_GE(replayed.get(), 1) << "it was asked, and replayed";
+    EXPECT_THAT(Statuses(7),
+                ElementsAre(Pair(1, 1), Pair(1, 0), Pair(1, 1), Pair(1, 0), Pair(1, 1), Pair(1, 0), Pair(1, 1)));
+    EXPECT_TRUE(decoder.Ping());
 }
 
 TEST_F(DecoderServer, PeersThatHoldEveryPlaceWithoutRegisteringGiveWayToADecoder) {
@@ -347,6 +420,82 @@ TEST_F(DecoderServer, StrangersDeafenNoDecoderKeepNoneFromRegisteringAndFillNoDi
     EXPECT_THAT(FileContent(log), testing::ContainsRegex(R"(\.\.\. repeated [0-9,]+ times)"));
 }
 
+TEST_F(DecoderServer, StrangersWhoTrickleARegistrationKeepNoDecoderOut) {
+    constexpr int LOITERERS = 100;
+    BootWall();
+    std::optional<CRawPeer> returning = Decoder(1);
+    std::list<CRawPeer> decoders;
+    {
+        const CStrangers loiterers(m_listenPort, CStrangers::TRICKLING, LOITERERS);
+        EXPECT_TRUE(Eventually([&] { return loiterers.Dropped() > CHURNED; }, std::chrono::seconds(120)));
+        returning.reset();  // its link drops, and it dials again
+        for (int number = 1; number <= 4; ++number) {
+            int dials = 0;
+            auto decoder = Persistent(number, REGISTRATION_TRIES, &dials);
+            ASSERT_TRUE(decoder) << "decoder " << number;
+            decoders.push_back(std::move(*decoder));
+            std::cout << "decoder " << number << " registered at dial " << dials << '\n';
+        }
+        int number = 0;
+        for (const CRawPeer& decoder : decoders) EXPECT_TRUE(Answers(decoder, ++number)) << "during the attack";
+    }
+    EXPECT_THAT(Statuses(6), ElementsAre(Pair(1, 1), Pair(1, 0), Pair(1, 1), Pair(2, 1), Pair(3, 1), Pair(4, 1)));
+}
+
+TEST_F(DecoderServer, AStrangerWritesFewLinesHoweverOftenItReplaysARegistration) {
+    constexpr int REPLAYS = 300;
+    const fs::path log = StartLog(LOG_LEVEL_DEBUG);
+    BootWall();
+    const sim::CRemoteDecoder holder({.port = m_listenPort, .id = DecoderId(1)});
+    ASSERT_TRUE(Eventually([&] { return holder.Registered(); }));
+    const sim::Bytes replay = Registration({DecoderId(1)});
+    for (int i = 0; i < REPLAYS; ++i) {
+        const CRawPeer peer = Peer();
+        ASSERT_TRUE(peer.Send(replay));
+        ASSERT_TRUE(peer.IsDroppedSilently());
+    }
+    EXPECT_TRUE(holder.Registered());
+    m_pStreamMgr->Exit();
+    StopLogModule();
+    const std::string text = FileContent(log);
+    const auto count = [&](const std::string& pattern) {
+        const std::regex expression(pattern);
+        return std::distance(std::sregex_iterator(text.begin(), text.end(), expression), std::sregex_iterator());
+    };
+    EXPECT_THAT(count("has already existed"), testing::AllOf(testing::Gt(0), testing::Lt(REPLAYS / 10)));
+    // The seventh row of a dump: only registrations are as long.
+    EXPECT_THAT(count("]    +96:  "), testing::AllOf(testing::Gt(0), testing::Lt(REPLAYS / 10)));
+    // A dump leaves the header out: its authenticator would let a reader of the log search for the key.
+    std::string authenticator;
+    for (const uint8_t byte : sim::ByteView(replay).subspan(8, 16)) authenticator += Format("%.2X ", byte);
+    EXPECT_EQ(text.find(authenticator.substr(0, 24)), std::string::npos);
+}
+
+TEST_F(DecoderServer, AHeartbeatCheckIsToldBeforeItIsQueuedAlsoWhenTheQueueRefusesIt) {
+    m_limits.ulHeartBeatScales = 1;
+    const fs::path log = StartLog(LOG_LEVEL_INFO);
+    std::promise<void> released;
+    std::atomic<bool> holding = false;
+    m_onDecoderReport = [&holding, busy = released.get_future().share()] {
+        if (holding) busy.wait();
+    };
+    BootWall();
+    holding = true;
+    const CRawPeer held = Decoder(1);  // its report holds the event thread up, and the checks pile up
+    const std::string refused = "CCheckHeartBeatTrigger::onTrigger, pushBackEv fail, Event(0x";
+    EXPECT_TRUE(Eventually([&] { return FileContent(log).find(refused) != std::string::npos; }));
+    released.set_value();
+    m_pStreamMgr->Exit();
+    StopLogModule();
+
+    const std::string text = FileContent(log);
+    const size_t at = text.find(refused);
+    ASSERT_NE(at, std::string::npos);
+    const std::string number = text.substr(at + refused.size(), text.find(')', at) - at - refused.size());
+    const size_t told = text.find("put check heartbeat event(0x" + number + ", type 0) to event quene sucess");
+    EXPECT_LT(told, at) << "event " << number;
+}
+
 TEST_F(DecoderServer, NoFloodWhileTheEventThreadIsBusyLeavesADecoderUnread) {
     std::promise<void> released;
     std::atomic<bool> holding = false;
@@ -360,7 +509,8 @@ TEST_F(DecoderServer, NoFloodWhileTheEventThreadIsBusyLeavesADecoderUnread) {
     const CRawPeer held = Decoder(2);  // its report holds the event thread up
     {
         const CStrangers noise(m_listenPort, CStrangers::NOISE, 50), idle(m_listenPort, CStrangers::IDLE, 100);
-        EXPECT_TRUE(Eventually([&] { return noise.Dropped() > CHURNED && idle.Dropped() > CHURNED; }));
+        EXPECT_TRUE(Eventually([&] { return noise.Dropped() > CHURNED && idle.Dropped() > CHURNED; },
+                               std::chrono::seconds(120)));
         ASSERT_TRUE(decoder.Send(Heartbeat(DecoderId(1))));
         released.set_value();
         EXPECT_TRUE(decoder.Receive()) << "the heartbeat that came in the flood";

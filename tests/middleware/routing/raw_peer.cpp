@@ -15,6 +15,8 @@ constexpr timeval LIMIT{.tv_sec = 30};
 constexpr int STOP_CHECK_MS = 100;
 constexpr size_t MAX_NOISE = 4096;
 constexpr uint32_t STALLED_LENGTH = 0x7FFFFFF0;
+constexpr uint32_t TRICKLED_LENGTH = 1000;
+constexpr auto TRICKLE_SPACING = std::chrono::seconds(4);
 
 sim::Bytes IdAttribute(const std::string& id) {
     return sim::DecoderAttribute(2, sim::CWriter().Text(id, 20));
@@ -75,12 +77,19 @@ void CStrangers::Churn(const std::stop_token& stop, uint16_t port, KIND kind, ui
             for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
         } else if (kind == STALLED) {
             bytes = sim::CWriter().Be32(0x10001).Be32(STALLED_LENGTH).Zeros(20).Take();
+        } else if (kind == TRICKLING) {
+            bytes = sim::CWriter().Be32(0x10001).Be32(TRICKLED_LENGTH).Zeros(16).U8(1).U8(1).Be16(2).Take();
+            for (uint8_t& byte : std::span(bytes).subspan(8, 16)) byte = static_cast<uint8_t>(random());
         }
         send(peer.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
         // Until the server lets go; whatever it says is thrown away.
+        auto trickle = std::chrono::steady_clock::now() + TRICKLE_SPACING;
         for (pollfd ready{peer.Get(), POLLIN}; !stop.stop_requested();) {
             char ignored[256];
             if (poll(&ready, 1, STOP_CHECK_MS) > 0 && recv(peer.Get(), ignored, sizeof ignored, 0) <= 0) break;
+            if (kind != TRICKLING || std::chrono::steady_clock::now() < trickle) continue;
+            send(peer.Get(), ignored, 1, MSG_NOSIGNAL);
+            trickle += TRICKLE_SPACING;
         }
         ++m_dropped;
     }
@@ -98,8 +107,8 @@ sim::Bytes Registration(const REGISTRATION& registration) {
     return sim::DecoderPacket(sim::DECODER_REGISTER, 9, body, registration.key);
 }
 
-sim::Bytes Heartbeat(const std::string& id, uint16_t type) {
-    return sim::DecoderPacket(type, 7, IdAttribute(id), "abc");
+sim::Bytes Heartbeat(const std::string& id, uint16_t type, uint16_t packId) {
+    return sim::DecoderPacket(type, packId, IdAttribute(id), "abc");
 }
 
 sim::Bytes Response(uint16_t requestType, uint16_t packId, uint32_t errorCode, const std::string& key) {

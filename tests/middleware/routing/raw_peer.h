@@ -32,9 +32,10 @@ private:
 class CStrangers {
 public:
     enum KIND {
-        NOISE,    ///< 1 to 4,096 random bytes
-        STALLED,  ///< a header that announces 0x7FFFFFF0 bytes, and then nothing
-        IDLE,     ///< nothing at all
+        NOISE,      ///< 1 to 4,096 random bytes
+        STALLED,    ///< a header that announces 0x7FFFFFF0 bytes, and then nothing
+        IDLE,       ///< nothing at all
+        TRICKLING,  ///< the header of a registration with a made-up authenticator, then a byte every 4 s
     };
 
     CStrangers(uint16_t port, KIND kind, int count);
@@ -59,7 +60,7 @@ struct REGISTRATION {
 
 /// With its attributes in another order than the client would send them.
 sim::Bytes Registration(const REGISTRATION& registration);
-sim::Bytes Heartbeat(const std::string& id, uint16_t type = sim::DECODER_HEARTBEAT);
+sim::Bytes Heartbeat(const std::string& id, uint16_t type = sim::DECODER_HEARTBEAT, uint16_t packId = 7);
 sim::Bytes Response(uint16_t requestType, uint16_t packId, uint32_t errorCode, const std::string& key = "abc");
 
 std::string DecoderId(int number);

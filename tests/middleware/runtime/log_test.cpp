@@ -117,6 +117,23 @@ TEST_F(Log, AFullDiskHoldsNobodyUpAndLoggingResumesWhenThereIsRoom) {
     Flood();
 }
 
+TEST_F(Log, AFullDiskWhoseFolderIsGoneIsLookedAtAgain) {
+    fs::create_directories(m_file.parent_path());
+    fs::create_symlink("/dev/full", m_file);
+    ASSERT_TRUE(StartLogModule());  // its own line meets the full disk
+    fs::remove_all(m_file.parent_path());
+    // Lines while the folder is gone: the look for room that they make fails, and is made again later.
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+         std::chrono::steady_clock::now() < end;) {
+        LOG_INFO("lost");
+    }
+    fs::create_directories(m_file.parent_path());
+    EXPECT_TRUE(Eventually([&] {
+        LOG_INFO("resumed");
+        return FileContent(m_file).find("resumed") != std::string::npos;
+    }));
+}
+
 TEST_F(Log, MayStopWhileOthersLog) {
     const std::jthread first(Flood), second(Flood);
     for (int i = 0; i < 20; ++i) {

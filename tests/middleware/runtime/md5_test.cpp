@@ -17,9 +17,16 @@ TEST(Md5, GivesTheDigestsOfRfc1321AndOfEveryPaddingCase) {
         {std::string(64, 'a'), "014842d480b571495a4a0363793f7367"},
         {std::string(65, 'a'), "c743a45e0d2e6a95cb859adae0248435"},
     };
-    CMD5 reused;
+    CMD5 reused, context;
     for (const auto& [text, digest] : cases) {
         EXPECT_THAT(reused.Update(AsBytes(text)).Final(), testing::ElementsAreArray(Hex(digest))) << text;
+        // The plain functions, on a context that another digest has left behind.
+        MD5_DIGEST plain{};
+        MD5_Update(context, AsBytes("left over"));
+        MD5_Init(context);
+        MD5_Update(context, AsBytes(text));
+        MD5_Final(plain, context);
+        EXPECT_THAT(plain, testing::ElementsAreArray(Hex(digest))) << text;
     }
 }
 

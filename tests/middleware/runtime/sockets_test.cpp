@@ -1,4 +1,6 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <deque>
 #include <future>
@@ -65,6 +67,61 @@ protected:
 
 }  // namespace
 
+namespace {
+
+/// The sanitizers' own checks need descriptors, and report faults that are none without them.
+constexpr bool SANITIZED =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    true;
+#else
+    false;
+#endif
+
+/// Takes every descriptor that the process may still open, under a lowered limit, until it is destroyed.
+class CNoDescriptorLeft {
+public:
+    CNoDescriptorLeft() {
+        getrlimit(RLIMIT_NOFILE, &m_limit);
+        const rlimit lowered{std::min<rlim_t>(m_limit.rlim_cur, 512), m_limit.rlim_max};
+        EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        for (CFileDescriptor fd; (fd = CFileDescriptor(dup(STDERR_FILENO)));) m_taken.push_back(std::move(fd));
+    }
+    ~CNoDescriptorLeft() {
+        m_taken.clear();
+        setrlimit(RLIMIT_NOFILE, &m_limit);
+    }
+
+private:
+    rlimit m_limit{};
+    std::vector<CFileDescriptor> m_taken;
+};
+
+/// The connection layer's lines, from any thread, while it lives.
+class CConnLines : public IConnMgrLog {
+public:
+    CConnLines() { SetConnMgrLog(this); }
+    ~CConnLines() override { SetConnMgrLog(nullptr); }
+
+    std::vector<std::string> With(std::string_view text) const {
+        const std::lock_guard lock(m_mutex);
+        std::vector<std::string> found;
+        std::ranges::copy_if(m_lines, std::back_inserter(found),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        return found;
+    }
+
+private:
+    void writeLog(uint32_t, int32_t, const char* text, uint32_t length) override {
+        const std::lock_guard lock(m_mutex);
+        m_lines.emplace_back(text, length);
+    }
+
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
+}  // namespace
+
 TEST_F(Sockets, ServesFarMoreThan64Connections) {
     for (int i = 0; i < 150; ++i) ASSERT_EQ(Connect(m_crowd.emplace_back()), 0);
     for (int round = 0; round < 2; ++round) {
@@ -115,6 +172,7 @@ TEST_F(Sockets, APeerThatNeverReadsEndsABoundedSendAndTheReaderIsTold) {
 }
 
 TEST_F(Sockets, AnAsynchronousConnectIsSettledEitherWay) {
+    const CConnLines lines;
     ASSERT_EQ(Connect(m_client, false), 0);
     ASSERT_TRUE(Eventually([&] { return m_client.writable == 1; }));
     EXPECT_EQ(m_client.getConnStatus(), enConnected);
@@ -123,6 +181,7 @@ TEST_F(Sockets, AnAsynchronousConnectIsSettledEitherWay) {
     ASSERT_EQ(Connect(m_client, false), 0);
     ASSERT_TRUE(Eventually([&] { return m_client.writable == 2; }));
     EXPECT_EQ(m_client.getConnStatus(), enConnFailed);
+    EXPECT_EQ(lines.With("getsockopt says sockfd is wrong").size(), 1u) << "the peer refused it";
     EXPECT_EQ(Connect(m_client), -1);
     EXPECT_EQ(m_client.GetSockFD(), -1);
 }
@@ -150,4 +209,38 @@ TEST_F(Sockets, DatagramsNameTheirSenderAndARemovedPortIsFreeAtOnce) {
     m_manager.removeUdpSocket(a);
     m_manager.removeUdpSocket(b);
     EXPECT_EQ(waiting.get(), -1);
+}
+
+TEST(ConnMgr, WithoutADescriptorLeftItFailsToStartAndSaysWhich) {
+    if (SANITIZED) GTEST_SKIP() << "the sanitizers need descriptors of their own";
+    const CConnLines lines;
+    CConnMgr manager;
+    {
+        const CNoDescriptorLeft none;
+        EXPECT_EQ(manager.init(10, true, false, false), -1);
+    }
+    EXPECT_THAT(lines.With("CConnMgr::init"), testing::ElementsAre(testing::EndsWith("init m_pUdpSockMgr fail")));
+    EXPECT_EQ(manager.init(10, true, false, false), 0) << "once there are descriptors again";
+}
+
+TEST(ConnMgr, AcceptsThatFailForWantOfDescriptorsWriteFewLines) {
+    if (SANITIZED) GTEST_SKIP() << "the sanitizers need descriptors of their own";
+    const CConnLines lines;
+    CConnMgr manager;
+    ASSERT_EQ(manager.init(10, false, false, true), 0);
+    ASSERT_EQ(manager.run(), 0);
+    CServer server;
+    ASSERT_EQ(manager.regTcpServer(LOOPBACK, server), 0);
+    const sockaddr_in address = server.GetSocket()->LocalAddr().ToSockAddr();
+    const CFileDescriptor client(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    {
+        const CNoDescriptorLeft none;
+        ASSERT_EQ(connect(client.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        // It tries again after each 10 ms; without a limit, these lines would come within some 60 ms.
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(Eventually([&] { return lines.With("accept Error(24)").size() > CLogLimiter::LINES_PER_SECOND; }));
+        EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    }
+    EXPECT_TRUE(Eventually([&] { return server.accepted.size() == 1; })) << "once there are descriptors again";
+    manager.exit();
 }

@@ -158,3 +158,33 @@ TEST_F(Timer, ASlowFiringDelaysTheLaterOnes) {
     ASSERT_GE(ticks.size(), 3u);
     for (size_t i = 1; i < ticks.size(); ++i) EXPECT_EQ(ticks[i] - ticks[i - 1], 3u) << i;
 }
+
+TEST(TimerGrid, RegistrationsAtASteadyRateLengthenNoTick) {
+    // As connections that each arm a long time-out when they are accepted and cancel it when they go.
+    using namespace std::chrono;
+    for (const milliseconds spacing : {milliseconds(9), milliseconds(19)}) {
+        CQivTimer timer;
+        timer.init(10);
+        timer.run();
+        CTrigger once, longWait;
+        std::promise<void> fired;
+        once.action = [&] { fired.set_value(); };
+        std::atomic<bool> done = false;
+        std::jthread arming([&] {
+            for (auto next = steady_clock::now(); !done; std::this_thread::sleep_until(next += spacing)) {
+                timer.cancelTimer(&longWait);
+                timer.registerTimer(&longWait, nullptr, 10000, TIMER_ONE_SHOT);
+            }
+        });
+        const auto start = steady_clock::now();
+        timer.registerTimer(&once, nullptr, 100, TIMER_ONE_SHOT);
+        ASSERT_EQ(fired.get_future().wait_for(seconds(5)), std::future_status::ready);
+        const auto elapsed = duration_cast<milliseconds>(steady_clock::now() - start);
+        done = true;
+        arming.join();
+        timer.cancelTimer(&longWait);
+        // 100 ticks of 10 ms: registering every 9 ms once made them 1.8 s.
+        EXPECT_GE(elapsed, milliseconds(980)) << spacing.count();
+        EXPECT_LT(elapsed, milliseconds(1250)) << spacing.count();
+    }
+}
