@@ -131,6 +131,21 @@ TEST(Gorsk, KeepsItsLastError) {
     EXPECT_EQ(error(CALL(gorsk, Start, 101)), 3);
 }
 
+TEST(Gorsk, AStartWhileRunningFailsYetTakesItsWindow) {
+    const auto stream = Payloads(1, {.width = 176, .height = 144, .sound = false}, 10);
+    CPlugin gorsk("gorsk");
+    CSurfaceWindow other{[] {}};
+    other.Resize({200, 150});
+    ASSERT_EQ(CALL(gorsk, Start, gorsk.pane.Handle()), 0);
+    for (int i = 0; i < 5; ++i) gorsk.Insert(stream[i]);
+    ASSERT_TRUE(Eventually([&] { return gorsk.Shown() == sim::Mark{1, 4}; }));
+
+    EXPECT_EQ(CALL(gorsk, Start, other.Handle()), -1);
+    EXPECT_EQ(CALL(gorsk, GetDecoderError), 3);
+    for (int i = 5; i < 10; ++i) gorsk.Insert(stream[i]);
+    EXPECT_TRUE(Eventually([&] { return CPlugin::ShownIn(other) == sim::Mark{1, 9}; }));
+}
+
 TEST(Gorsk, ConvertsEveryPixelWithItsOwnFactors) {
     const uint8_t cases[][6] = {{81, 90, 240, 0, 0, 254},
                                 {128, 129, 129, 132, 128, 131},

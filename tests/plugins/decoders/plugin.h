@@ -56,8 +56,11 @@ public:
         return decoded;
     }
 
-    std::optional<sim::Mark> Shown() {
-        const CFrame* frame = pane.Frame();
+    std::optional<sim::Mark> Shown() { return ShownIn(pane); }
+
+    /// The camera and picture that `window` shows.
+    static std::optional<sim::Mark> ShownIn(CSurfaceWindow& window) {
+        const CFrame* frame = window.Frame();
         if (!frame) return {};
         const auto [width, height] = frame->size;
         return sim::ReadMark(width, height,
