@@ -212,7 +212,7 @@ TEST(Gorsk, WeavesAnInterlacedStreamOnceItHasBeenStill) {
     EXPECT_THAT(woven, ElementsAre(false, false, false, false, true));
 }
 
-TEST(Gorsk, DecodesVoiceFramesUpToTheFirstDamagedOne) {
+TEST(Gorsk, SkipsVoiceFramesThatDoNotDecodeAndStopsAtABadLength) {
     const std::string amr = "0D000000 04" + std::string(24, '1');
     const struct {
         uint8_t codec, packing;
@@ -224,8 +224,8 @@ TEST(Gorsk, DecodesVoiceFramesUpToTheFirstDamagedOne) {
         {3, 0, "01000000 02000000 7F17", {4}},
         {4, 0, "01000000 05000000 0102030405", {20}},
         {7, 0, "01000000 05000000 0102030405", {8}},
-        {8, 0, "03000000" + amr + "01000000 48" + amr, {160}},  // an invalid type
-        {9, 0, "02000000" + amr + "02000000 0411", {160}},      // shorter than its type
+        {8, 0, "03000000" + amr + "01000000 48" + amr, {160, 160}},    // an invalid type
+        {9, 0, "03000000" + amr + "02000000 0411" + amr, {160, 160}},  // shorter than its type
         {8, 3, "01000000" + amr, {}},
         {10, 0, "01000000 01000000 D5", {}},
         {1, 0, "FFFFFFFF 01000000 D5", {}},
