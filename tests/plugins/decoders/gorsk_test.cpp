@@ -8,6 +8,7 @@ extern "C" {
 #include "plugins/decoders/gorsk/voice.h"
 #include "tests/plugins/decoders/plugin.h"
 #include "tests/support/hex.h"
+#include "tests/support/speaker.h"
 
 using testing::Each;
 using testing::ElementsAre;
@@ -210,6 +211,19 @@ TEST(Gorsk, WeavesAnInterlacedStreamOnceItHasBeenStill) {
         woven.push_back(data[11 * WIDTH + 64] > 128);
     }
     EXPECT_THAT(woven, ElementsAre(false, false, false, false, true));
+}
+
+TEST(Gorsk, SoundsAWholeLongVoiceFrame) {
+    const CSpeaker speaker;
+    CPlugin gorsk("gorsk");
+    ASSERT_EQ(CALL(gorsk, Start, 101), 0);
+    ASSERT_EQ(CALL(gorsk, StartAudio), 0);
+    std::vector<uint8_t> data;
+    CByteWriter(data).U32(1).U32(1000).Bytes(std::vector<uint8_t>(1000, 0xD5));  // A-law 8
+    gorsk.Insert(Frame(1, GORSK_AUDIO_FRAME, data));
+    std::vector<int16_t> heard;
+    EXPECT_TRUE(Eventually([&] { return !(heard = speaker.Heard(1000)).empty(); }));
+    EXPECT_THAT(heard, Each(8));
 }
 
 TEST(Gorsk, SkipsVoiceFramesThatDoNotDecodeAndStopsAtABadLength) {
