@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "controls/config/stores/user_files.h"
-#include "middleware/media/media_errors.h"
+#include "middleware/media/media_results.h"
 #include "middleware/media/tq8_record_file.h"
 #include "middleware/runtime/ini_config.h"
 #include "platform/text/text.h"

@@ -11,7 +11,7 @@
 
 #include "controls/config/stores/user_files.h"
 #include "middleware/control/icontrol_bus.h"
-#include "middleware/signalling/results.h"
+#include "middleware/signalling/signalling_results.h"
 #include "platform/surface/surface.h"
 #include "platform/text/text.h"
 #include "simulator/state.h"
@@ -36,7 +36,7 @@ constexpr int SETTINGS_EVERY = 50;
 constexpr uint32_t LIMIT_SECONDS = RAVO_CONFIG_TYPE_LOCALRECORD_MAX_SECOND,
                    LIMIT_MEGABYTES = RAVO_CONFIG_TYPE_LOCALRECORD_MAX_SIZE;
 constexpr uint32_t STREAM_BROKEN = 2;
-constexpr CFrameSize PANE_SIZE{176, 144};
+constexpr CPixelSize PANE_SIZE{176, 144};
 
 struct Pane {
     CSurfaceWindow window{[] {}};

@@ -73,20 +73,20 @@ void CPaneWindows::Paint(QPainter& painter, int pane) {
     const QRect& rect = m_panes[pane].rect;
     // Under a clip that is one rectangle, drawing is a plain copy of rows.
     painter.setClipRect(rect);
-    const CFrame* frame = m_panes[pane].surface.Frame();
-    const CFrameSize size = m_panes[pane].size;
-    if (!frame) {
+    const CScreenPicture* picture = m_panes[pane].surface.Picture();
+    const CPixelSize size = m_panes[pane].size;
+    if (!picture) {
         painter.fillRect(rect, Qt::black);
-    } else if (frame->size == size) {
-        const auto* pixels = reinterpret_cast<const uchar*>(frame->pixels.data());
+    } else if (picture->size == size) {
+        const auto* pixels = reinterpret_cast<const uchar*>(picture->pixels.data());
         painter.drawImage(rect, QImage(pixels, size.width, size.height, QImage::Format_RGB32));
     } else if (const auto window = WindowPixels(painter, m_owner, rect)) {
         // Stretching on the way in spares the window a copy of 4 bytes for every pixel of the pane.
-        frame->Stretch(window->first, window->stride, size);
+        picture->Stretch(window->first, window->stride, size);
     } else {
         // Rare enough (a grab, a partial repaint) to be given its memory only while it lasts.
         std::vector<uint32_t> stretched(static_cast<size_t>(size.width) * size.height);
-        frame->Stretch(stretched.data(), size.width, size);
+        picture->Stretch(stretched.data(), size.width, size);
         const auto* pixels = reinterpret_cast<const uchar*>(stretched.data());
         painter.drawImage(rect, QImage(pixels, size.width, size.height, QImage::Format_RGB32));
     }

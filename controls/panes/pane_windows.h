@@ -32,7 +32,7 @@ private:
     struct CPaneVideo {
         CSurfaceWindow surface;
         QRect rect;
-        CFrameSize size;  ///< of the rectangle, in the screen's pixels
+        CPixelSize size;  ///< of the rectangle, in the screen's pixels
 
         explicit CPaneVideo(std::function<void()> changed) : surface(std::move(changed)) {}
     };

@@ -97,6 +97,13 @@ std::optional<int32_t> CPelmoCtrl::FindHwndByBID(int32_t businessID) const {
     return {};
 }
 
+std::optional<CPelmoCtrl::CChannel> CPelmoCtrl::FindDecoderByBID(int32_t businessID) const {
+    if (const auto entry = m_mapBusinessToDecoder.find(businessID); entry != m_mapBusinessToDecoder.end()) {
+        return entry->second;
+    }
+    return {};
+}
+
 std::optional<BUSINESS_INFO> CPelmoCtrl::GetBusinessInfo(int32_t businessID) {
     BUSINESS_INFO info{};
     if (m_Ravo.GetBusinessInfoByID(businessID, reinterpret_cast<char*>(&info), sizeof info) != RAVO_OK) return {};
@@ -116,9 +123,17 @@ int32_t CPelmoCtrl::Adopt(CLookup started, const CDestination& destination) {
     return RAVO_OK;
 }
 
+void CPelmoCtrl::RemoveHwndMap(int32_t hWnd) {
+    m_mapHwndToBusiness.erase(hWnd);
+}
+
+void CPelmoCtrl::RemoveBusinessDecoderMap(int32_t businessID) {
+    m_mapBusinessToDecoder.erase(businessID);
+}
+
 void CPelmoCtrl::Forget(int32_t businessID) {
     std::erase_if(m_mapHwndToBusiness, [&](const auto& entry) { return entry.second == businessID; });
-    m_mapBusinessToDecoder.erase(businessID);
+    RemoveBusinessDecoderMap(businessID);
 }
 
 void CPelmoCtrl::ClearMaps() {

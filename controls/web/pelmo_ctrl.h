@@ -180,9 +180,13 @@ private:
     /// What the newest business of the channel shows; none without one.
     std::optional<BUSINESS_INFO> FindBInfoByDecoder(const CChannel& channel);
     std::optional<int32_t> FindHwndByBID(int32_t businessID) const;
+    std::optional<CChannel> FindDecoderByBID(int32_t businessID) const;
     std::optional<BUSINESS_INFO> GetBusinessInfo(int32_t businessID);
     /// Enters a business that has started, and passes the result on. A pane's earlier business is stopped.
     int32_t Adopt(CLookup started, const CDestination& destination);
+    void RemoveHwndMap(int32_t hWnd);
+    void RemoveBusinessDecoderMap(int32_t businessID);
+    /// Takes the business out of both maps.
     void Forget(int32_t businessID);
     void ClearMaps();
 
@@ -217,7 +221,11 @@ private:
                       int32_t (CRavo::*query)(IPI_QUERYRECORD*), std::string (*toText)(const IPI_QUERYRECORD&));
 
     // On the middleware's threads.
+    /// The control that the callback's user value designates, or null.
+    static CPelmoCtrl* CheckUserData(void* pUserData);
     uint32_t Dispatch(const UNIFY_CALLBACK_PARAM& param);
+    /// Raises UnifyReportMessage with the text on the window's thread.
+    void PostUnifyCallBackMessage(std::string text, uint32_t type);
     template <class Body>
     uint32_t Deliver(const UNIFY_CALLBACK_PARAM& param);
     template <class Body>

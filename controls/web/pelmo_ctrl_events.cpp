@@ -24,8 +24,17 @@ const Body* ExactBody(const UNIFY_CALLBACK_PARAM& param) {
 }  // namespace
 
 uint32_t CPelmoCtrl::HandleUnifyCallBack(UNIFY_CALLBACK_PARAM* pParaInfo, void* pUserData) {
-    auto* control = dynamic_cast<CPelmoCtrl*>(static_cast<CControl*>(pUserData));
+    CPelmoCtrl* control = CheckUserData(pUserData);
     return control && pParaInfo ? control->Dispatch(*pParaInfo) : RAVO_ERROR_PARAM;
+}
+
+CPelmoCtrl* CPelmoCtrl::CheckUserData(void* pUserData) {
+    // Initial registers the control as the CControl that it is.
+    return dynamic_cast<CPelmoCtrl*>(static_cast<CControl*>(pUserData));
+}
+
+void CPelmoCtrl::PostUnifyCallBackMessage(std::string text, uint32_t type) {
+    Post([this, type, text = std::move(text)] { Fire("UnifyReportMessage", type, text); });
 }
 
 uint32_t CPelmoCtrl::Dispatch(const UNIFY_CALLBACK_PARAM& param) {
@@ -68,7 +77,7 @@ template <class Body>
 uint32_t CPelmoCtrl::DeliverReport(const UNIFY_CALLBACK_PARAM& param) {
     const Body* body = ExactBody<Body>(param);
     if (!body) return RAVO_ERROR_PARAM;
-    Post([this, type = param.ulNotifyType, text = ReportText(*body)] { Fire("UnifyReportMessage", type, text); });
+    PostUnifyCallBackMessage(ReportText(*body), param.ulNotifyType);
     return RAVO_OK;
 }
 
@@ -142,8 +151,8 @@ void CPelmoCtrl::Report(const RECORD_PROGRESS_INFO& progress) {
     const int32_t businessID = progress.lBusinessID, position = Long(progress.ulRelativePos);
     if (const auto hWnd = FindHwndByBID(businessID)) {
         Fire("RecordProgressMessage", *hWnd, position);
-    } else if (const auto wall = m_mapBusinessToDecoder.find(businessID); wall != m_mapBusinessToDecoder.end()) {
-        Fire("RDRecordProgressMessage", PlainText(wall->second.decoderID), wall->second.number, position);
+    } else if (const auto wall = FindDecoderByBID(businessID)) {
+        Fire("RDRecordProgressMessage", PlainText(wall->decoderID), wall->number, position);
     }
 }
 
@@ -168,9 +177,8 @@ void CPelmoCtrl::ReportStreamStatus(const BUSINESS_INFO& business, int32_t state
     case BUSINESS_TYPE_RD_PLAY_NET_RECORD:
     case BUSINESS_TYPE_RD_PLAY_LOCAL_RECORD:
         // Looked up only now: a business that joins a running stream reports before its start has returned.
-        if (const auto wall = m_mapBusinessToDecoder.find(+business.lBusinessID);
-            wall != m_mapBusinessToDecoder.end()) {
-            Fire("RDStreamStateChangeMessage", PlainText(wall->second.decoderID), wall->second.number, cameraID, state);
+        if (const auto wall = FindDecoderByBID(business.lBusinessID)) {
+            Fire("RDStreamStateChangeMessage", PlainText(wall->decoderID), wall->number, cameraID, state);
         }
         break;
     case BUSINESS_TYPE_DOWNLOAD_RECORD: Fire("StreamStateChangeMessage", NO_PANE, cameraID, state); break;

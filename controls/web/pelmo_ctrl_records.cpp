@@ -3,6 +3,7 @@
 #include "controls/web/page_arguments.h"
 #include "controls/web/page_texts.h"
 #include "controls/web/pelmo_ctrl.h"
+#include "platform/text/text.h"
 
 std::string CPelmoCtrl::Query(IPI_QUERYRECORD request, Text cameraList, int32_t dest, Text startTime, Text endTime,
                               int32_t (CRavo::*query)(IPI_QUERYRECORD*),
@@ -37,7 +38,8 @@ std::string CPelmoCtrl::QueryEventRecord(Text sCameraID, int32_t dest, Text sSta
                                          int32_t lEventType, Text sDesc, int32_t lPageIndexQueryed) {
     IPI_QUERYEVENTRECORD request{.ulPageIndex = static_cast<uint32_t>(lPageIndexQueryed)};
     request.stCondition.EventType = static_cast<uint8_t>(lEventType);
-    PutText(request.stCondition.Description, sDesc);
+    // The platform takes a description that fills its field.
+    FillField(request.stCondition.Description, Utf8ToGbk(sDesc));
     return Query(request, sCameraID, dest, sStartTime, sEndTime, &CRavo::QueryEventRecord, EventListText);
 }
 

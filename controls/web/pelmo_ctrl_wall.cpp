@@ -103,7 +103,7 @@ int32_t CPelmoCtrl::RDStopPreview(Nullable sDecoderID, int32_t /*lChannelNo*/, i
     if (!sDecoderID) return Invalid(__func__);
     const CLookup pane = FindBIDByHwnd(hWnd);
     if (pane.result) return pane.result;
-    m_mapHwndToBusiness.erase(hWnd);
+    RemoveHwndMap(hWnd);
     const auto shown = GetBusinessInfo(pane.businessID);
     if (!shown) return Invalid(__func__);
     // A pane that shows anything but a preview is only forgotten.

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "middleware/media/fault_guard.h"
-#include "middleware/media/media_errors.h"
+#include "middleware/media/media_results.h"
 #include "middleware/runtime/log.h"
 #include "plugins/decoders/decoder_interface.h"
 

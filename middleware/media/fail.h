@@ -1,6 +1,6 @@
 #pragma once
 
-#include "middleware/media/media_errors.h"
+#include "middleware/media/media_results.h"
 #include "middleware/runtime/log.h"
 
 /// Logs an error and gives `code`: `return MEDIA_FAIL(RAVO_ERROR_PARAM, "...")`.

@@ -28,7 +28,7 @@ struct RECORD_FRAME_INFO {
     uint32_t ulSecond = 0;  ///< from the start of the recording
 };
 
-/// One recording, written or read, for one thread at a time. Results are the record file's codes (media_errors.h).
+/// One recording, written or read, for one thread at a time. Results are the record file's codes (media_results.h).
 ///
 /// To write: Open, WriteOneFrame..., Close. To read: Open, ParseFile (which closes), Open, reads and seeks, Close.
 class CRecordFile {
@@ -37,7 +37,7 @@ public:
 
     /// Does nothing while a file is open.
     virtual uint32_t Open(const TQ8_FILE_INIT_PARAM& param) = 0;
-    /// Completes the header and the name of a file being written. Does nothing unless a file is open.
+    /// Completes the header and the name of a file being written. A file that is not open is left alone.
     virtual void Close() = 0;
     /// Only ever a file that this object has made.
     virtual void DeleteFile() = 0;

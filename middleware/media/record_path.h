@@ -1,6 +1,6 @@
 #pragma once
 
-// Naming and opening record files. Results are the record file's codes (media_errors.h).
+// Naming and opening record files. Results are the record file's codes (media_results.h).
 
 #include <filesystem>
 

@@ -86,7 +86,9 @@ uint32_t CReverseAudioEgress::Init(const CBusiness& business, const INIT_PARAM_I
 }
 
 uint32_t CReverseAudioEgress::Release() {
-    StopEgress();
+    // StopEgress has stopped the thread already; this only makes sure that nothing uses the socket any more.
+    m_bIsRunning = false;
+    JoinThread();
     m_pSocket.reset();
     m_format.reset();
     m_unsent.clear();
@@ -95,7 +97,6 @@ uint32_t CReverseAudioEgress::Release() {
 
 uint32_t CReverseAudioEgress::StartEgress(const CBusiness& business) {
     LOG_INFO("ReverseAudioEgress Start. pBusiness is 0x%4lX.", reinterpret_cast<uintptr_t>(&business));
-    if (!m_pSocket || !m_format) return RAVO_ERROR_IEGRESS_NOT_PREPARED;
     m_bIsRunning = true;
     return RAVO_OK;
 }
@@ -133,12 +134,9 @@ uint32_t CReverseAudioEgress::InsertBuffer(ByteView frame) {
         return ulResult;
     }
     for (CByteReader rest(payload); rest.Remaining() > 0;) {
-        const bool bWasFailing = m_bFailing;
         if (const uint32_t ulResult =
                 SendAudioData(MakeTalkPacket(m_usSequence++, format, rest.Bytes(MAX_TALK_PAYLOAD)))) {
-            if (!bWasFailing) {
-                LOG_ERROR("SendAudioData Error On ReverseAudioEgress InsertBuffer. ErrorCode is 0x%04X.", ulResult);
-            }
+            LOG_ERROR("SendAudioData Error On ReverseAudioEgress InsertBuffer. ErrorCode is 0x%04X.", ulResult);
             return ulResult;
         }
     }
@@ -159,7 +157,7 @@ uint32_t CReverseAudioEgress::SendAudioData(std::vector<uint8_t> packet) {
     if (bBegun) m_unsent = std::move(packet);
 
     const bool bSent = bBegun && m_unsent.empty();
-    if (!std::exchange(m_bFailing, !bSent) && !bSent) {
+    if (!bSent) {
         LOG_ERROR(
             "Send Audio Data Error On CReverseAudioEgress SendAudioData. ProtocleType is %d. ErrorCode is 0x%04X.",
             m_pSocket->IsStream(), errno);

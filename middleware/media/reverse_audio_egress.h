@@ -31,6 +31,5 @@ private:
     uint32_t m_ulEncoderType = 0;
     CNetworkAddr m_PeerAddr;
     uint16_t m_usSequence = 0;
-    bool m_bFailing = false;        ///< keeps a run of failed sends to one log line
     std::vector<uint8_t> m_unsent;  ///< the rest of a packet that a stalled connection took only in part
 };

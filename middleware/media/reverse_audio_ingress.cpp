@@ -23,7 +23,7 @@ uint32_t CReverseAudioIngress::Init(const INIT_PARAM_INFO&) {
     }
     auto pMixer = std::make_unique<CMixerVolume>();
     pMixer->Init();
-    pWaveIn->RegisterCallBack({CALLBACK_TYPE_UNIFY, UnifyCallBack, this});
+    pWaveIn->RegisterCallBack({CALLBACK_TYPE_UNIFY, UnifyCallBack, AsUserData()});
     m_pobjWaveIn = std::move(pWaveIn);
     m_pobjMixerVolume = std::move(pMixer);
     m_waveInState = m_mixerState = enReady;
@@ -131,10 +131,11 @@ uint32_t CReverseAudioIngress::UnifyCallBack(UNIFY_CALLBACK_PARAM* pParaInfo, vo
 }
 
 uint32_t CReverseAudioIngress::CallBackAudioData(const uint8_t* pBuf, uint32_t ulBufLen, void* pUserData) {
-    if (!pBuf) return MEDIA_FAIL(RAVO_ERROR_PARAM, "Some Param Invalidate On CallBackAudioData.");
+    if (!pBuf || !pUserData) return MEDIA_FAIL(RAVO_ERROR_PARAM, "Some Param Invalidate On CallBackAudioData.");
     LOG_DEBUG("CallBackAudioData Start. ");
-    // The user data is the ingress that registered itself with its own capture.
-    const auto& self = *static_cast<const CReverseAudioIngress*>(pUserData);
+    const auto* pSelf = ULX_DYNAMIC_CAST<const CReverseAudioIngress>(pUserData);
+    if (!pSelf) return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CReverseAudioIngress::AudioDataProc:pIngress is NULL");
+    const CReverseAudioIngress& self = *pSelf;
     if (!self.m_callback.IsRegistered()) {
         return MEDIA_FAIL(RAVO_ERROR_PARAM, "m_pUnifyCallBackFun is NULL On CallBackAudioData.");
     }

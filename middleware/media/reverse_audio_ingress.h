@@ -3,12 +3,13 @@
 #include <memory>
 
 #include "middleware/media/ingress.h"
+#include "middleware/runtime/os.h"
 
 class CMixerVolume;
 class CWaveIn;
 
 /// The microphone, for talk-back: one frame of 16 kHz PCM every 40 ms, reported on the sound system's thread.
-class CReverseAudioIngress final : public CIngress {
+class CReverseAudioIngress final : public CIngress, public CUlxObject {
 public:
     enum DEVICE_STATE : int32_t { enNotReady, enReady, enNoDevice };
 
@@ -28,7 +29,7 @@ public:
     uint32_t GetVolume(int32_t& lVolume) const;
     uint32_t GetAudioFormat(AUDIO_DATA_FORMAT& format) const;
 
-    /// Registered with the capture, with the ingress as user data.
+    /// Registered with the capture, with the ingress's AsUserData as user data.
     static uint32_t UnifyCallBack(UNIFY_CALLBACK_PARAM* pParaInfo, void* pUserData);
 
 private:

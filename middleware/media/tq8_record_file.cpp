@@ -39,11 +39,17 @@ uint32_t CTQ8RecordFile::Open(const TQ8_FILE_INIT_PARAM& param) {
 }
 
 void CTQ8RecordFile::Close() {
-    if (!m_file) return;
-    Flush();
-    if (m_param.bWrite && m_firstTick) FlushHeader();
-    m_file = CFileDescriptor();
-    if (m_param.bWrite && m_firstTick && m_param.bTimeNamed) CompleteFileName();
+    const bool bWasOpen = static_cast<bool>(m_file);
+    if (bWasOpen) {
+        Flush();
+        if (m_param.bWrite && m_firstTick) FlushHeader();
+        m_file = CFileDescriptor();
+    }
+    // A completed name is the end of its own line.
+    if (m_param.bTimeNamed) {
+        if (bWasOpen && m_param.bWrite && m_firstTick) CompleteFileName();
+        return;
+    }
     LOG_INFO("CTQ8RecordFile::Close LocalRecordFile[%.256s] Finished", m_szFilePathName.c_str());
 }
 
@@ -112,13 +118,13 @@ uint32_t CTQ8RecordFile::WriteOneFrame(ByteView frame) {
     if (frame.size() <= FRAME_HEADER_SIZE) {
         return MEDIA_FAIL(RAVO_ERROR_PARAM, "CTQ8RecordFile::WriteOneFrame lFrameLen <= %zu", FRAME_HEADER_SIZE);
     }
+    if (!m_file || !m_param.bWrite) {
+        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_FILE_NOT_OPEN, "CTQ8RecordFile::WriteOneFrame File Not Open");
+    }
     const auto header = KRO_MEDIA_FRAME_HEADER::Read(frame);
     if (header.Length() != frame.size()) {
         return MEDIA_FAIL(RAVO_ERROR_PARAM, "CTQ8RecordFile::WriteOneFrame fail, FrameLen(%zu), header says %lu",
                           frame.size(), header.Length());
-    }
-    if (!m_file || !m_param.bWrite) {
-        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_FILE_NOT_OPEN, "CTQ8RecordFile::WriteOneFrame File Not Open");
     }
     const uint32_t ulElapsed = ElapsedAt(header.nTimeTick);
     const uint64_t ullNewSize = m_ulFileSize + m_batch.size() + frame.size();

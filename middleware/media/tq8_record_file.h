@@ -13,7 +13,9 @@ class CTQ8RecordFile final : public CRecordFile {
 public:
     /// The tuning must outlive it.
     explicit CTQ8RecordFile(const MEDIA_TUNING& tuning = ShippedTuning()) : m_tuning(tuning) {}
-    ~CTQ8RecordFile() override { Close(); }
+    ~CTQ8RecordFile() override {
+        if (m_file) Close();
+    }
 
     uint32_t Open(const TQ8_FILE_INIT_PARAM& param) override;
     void Close() override;
@@ -41,7 +43,8 @@ private:
 
     /// Writes `pszNotOpen` when the file is not open for reading.
     uint32_t CheckReadable(const char* pszNotOpen, std::source_location where = std::source_location::current()) const;
-    uint32_t GetEncoderTypeByVideoEncodeFormat(uint32_t ulVideoEncodeFormat) const;
+    /// Nothing without a configuration; an unknown format is the default type.
+    std::optional<uint32_t> GetEncoderTypeByVideoEncodeFormat(uint32_t ulVideoEncodeFormat) const;
     uint32_t ReadFileHeader();
     uint32_t ReadAt(uint64_t ullOffset, std::span<uint8_t> buffer) const;
     uint32_t ReadFrameHeader(uint64_t ullOffset, KRO_MEDIA_FRAME_HEADER& frame) const;

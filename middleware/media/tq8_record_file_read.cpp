@@ -44,7 +44,7 @@ uint32_t CTQ8RecordFile::ReadFileHeader() {
                               section.FileOff);
         }
         if (bFirst) {
-            info.ulEncodeType = GetEncoderTypeByVideoEncodeFormat(frame.usVideoEncodeFormat);
+            info.ulEncodeType = GetEncoderTypeByVideoEncodeFormat(frame.usVideoEncodeFormat).value_or(0);
         }
         section.FirstFrameTimeTick = frame.nTimeTick;
         info.stTimeSpan[info.ulSectionCount++] = {section.ulStartTime, section.ulEndTime};
@@ -54,10 +54,9 @@ uint32_t CTQ8RecordFile::ReadFileHeader() {
     return RAVO_OK;
 }
 
-uint32_t CTQ8RecordFile::GetEncoderTypeByVideoEncodeFormat(uint32_t ulVideoEncodeFormat) const {
+std::optional<uint32_t> CTQ8RecordFile::GetEncoderTypeByVideoEncodeFormat(uint32_t ulVideoEncodeFormat) const {
     if (!m_param.pINIConfig) {
-        LOG_ERROR("CTQ8RecordFile::GetEncoderTypeByVideoEncodeFormat m_pINIConfig is NULL");
-        return DEFAULT_ENCODER_TYPE;
+        return MEDIA_FAIL(std::nullopt, "CTQ8RecordFile::GetEncoderTypeByVideoEncodeFormat m_pINIConfig is NULL");
     }
     const ENCODER_TYPE_ENTRY entry = ReadEncoderType(*m_param.pINIConfig, ulVideoEncodeFormat);
     if (entry.ulEncoderType) return *entry.ulEncoderType;
@@ -97,7 +96,6 @@ uint32_t CTQ8RecordFile::ReadFrameHeader(uint64_t ullOffset, KRO_MEDIA_FRAME_HEA
 }
 
 uint32_t CTQ8RecordFile::ReadFrame(uint64_t ullOffset, std::span<uint8_t> buffer, RECORD_FRAME_INFO& frameInfo) {
-    if (buffer.size() <= FRAME_HEADER_SIZE) return RAVO_ERROR_PARAM;
     KRO_MEDIA_FRAME_HEADER frame;
     if (const uint32_t ulResult = ReadFrameHeader(ullOffset, frame)) return ulResult;
     if (frame.Length() > buffer.size()) {
@@ -121,6 +119,7 @@ uint32_t CTQ8RecordFile::SecondOf(const TQ8_SECTION& section, uint32_t ulTick) c
 }
 
 uint32_t CTQ8RecordFile::ReadOneFrame(std::span<uint8_t> buffer, RECORD_FRAME_INFO& frameInfo) {
+    if (buffer.size() <= FRAME_HEADER_SIZE) return RAVO_ERROR_PARAM;
     if (const uint32_t ulResult = CheckReadable("CTQ8RecordFile::ReadOneFrame File isnot open yet")) return ulResult;
     if (const uint32_t ulResult = ReadFrame(m_ullReadOffset, buffer, frameInfo)) {
         if (ulResult == RAVO_ERROR_IEGRESS_END_OF_FILE) LOG_ERROR("CTQ8RecordFile::ReadOneFrame End of File");
@@ -131,6 +130,9 @@ uint32_t CTQ8RecordFile::ReadOneFrame(std::span<uint8_t> buffer, RECORD_FRAME_IN
 }
 
 uint32_t CTQ8RecordFile::BackPlay_ReadLastKeyFrame(std::span<uint8_t> buffer, RECORD_FRAME_INFO& frameInfo) {
+    if (buffer.size() <= FRAME_HEADER_SIZE) return RAVO_ERROR_PARAM;
+    // Unlike the other reads, this one asks for the parsed sections before the open file.
+    if (!m_fileInfo) return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CTQ8RecordFile m_pSectionInfo is NULL");
     if (const uint32_t ulResult = CheckReadable("CTQ8RecordFile::BackPlay_ReadLastKeyFrame File isnot open yet")) {
         return ulResult;
     }

@@ -5,7 +5,7 @@
 #include "middleware/api/record_query.h"
 #include "middleware/api/session.h"
 #include "middleware/signalling/packet.h"
-#include "middleware/signalling/results.h"
+#include "middleware/signalling/signalling_results.h"
 
 struct STATUS_NOTIFY_INFO {
     uint16_t Status;

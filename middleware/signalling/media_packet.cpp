@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "middleware/runtime/log.h"
-#include "middleware/signalling/results.h"
+#include "middleware/signalling/signalling_results.h"
 #include "platform/text/text.h"
 
 namespace {

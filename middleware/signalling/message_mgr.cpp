@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "middleware/runtime/log.h"
-#include "middleware/signalling/results.h"
+#include "middleware/signalling/signalling_results.h"
 
 namespace {
 

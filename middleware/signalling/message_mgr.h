@@ -5,7 +5,7 @@
 #include "middleware/runtime/trigger.h"
 #include "middleware/signalling/alarm_task.h"
 #include "middleware/signalling/iqiv_stack.h"
-#include "middleware/signalling/results.h"
+#include "middleware/signalling/signalling_results.h"
 #include "middleware/signalling/tcp_conn_task.h"
 
 struct INIT_PARAM_INFO;

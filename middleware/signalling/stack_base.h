@@ -6,7 +6,7 @@
 #include "middleware/api/callback.h"
 #include "middleware/runtime/log.h"
 #include "middleware/signalling/packet.h"
-#include "middleware/signalling/results.h"
+#include "middleware/signalling/signalling_results.h"
 
 class CKroMessageMgr;
 

@@ -1,7 +1,7 @@
 #include "middleware/signalling/wire.h"
 
 #include "middleware/runtime/log.h"
-#include "middleware/signalling/results.h"
+#include "middleware/signalling/signalling_results.h"
 
 std::optional<ByteView> FindTLV(ByteView area, uint16_t type, size_t minLength, size_t maxLength) {
     for (CByteReader reader(area);;) {

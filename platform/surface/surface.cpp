@@ -44,8 +44,8 @@ void CSurface::Publish(const CPicture& picture, const void* source) {
     if (picture.view.width <= 0 || picture.view.height <= 0) return;
 
     std::unique_lock lock(m_mutex);
-    const CFrameSize size = m_size;
-    CFrame frame = std::exchange(m_spare, {});
+    const CPixelSize size = m_size;
+    CScreenPicture frame = std::exchange(m_spare, {});
     if (!size.IsEmpty()) {
         lock.unlock();
         frame.Render(picture, size);
@@ -105,7 +105,7 @@ CSurfaceWindow::~CSurfaceWindow() {
     m_surface->m_ready = {};
 }
 
-void CSurfaceWindow::Resize(CFrameSize size) {
+void CSurfaceWindow::Resize(CPixelSize size) {
     const std::scoped_lock lock(m_surface->m_mutex);
     m_surface->m_size = size;
     m_surface->m_bNotified = false;
@@ -115,12 +115,12 @@ void CSurfaceWindow::Resize(CFrameSize size) {
     m_front = {};
 }
 
-const CFrame* CSurfaceWindow::Frame() {
+const CScreenPicture* CSurfaceWindow::Picture() {
     CSurface& surface = *m_surface;
     const std::lock_guard borrowLock(surface.m_borrowMutex);
     std::unique_lock lock(surface.m_mutex);
     surface.m_bNotified = false;
-    const CFrameSize size = surface.m_size;
+    const CPixelSize size = surface.m_size;
     if (!surface.m_picture || size.IsEmpty()) {
         m_front = {};
         return nullptr;
@@ -134,7 +134,7 @@ const CFrame* CSurfaceWindow::Frame() {
     const bool wasReady = std::exchange(surface.m_bReady, false);
     if (wasReady) std::swap(m_front, surface.m_ready);
     const CPicture& newest = *surface.m_picture;
-    if ((isNew && !wasReady) || m_front.size != CFrame::SizeFor(newest.view, size)) {
+    if ((isNew && !wasReady) || m_front.size != CScreenPicture::SizeFor(newest.view, size)) {
         const CPicture picture = newest;
         lock.unlock();
         m_front.Render(picture, size);

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/surface/frame.h"
 #include "platform/surface/picture.h"
+#include "platform/surface/screen_picture.h"
 
 /// Handles count up from here and are never reused; smaller numbers have other meanings for their users.
 constexpr int32_t FIRST_SURFACE_HANDLE = 0x10000;
@@ -54,12 +54,12 @@ private:
     mutable std::mutex m_mutex;       ///< guards all below; never held while rendering or painting
     std::function<void()> m_changed;  ///< empty once the window is gone
     bool m_bNotified = false;
-    CFrameSize m_size;
+    CPixelSize m_size;
     std::optional<CPicture> m_picture;
     const void* m_source = nullptr;
-    CFrame m_ready;  ///< m_picture, rendered, if m_bReady
+    CScreenPicture m_ready;  ///< m_picture, rendered, if m_bReady
     bool m_bReady = false;
-    CFrame m_spare;  ///< memory for the next picture
+    CScreenPicture m_spare;  ///< memory for the next picture
     CSurfaceCounts m_counts;
 };
 
@@ -67,7 +67,7 @@ private:
 class [[gnu::visibility("default")]] CSurfaceWindow {
 public:
     /// `changed` reports, on any thread, that there is something new to paint; it is then not called again until
-    /// after the next Frame() or Resize(), and never after the destructor. It must only post a message.
+    /// after the next Picture() or Resize(), and never after the destructor. It must only post a message.
     explicit CSurfaceWindow(std::function<void()> changed);
     ~CSurfaceWindow();
     CSurfaceWindow(const CSurfaceWindow&) = delete;
@@ -78,15 +78,15 @@ public:
     }
 
     /// The size to render at. Empty, as at first, while the pane is hidden: pictures then cost nothing.
-    void Resize(CFrameSize size);
+    void Resize(CPixelSize size);
 
-    /// The newest picture, at CFrame::SizeFor() the pane's size, valid until the next call on this object; null if
-    /// there is none.
-    const CFrame* Frame();
+    /// The newest picture, at CScreenPicture::SizeFor() the pane's size, valid until the next call on this object; null
+    /// if there is none.
+    const CScreenPicture* Picture();
 
 private:
     const std::shared_ptr<CSurface> m_surface;
     const int32_t m_handle;
-    CFrame m_front;
+    CScreenPicture m_front;
     uint64_t m_frontNumber = 0;  ///< which of the published pictures m_front shows
 };

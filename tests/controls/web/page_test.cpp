@@ -244,7 +244,9 @@ TEST_F(WebClient, SearchingAndManualRecording) {
     m_platform.Edit([](sim::State& state) {
         const sim::Span span{"20240101111000", "20240101112000"};
         state.recordings = {{sim::CameraId(2), span, {span}}};
-        state.events = {{sim::CameraId(2), span.start, span, 200, "门&"}, {sim::CameraId(2), span.end, span, 200, "b"}};
+        state.events = {{sim::CameraId(2), span.start, span, 200, "门&"},
+                        {sim::CameraId(2), span.end, span, 200, "b"},
+                        {sim::CameraId(2), span.end, span, 7, std::string(255, 'x') + "y"}};
         state.fixedTime = sim::ParseTime("20240101120000");
     });
     Connect();
@@ -262,6 +264,9 @@ TEST_F(WebClient, SearchingAndManualRecording) {
              "<eventtype>-56</eventtype><des>门&amp;</des></eventinfo>"
              "<eventinfo><eventtime>20240101112000</eventtime>" +
              span + "<eventtype>-56</eventtype><des>b</des></eventinfo></event></eventlist>"},
+        // A description of 256 bytes is searched for whole.
+        {"QueryEventRecord(camera(2), 1, FROM, TO, 5, 'x'.repeat(255) + 'z', 1)", HasSubstr("<totalevents>0<")},
+        {"QueryEventRecord(camera(2), 1, FROM, TO, 5, 'x'.repeat(255) + 'y', 1)", HasSubstr("<totalevents>1<")},
         {"StartManualRecord(camera(1), 60)", "0"},
     });
     ASSERT_TRUE(Hears("ManualRecordStatus(${camera(1)},1)"));
@@ -327,6 +332,7 @@ TEST_F(WebClient, TheVideoWall) {
             {"RDStopTalk(WALL, 1)", "0"},
             {"RDStopPlayRecord(WALL, 1)", "513"},
             {"RDPreview(WALL, 2, A)", "32"}});
+    // Camera 1 still flows to pane B, so the channel joins its stream and is reported before RDPlayVideo returns.
     EXPECT_TRUE(Hears("RDStreamStateChange(${WALL},1,${camera(1)},1)"));
     EXPECT_EQ(wall.Channel(1).volume, 30);
 

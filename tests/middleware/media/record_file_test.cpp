@@ -167,6 +167,26 @@ TEST_F(RecordFile, ReadsTheOlderGenerations) {
     EXPECT_EQ(frame.ulSecond, 61u);
 }
 
+TEST_F(RecordFile, RefusesCallsInTheOrderOfItsChecks) {
+    CTQ8RecordFile unopened;
+    Bytes small(24);
+    EXPECT_THAT((std::vector{unopened.ReadOneFrame(small, frame), unopened.BackPlay_ReadLastKeyFrame(small, frame),
+                             unopened.ReadOneFrame(buffer, frame), unopened.BackPlay_ReadLastKeyFrame(buffer, frame),
+                             unopened.WriteOneFrame(ByteView(Frame(0, true)).first(100))}),
+                ElementsAre(0x20, 0x20, 0xA012, 0x2001, 0xA012));
+    CRunLog log;
+    unopened.Close();
+    EXPECT_EQ(LinesWith(log.Read(), "CTQ8RecordFile::Close LocalRecordFile[] Finished").size(), 1u);
+}
+
+TEST_F(RecordFile, WithoutAConfigurationTheEncoderTypeStaysUnknown) {
+    Write(threeFrames);
+    CTQ8RecordFile reader;
+    ASSERT_EQ(reader.Open({.path = path}), 0u);
+    ASSERT_EQ(reader.ParseFile(info), 0u);
+    EXPECT_EQ(info.ulEncodeType, 0u);
+}
+
 TEST_F(RecordFile, OpensOnlyRegularFiles) {
     mkfifo((folder / "pipe").c_str(), 0600);
     const std::pair<std::filesystem::path, uint32_t> cases[] = {{folder / "missing/a.tq8", 0xA00F},

@@ -77,9 +77,14 @@ struct Recording : MediaTest {
 TEST_F(Recording, EverythingAcceptedFromTheFirstKeyFrameOnIsOnDisk) {
     std::vector<Bytes> frames;
     for (uint32_t i = 0; i < 1000; ++i) frames.push_back(Frame(i * 40, i % 25 == 1, 1000));
+    CRunLog log;
     Record(live, frames);
     ASSERT_THAT(Files(), ElementsAre(MatchesRegex("gate_ID/gate_[0-9]{14}_[0-9]{14}\\.tq8")));
     EXPECT_TRUE(FramesIn(Files()[0]) == Join({frames.begin() + 1, frames.end()}));
+    const std::string text = log.Read();
+    EXPECT_THAT(text, HasSubstr("CTQ8RecordFile::Close Rename LocalRecordFile iResult=0"));
+    EXPECT_THAT(LinesWith(text, "CTQ8RecordFile::Close LocalRecordFile["), IsEmpty())
+        << "a renamed file has its own line";
 }
 
 TEST_F(Recording, WithoutAKeyFrameNothingIsLeftAndAFailedOpenDestroysNothing) {

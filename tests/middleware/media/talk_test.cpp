@@ -79,7 +79,16 @@ TEST_F(Talk, AfterTheViewBrokeNothingGoesToWhoeverConnectsNext) {
     platform.CutStream(stream);
     ASSERT_TRUE(Eventually([&] { return !reports.Values(NOTIFY_TYPE_STREAM_STATUS).empty(); }));
     ASSERT_EQ(view.StartIngress(business), 0u);
+    CRunLog log;
     EXPECT_EQ(egress.InsertBuffer(Sound(640)), 0xA241u);
+    EXPECT_EQ(egress.InsertBuffer(Sound(640)), 0xA241u);
+    egress.StopEgress();
+    egress.Release();
+    const std::string text = log.Read();
+    EXPECT_EQ(LinesWith(text, "Send Audio Data Error On CReverseAudioEgress SendAudioData.").size(), 2u);
+    EXPECT_EQ(LinesWith(text, "SendAudioData Error On ReverseAudioEgress InsertBuffer. ErrorCode is 0xA241.").size(),
+              2u);
+    EXPECT_EQ(LinesWith(text, "CEgress::StopThread end").size(), 1u) << "once, from the stop";
 }
 
 TEST_F(Talk, AStalledConnectionDropsPacketsButKeepsTheirFraming) {
@@ -183,18 +192,21 @@ TEST_F(Microphone, TheCaptureAndItsCallbackRefuseWhatTheyCannotServe) {
     const Bytes frame = Sound(640);
     NOTIFY_MEDIA_DATA body{0, frame.data(), static_cast<uint32_t>(frame.size())};
     UNIFY_CALLBACK_PARAM data{NOTIFY_TYPE_MEDIA_DATA, &body, sizeof body};
-    EXPECT_EQ(CReverseAudioIngress::UnifyCallBack(&data, &ingress), 0x20u);  // nobody to report to yet
+    EXPECT_EQ(CReverseAudioIngress::UnifyCallBack(&data, ingress.AsUserData()), 0x20u);  // nobody to report to yet
     ingress.SetIngressID(GRESS_PORT);
     ingress.RegisterCallBack(reports.Registration());
     UNIFY_CALLBACK_PARAM wrongType = data, shortBody = data;
     wrongType.ulNotifyType = NOTIFY_TYPE_WRITE_FILE_ERROR;
     shortBody.ulNotifyInfoLen = 8;
     for (UNIFY_CALLBACK_PARAM* pRefused : {&wrongType, &shortBody, static_cast<UNIFY_CALLBACK_PARAM*>(nullptr)}) {
-        EXPECT_EQ(CReverseAudioIngress::UnifyCallBack(pRefused, &ingress), 0x20u);
+        EXPECT_EQ(CReverseAudioIngress::UnifyCallBack(pRefused, ingress.AsUserData()), 0x20u);
     }
+    struct CStranger : CUlxObject {
+    } stranger;
+    EXPECT_EQ(CReverseAudioIngress::UnifyCallBack(&data, stranger.AsUserData()), 0x2001u);
     EXPECT_THAT(reports.Frames(), IsEmpty());
     // The capture's port of 0 becomes the ingress's own, which the receiver checks.
-    EXPECT_EQ(CReverseAudioIngress::UnifyCallBack(&data, &ingress), 0u);
+    EXPECT_EQ(CReverseAudioIngress::UnifyCallBack(&data, ingress.AsUserData()), 0u);
     EXPECT_THAT(reports.Frames(), ElementsAre(frame));
 }
 

@@ -1,6 +1,6 @@
 #include "middleware/media/frame.h"
 #include "middleware/media/hard_decoder_egress.h"
-#include "middleware/media/media_errors.h"
+#include "middleware/media/media_results.h"
 #include "middleware/routing/gress_net.h"
 #include "middleware/runtime/log.h"
 #include "tests/middleware/routing/routing_rig.h"

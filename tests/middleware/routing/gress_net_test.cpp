@@ -1,4 +1,4 @@
-#include "middleware/media/media_errors.h"
+#include "middleware/media/media_results.h"
 #include "middleware/media/tuning.h"
 #include "platform/text/text.h"
 #include "simulator/frames.h"

@@ -29,7 +29,7 @@ CPicture Picture(int width, int height, Luma luma) {
 }
 
 /// What a pane of `pane` shows of the frame, as its painter would.
-std::vector<uint32_t> Shown(const CFrame& frame, CFrameSize pane) {
+std::vector<uint32_t> Shown(const CScreenPicture& frame, CPixelSize pane) {
     if (frame.size == pane) return frame.pixels;
     EXPECT_TRUE(frame.size.width <= pane.width && frame.size.height <= pane.height);
     std::vector<uint32_t> pixels(pane.width * pane.height);
@@ -49,27 +49,27 @@ struct SurfaceTest : testing::Test {
 
 TEST_F(SurfaceTest, ShowsOnlyTheNewestPictureAndReportsOnceUntilPainted) {
     window->Resize({32, 24});
-    EXPECT_EQ(window->Frame(), nullptr);
+    EXPECT_EQ(window->Picture(), nullptr);
     surface->Publish(Flat(16), &DECODER);
     surface->Publish(Flat(255), &DECODER);
     EXPECT_EQ(changes, 1);
-    EXPECT_THAT(window->Frame()->pixels, Each(WHITE));
+    EXPECT_THAT(window->Picture()->pixels, Each(WHITE));
 
     surface->Repaint();
     EXPECT_EQ(changes, 2);
-    EXPECT_THAT(window->Frame()->pixels, Each(WHITE));
+    EXPECT_THAT(window->Picture()->pixels, Each(WHITE));
     EXPECT_EQ(surface->Counts().published, 2u);
     EXPECT_EQ(surface->Counts().shown, 1u);
 }
 
 TEST_F(SurfaceTest, RepaintsTheLastPictureAtAnySize) {
-    for (const CFrameSize source : {CFrameSize{704, 576}, {351, 287}, {2, 2}}) {
+    for (const CPixelSize source : {CPixelSize{704, 576}, {351, 287}, {2, 2}}) {
         window->Resize({100, 100});
         surface->Publish(
             Picture(source.width, source.height, [&](int x, int) { return x < source.width / 2 ? 0 : 255; }), &DECODER);
-        for (const CFrameSize size : {CFrameSize{1921, 1081}, {704, 576}, {201, 151}, {9, 700}, {700, 3}}) {
+        for (const CPixelSize size : {CPixelSize{1921, 1081}, {704, 576}, {201, 151}, {9, 700}, {700, 3}}) {
             window->Resize(size);
-            const std::vector<uint32_t> pixels = Shown(*window->Frame(), size);
+            const std::vector<uint32_t> pixels = Shown(*window->Picture(), size);
             ASSERT_EQ(pixels.size(), static_cast<size_t>(size.width * size.height));
             EXPECT_EQ(pixels.front(), BLACK);
             EXPECT_EQ(pixels.back(), WHITE);
@@ -80,23 +80,23 @@ TEST_F(SurfaceTest, RepaintsTheLastPictureAtAnySize) {
 TEST_F(SurfaceTest, FineDetailIsAveragedInASmallPane) {
     window->Resize({150, 113});
     surface->Publish(Picture(704, 576, [](int x, int y) { return (x + y) % 2 ? 16 : 235; }), &DECODER);
-    for (const uint32_t pixel : window->Frame()->pixels) ASSERT_NEAR(pixel & 0xFF, 128, 4);
+    for (const uint32_t pixel : window->Picture()->pixels) ASSERT_NEAR(pixel & 0xFF, 128, 4);
 }
 
 TEST_F(SurfaceTest, ARampStaysARampInPanesLargerAndSmallerThanItsPicture) {
-    constexpr CFrameSize SOURCE{64, 48};
+    constexpr CPixelSize SOURCE{64, 48};
     // Stretched, shrunk by less than half, and averaged down by half first.
-    for (const CFrameSize pane : {CFrameSize{150, 113}, {40, 30}, {20, 15}}) {
+    for (const CPixelSize pane : {CPixelSize{150, 113}, {40, 30}, {20, 15}}) {
         for (const bool isAcross : {true, false}) {
-            const auto along = [&](CFrameSize size) { return isAcross ? size.width : size.height; };
+            const auto along = [&](CPixelSize size) { return isAcross ? size.width : size.height; };
             const auto ramp = [&](int x, int y) { return 16 + 3 * (isAcross ? x : y); };
             surface->Publish(Picture(SOURCE.width, SOURCE.height, ramp), &DECODER);
             window->Resize(SOURCE);
-            const std::vector<uint32_t> original = window->Frame()->pixels;
+            const std::vector<uint32_t> original = window->Picture()->pixels;
             const auto blue = [&](int i) { return original[isAcross ? i : i * SOURCE.width] & 0xFF; };
 
             window->Resize(pane);
-            const std::vector<uint32_t> pixels = Shown(*window->Frame(), pane);
+            const std::vector<uint32_t> pixels = Shown(*window->Picture(), pane);
             for (int y = 0; y < pane.height; ++y) {
                 for (int x = 0; x < pane.width; ++x) {
                     // Centre on centre, clamped at the edges.
@@ -125,8 +125,8 @@ TEST_F(SurfaceTest, AHiddenPaneConvertsNothingUntilItIsShown) {
     EXPECT_EQ(changes, 0);
 
     window->Resize({8, 8});
-    EXPECT_THAT(window->Frame()->pixels, Each(WHITE));
-    window->Frame();
+    EXPECT_THAT(window->Picture()->pixels, Each(WHITE));
+    window->Picture();
     EXPECT_EQ(conversions, 1);
 }
 
@@ -135,10 +135,10 @@ TEST_F(SurfaceTest, AStoppedDecoderClearsOnlyItsOwnPicture) {
     const CPicture picture = Flat(255);
     surface->Publish(picture, &DECODER);
     surface->Clear(&OTHER_DECODER);
-    EXPECT_NE(window->Frame(), nullptr);
+    EXPECT_NE(window->Picture(), nullptr);
 
     surface->Clear(&DECODER);
-    EXPECT_EQ(window->Frame(), nullptr);
+    EXPECT_EQ(window->Picture(), nullptr);
     EXPECT_EQ(picture.owner.use_count(), 1);
 }
 
@@ -155,8 +155,8 @@ TEST_F(SurfaceTest, ThePaneMayResizeAndVanishUnderARunningDecoder) {
     EXPECT_TRUE(Eventually([&] {
         side = (side + 1) % 40;
         window->Resize({side, side});
-        if (const CFrame* frame = window->Frame()) {
-            EXPECT_EQ(frame->size, (CFrameSize{side, side}));
+        if (const CScreenPicture* frame = window->Picture()) {
+            EXPECT_EQ(frame->size, (CPixelSize{side, side}));
             EXPECT_THAT(frame->pixels, Each(WHITE));
         }
         return surface->Counts().shown > 50;

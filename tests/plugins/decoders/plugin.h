@@ -60,7 +60,7 @@ public:
 
     /// The camera and picture that `window` shows.
     static std::optional<sim::Mark> ShownIn(CSurfaceWindow& window) {
-        const CFrame* frame = window.Frame();
+        const CScreenPicture* frame = window.Picture();
         if (!frame) return {};
         const auto [width, height] = frame->size;
         return sim::ReadMark(width, height,

@@ -65,7 +65,7 @@ TEST_P(Plugins, ShowsSnapshotsRestartsAndLeavesThePaneBlankWithoutASoundDevice) 
     Play(2);
     EXPECT_TRUE(Shows(1));
     EXPECT_EQ(CALL(m_plugin, ReleaseInstance), 0);
-    EXPECT_EQ(m_plugin.pane.Frame(), nullptr);
+    EXPECT_EQ(m_plugin.pane.Picture(), nullptr);
     EXPECT_EQ(CALL(m_plugin, RefreshImage), -1);
 }
 

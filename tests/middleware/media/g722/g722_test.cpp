@@ -160,6 +160,8 @@ TEST(G722, SilenceStaysSilentAndEachRateHasItsFrameSize) {
 TEST(G722, RefusesABadStateRateOrLength) {
     EXPECT_EQ(CEncoder(16000, 927).handle, nullptr);
     EXPECT_EQ(CEncoder(20000).handle, nullptr);
+    const G722_ENCODER_PARAM noState{.ulBitRate = 16000, .ulStateSize = G722_STATE_SIZE};
+    EXPECT_EQ(G722_EncoderInit(&noState), nullptr);
     const int16_t pcm[500] = {};
     uint16_t words[40];
     uint32_t size = 1;

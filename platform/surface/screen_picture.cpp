@@ -1,4 +1,4 @@
-#include "platform/surface/frame.h"
+#include "platform/surface/screen_picture.h"
 
 #include <immintrin.h>
 #include <libyuv/convert_argb.h>
@@ -102,11 +102,11 @@ public:
     struct CPlane {
         const uint8_t* data;
         int stride;
-        CFrameSize size;
+        CPixelSize size;
     };
 
     /// The result is valid until the next call.
-    CPlane Scale(CPlane plane, CFrameSize target) {
+    CPlane Scale(CPlane plane, CPixelSize target) {
         // Bilinear filtering skips pixels, and so shimmers, beyond a factor of two. Averaging 2 x 2 blocks first
         // is as smooth as a general box filter and several times faster, being wholly vectorised.
         while (plane.size.width >= 2 * target.width && plane.size.height >= 2 * target.height) {
@@ -132,7 +132,7 @@ private:
             m_groupsFrom = plane.size.width;
             m_groupsTo = width;
         }
-        const CFrameSize target{width, plane.size.height};
+        const CPixelSize target{width, plane.size.height};
         const auto [out, stride] = NextBuffer(target);
         for (int y = 0; y < target.height; ++y) {
             ResampleRowAvx2(plane.data + ptrdiff_t{y} * plane.stride, out + ptrdiff_t{y} * stride, m_groups);
@@ -140,7 +140,7 @@ private:
         return {out, stride, target};
     }
 
-    CPlane Step(const CPlane& plane, CFrameSize target, libyuv::FilterMode filter) {
+    CPlane Step(const CPlane& plane, CPixelSize target, libyuv::FilterMode filter) {
         const auto [out, stride] = NextBuffer(target);
         libyuv::ScalePlane(plane.data, plane.stride, plane.size.width, plane.size.height, out, stride, target.width,
                            target.height, filter);
@@ -148,14 +148,14 @@ private:
     }
 
     CPlane Transpose(const CPlane& plane) {
-        const CFrameSize target{plane.size.height, plane.size.width};
+        const CPixelSize target{plane.size.height, plane.size.width};
         const auto [out, stride] = NextBuffer(target);
         libyuv::TransposePlane(plane.data, plane.stride, out, stride, plane.size.width, plane.size.height);
         return {out, stride, target};
     }
 
     /// Room for a plane, and its stride; the plane before it stays intact.
-    std::pair<uint8_t*, int> NextBuffer(CFrameSize size) {
+    std::pair<uint8_t*, int> NextBuffer(CPixelSize size) {
         m_buffers[0].swap(m_buffers[1]);
         // A spare row and column: the filters read their last pixel's neighbour, with a weight of zero.
         const int stride = (size.width + ROW_ALIGNMENT) / ROW_ALIGNMENT * ROW_ALIGNMENT;
@@ -169,8 +169,8 @@ private:
     int m_groupsFrom = 0, m_groupsTo = 0;
 };
 
-CFrameSize PlaneSize(CFrameSize picture, size_t plane) {
-    return plane == 0 ? picture : CFrameSize{(picture.width + 1) / 2, (picture.height + 1) / 2};
+CPixelSize PlaneSize(CPixelSize picture, size_t plane) {
+    return plane == 0 ? picture : CPixelSize{(picture.width + 1) / 2, (picture.height + 1) / 2};
 }
 
 /// Eight pixels of a row, blended from eight neighbouring pixels of the original row with one vector each.
@@ -243,27 +243,27 @@ std::vector<CLaneGroup> LaneGroups(std::span<const CTap> taps, int from) {
     }
 }
 
-/// Stretches frames bilinearly: each row of the frame is stretched across once, and each row made blends two of
+/// Stretches pictures bilinearly: each row of the picture is stretched across once, and each row made blends two of
 /// those. Only rows are kept from call to call.
 class CStretcher {
 public:
-    void Stretch(const CFrame& frame, uint32_t* out, ptrdiff_t stride, CFrameSize to) {
-        Prepare(frame.size, to);
+    void Stretch(const CScreenPicture& picture, uint32_t* out, ptrdiff_t stride, CPixelSize to) {
+        Prepare(picture.size, to);
         for (int y = 0; y < to.height; ++y) {
             const CTap& tap = m_rows[y];
-            const uint32_t* first = Row(frame, tap.first, -1);
-            const uint32_t* second = tap.weight == 0 ? first : Row(frame, tap.second, tap.first);
+            const uint32_t* first = Row(picture, tap.first, -1);
+            const uint32_t* second = tap.weight == 0 ? first : Row(picture, tap.second, tap.first);
             BlendRows(first, second, out + y * stride, to.width, tap.weight);
         }
     }
 
 private:
     struct CRow {
-        int number = -1;  ///< of the frame's row that it holds stretched
+        int number = -1;  ///< of the picture's row that it holds stretched
         std::vector<uint32_t> pixels;
     };
 
-    void Prepare(CFrameSize from, CFrameSize to) {
+    void Prepare(CPixelSize from, CPixelSize to) {
         if (from.width != m_from.width || to.width != m_to.width) {
             m_columns = Taps(from.width, to.width);
             m_groups = from.width >= LANES && HAS_AVX2 ? LaneGroups(m_columns, from.width) : std::vector<CLaneGroup>{};
@@ -276,13 +276,13 @@ private:
         for (CRow& row : m_stretched) row.number = -1;
     }
 
-    /// The frame's row `number`, stretched; the row `keep` stays where it is.
-    const uint32_t* Row(const CFrame& frame, int number, int keep) {
+    /// The picture's row `number`, stretched; the row `keep` stays where it is.
+    const uint32_t* Row(const CScreenPicture& picture, int number, int keep) {
         for (const CRow& row : m_stretched) {
             if (row.number == number) return row.pixels.data();
         }
         CRow& row = m_stretched[0].number == keep ? m_stretched[1] : m_stretched[0];
-        const uint32_t* in = &frame.pixels[static_cast<size_t>(number) * frame.size.width];
+        const uint32_t* in = &picture.pixels[static_cast<size_t>(number) * picture.size.width];
         if (m_groups.empty()) {
             for (size_t x = 0; x < m_columns.size(); ++x) {
                 row.pixels[x] = BlendPixels(in[m_columns[x].first], in[m_columns[x].second], m_columns[x].weight);
@@ -313,7 +313,7 @@ private:
         return blended;
     }
 
-    CFrameSize m_from, m_to;
+    CPixelSize m_from, m_to;
     std::vector<CTap> m_columns, m_rows;
     std::vector<CLaneGroup> m_groups;
     std::array<CRow, 2> m_stretched;
@@ -326,17 +326,17 @@ void ConvertBt601(const CYuvView& picture, uint8_t* pixels, int stride) {
                        picture.strides[2], pixels, stride, picture.width, picture.height);
 }
 
-CFrameSize CFrame::SizeFor(const CYuvView& picture, CFrameSize pane) {
+CPixelSize CScreenPicture::SizeFor(const CYuvView& picture, CPixelSize pane) {
     const bool isSmaller = picture.width <= pane.width && picture.height <= pane.height;
-    return isSmaller ? CFrameSize{picture.width, picture.height} : pane;
+    return isSmaller ? CPixelSize{picture.width, picture.height} : pane;
 }
 
-void CFrame::Render(const CPicture& picture, CFrameSize pane) {
+void CScreenPicture::Render(const CPicture& picture, CPixelSize pane) {
     const CYuvView& source = picture.view;
-    const CFrameSize target = SizeFor(source, pane);
+    const CPixelSize target = SizeFor(source, pane);
     if (size != target) pixels = std::vector<uint32_t>(static_cast<size_t>(target.width) * target.height);
     size = target;
-    if (target == CFrameSize{source.width, source.height}) {
+    if (target == CPixelSize{source.width, source.height}) {
         picture.convert(source, reinterpret_cast<uint8_t*>(pixels.data()), target.width * sizeof(uint32_t));
         return;
     }
@@ -353,7 +353,7 @@ void CFrame::Render(const CPicture& picture, CFrameSize pane) {
     picture.convert(scaled, reinterpret_cast<uint8_t*>(pixels.data()), target.width * sizeof(uint32_t));
 }
 
-void CFrame::Stretch(uint32_t* out, ptrdiff_t stride, CFrameSize pane) const {
+void CScreenPicture::Stretch(uint32_t* out, ptrdiff_t stride, CPixelSize pane) const {
     thread_local CStretcher stretcher;
     stretcher.Stretch(*this, out, stride, pane);
 }
