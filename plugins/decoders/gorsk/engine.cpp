@@ -10,13 +10,14 @@
 
 bool CGorskEngine::Start(int32_t window) {
     const std::lock_guard lock(m_runMutex);
-    if (m_isRunning || !m_decoder.Qo264DecCreate(true)) return false;
-    m_sequenceCheck = {};
+    // The window is taken even by a start that fails because the stream runs already: its pictures move there.
+    m_window = window;
     m_screen.Attach(window);
+    if (m_isRunning || !m_decoder.Qo264DecCreate(true)) return false;
     m_videoQueue.Open();
     m_audioQueue.Open();
     try {
-        m_videoThread = std::jthread([this, window] { RunVideo(window != 0); });
+        m_videoThread = std::jthread([this] { RunVideo(); });
         m_audioThread = std::jthread([this] { RunAudio(); });
         m_isRunning = true;
     } catch (const std::system_error&) {
@@ -57,7 +58,7 @@ void CGorskEngine::Insert(ByteView payload) {
     }
 }
 
-void CGorskEngine::RunVideo(bool decodes) {
+void CGorskEngine::RunVideo() {
     using Clock = std::chrono::steady_clock;
     pthread_setname_np(pthread_self(), "gorsk-video");
     CDeinterlacer deinterlacer;
@@ -73,7 +74,7 @@ void CGorskEngine::RunVideo(bool decodes) {
 
         if (isFirst) m_frameCountBase = header.sequence;
         m_frameCount = header.sequence - m_frameCountBase;
-        if (!decodes) continue;
+        if (m_window == 0) continue;
         for (auto decoded = m_decoder.Qo264DecFrame(frame->data); decoded; decoded = m_decoder.Qo264DecFrame()) {
             if (decoded->structure == PICTURE_FRAME) {
                 deinterlacer = {};
@@ -88,16 +89,15 @@ void CGorskEngine::RunVideo(bool decodes) {
 
 void CGorskEngine::Present(CPicture picture, const GORSK_FRAME_HEADER& header) {
     if (m_measuresFrameRate) m_frameRate.Add(1);
+    if (const CDecodeSink sink = Sink()) {
+        const std::vector<uint8_t> planes = PackPlanes(picture.view);
+        do {
+            sink.Deliver(planes, {picture.view.width, picture.view.height, static_cast<int32_t>(header.stampMs),
+                                  DECODED_TYPE_VIDEO, header.frameRate});
+        } while (m_refreshRequested.exchange(false));
+    }
     picture.convert = ConvertGorskColours;
     m_screen.Show(picture);
-
-    const CDecodeSink sink = Sink();
-    if (!sink) return;
-    const std::vector<uint8_t> planes = PackPlanes(picture.view);
-    do {
-        sink.Deliver(planes, {picture.view.width, picture.view.height, static_cast<int32_t>(header.stampMs),
-                              DECODED_TYPE_VIDEO, header.frameRate});
-    } while (m_refreshRequested.exchange(false));
 }
 
 void CGorskEngine::RunAudio() {

@@ -15,7 +15,8 @@ public:
     explicit CGorskEngine(int32_t handle) : m_sink{handle} {}
     ~CGorskEngine() { Stop(); }
 
-    /// False when running already, or when the decoder or a thread cannot be made.
+    /// False when running already, or when the decoder or a thread cannot be made. Pictures go to `window` from the
+    /// next one on, even when the stream was running already.
     bool Start(int32_t window);
     /// Returns as soon as the threads have ended, and blanks the pane. False when not running.
     bool Stop();
@@ -41,13 +42,14 @@ public:
 
 private:
     void Halt();
-    void RunVideo(bool decodes);
+    void RunVideo();
     void RunAudio();
     void Present(CPicture picture, const GORSK_FRAME_HEADER& header);
     CDecodeSink Sink() const;
 
     std::mutex m_runMutex;  ///< for Start, Stop and admission; the engine's threads never take it
     bool m_isRunning = false;
+    std::atomic<int32_t> m_window = 0;  ///< 0: decoded but not drawn
     CSequenceCheck m_sequenceCheck;
     CFrameQueue<GORSK_FRAME> m_videoQueue, m_audioQueue;
 

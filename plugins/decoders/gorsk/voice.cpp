@@ -15,10 +15,10 @@ void CGorskVoice::Decode(const GORSK_FRAME& frame, const Output& output) {
     for (auto count = static_cast<int32_t>(reader.U32()); count > 0; --count) {
         const ByteView coded = reader.Bytes(reader.U32());
         if (!reader.Ok() || coded.empty() || coded.size() > MAX_VOICE_FRAME) return;
+        // A voice frame that cannot be decoded is left out; its length still leads to the next one.
         const auto samples =
             m_amrState ? DecodeAmr(coded, frame.header.amrPacking) : m_decoder.QO_VOICE_DecodeFrame(coded);
-        if (samples.empty()) return;
-        output(samples);
+        if (!samples.empty()) output(samples);
     }
 }
 

@@ -10,7 +10,8 @@ class CGorskVoice {
 public:
     using Output = std::function<void(std::span<const int16_t>)>;
 
-    /// Hands `output` the samples of each voice frame, up to the first that is damaged.
+    /// Hands `output` the samples of each voice frame that decodes, up to the first whose length is 0, above 1023 or
+    /// past the end of the frame.
     void Decode(const GORSK_FRAME& frame, const Output& output);
 
 private:

@@ -26,6 +26,7 @@ constexpr size_t MAX_SAMPLES = 32768;
 struct KETREL_FRAME {
     uint32_t stamp = 0;
     ByteView video;
+    bool hasAudio = false;
     ByteView adpcm;
     int16_t firstPredictor = 0;
     uint8_t stepIndex = 0;
@@ -36,9 +37,9 @@ std::optional<KETREL_FRAME> ParseFrame(ByteView payload) {
     CByteReader reader(payload);
     const uint32_t videoSize = reader.Skip(4).U32();
     frame.stamp = reader.U32();
-    const bool hasAudio = reader.U16() != 0;
+    frame.hasAudio = reader.U16() != 0;
     frame.video = reader.Skip(2).Bytes(videoSize);
-    if (hasAudio) {
+    if (frame.hasAudio) {
         const uint32_t adpcmSize = reader.Skip(4).U32();
         frame.firstPredictor = static_cast<int16_t>(reader.Skip(2).U16());
         frame.stepIndex = reader.U8();
@@ -79,8 +80,9 @@ struct CInstance {
             if (frameCount++ == 0) firstFrameTime = Clock::now();
             videoBytes += frame->video.size();
         }
-        if (audio && !frame->adpcm.empty()) {
-            const auto samples = DecodeImaAdpcm(frame->adpcm, frame->firstPredictor, frame->stepIndex);
+        if (audio && frame->hasAudio) {
+            auto samples = DecodeImaAdpcm(frame->adpcm, frame->firstPredictor, frame->stepIndex);
+            samples.reserve(1);  // an empty block too is handed out, and the host takes no null address
             const bool toHost = sink && (selector == STREAM_AUDIO_ONLY || selector == STREAM_VIDEO_AND_AUDIO);
             toHost ? sink.DeliverSound(samples, frame->stamp) : PlaybackAudioData(*audio, samples);
         }

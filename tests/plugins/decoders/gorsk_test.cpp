@@ -8,6 +8,7 @@ extern "C" {
 #include "plugins/decoders/gorsk/voice.h"
 #include "tests/plugins/decoders/plugin.h"
 #include "tests/support/hex.h"
+#include "tests/support/speaker.h"
 
 using testing::Each;
 using testing::ElementsAre;
@@ -131,6 +132,21 @@ TEST(Gorsk, KeepsItsLastError) {
     EXPECT_EQ(error(CALL(gorsk, Start, 101)), 3);
 }
 
+TEST(Gorsk, AStartWhileRunningFailsYetTakesItsWindow) {
+    const auto stream = Payloads(1, {.width = 176, .height = 144, .sound = false}, 10);
+    CPlugin gorsk("gorsk");
+    CSurfaceWindow other{[] {}};
+    other.Resize({200, 150});
+    ASSERT_EQ(CALL(gorsk, Start, gorsk.pane.Handle()), 0);
+    for (int i = 0; i < 5; ++i) gorsk.Insert(stream[i]);
+    ASSERT_TRUE(Eventually([&] { return gorsk.Shown() == sim::Mark{1, 4}; }));
+
+    EXPECT_EQ(CALL(gorsk, Start, other.Handle()), -1);
+    EXPECT_EQ(CALL(gorsk, GetDecoderError), 3);
+    for (int i = 5; i < 10; ++i) gorsk.Insert(stream[i]);
+    EXPECT_TRUE(Eventually([&] { return CPlugin::ShownIn(other) == sim::Mark{1, 9}; }));
+}
+
 TEST(Gorsk, ConvertsEveryPixelWithItsOwnFactors) {
     const uint8_t cases[][6] = {{81, 90, 240, 0, 0, 254},
                                 {128, 129, 129, 132, 128, 131},
@@ -197,7 +213,20 @@ TEST(Gorsk, WeavesAnInterlacedStreamOnceItHasBeenStill) {
     EXPECT_THAT(woven, ElementsAre(false, false, false, false, true));
 }
 
-TEST(Gorsk, DecodesVoiceFramesUpToTheFirstDamagedOne) {
+TEST(Gorsk, SoundsAWholeLongVoiceFrame) {
+    const CSpeaker speaker;
+    CPlugin gorsk("gorsk");
+    ASSERT_EQ(CALL(gorsk, Start, 101), 0);
+    ASSERT_EQ(CALL(gorsk, StartAudio), 0);
+    std::vector<uint8_t> data;
+    CByteWriter(data).U32(1).U32(1000).Bytes(std::vector<uint8_t>(1000, 0xD5));  // A-law 8
+    gorsk.Insert(Frame(1, GORSK_AUDIO_FRAME, data));
+    std::vector<int16_t> heard;
+    EXPECT_TRUE(Eventually([&] { return !(heard = speaker.Heard(1000)).empty(); }));
+    EXPECT_THAT(heard, Each(8));
+}
+
+TEST(Gorsk, SkipsVoiceFramesThatDoNotDecodeAndStopsAtABadLength) {
     const std::string amr = "0D000000 04" + std::string(24, '1');
     const struct {
         uint8_t codec, packing;
@@ -209,8 +238,8 @@ TEST(Gorsk, DecodesVoiceFramesUpToTheFirstDamagedOne) {
         {3, 0, "01000000 02000000 7F17", {4}},
         {4, 0, "01000000 05000000 0102030405", {20}},
         {7, 0, "01000000 05000000 0102030405", {8}},
-        {8, 0, "03000000" + amr + "01000000 48" + amr, {160}},  // an invalid type
-        {9, 0, "02000000" + amr + "02000000 0411", {160}},      // shorter than its type
+        {8, 0, "03000000" + amr + "01000000 48" + amr, {160, 160}},    // an invalid type
+        {9, 0, "03000000" + amr + "02000000 0411" + amr, {160, 160}},  // shorter than its type
         {8, 3, "01000000" + amr, {}},
         {10, 0, "01000000 01000000 D5", {}},
         {1, 0, "FFFFFFFF 01000000 D5", {}},

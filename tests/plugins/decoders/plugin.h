@@ -56,8 +56,11 @@ public:
         return decoded;
     }
 
-    std::optional<sim::Mark> Shown() {
-        const CScreenPicture* frame = pane.Picture();
+    std::optional<sim::Mark> Shown() { return ShownIn(pane); }
+
+    /// The camera and picture that `window` shows.
+    static std::optional<sim::Mark> ShownIn(CSurfaceWindow& window) {
+        const CScreenPicture* frame = window.Picture();
         if (!frame) return {};
         const auto [width, height] = frame->size;
         return sim::ReadMark(width, height,

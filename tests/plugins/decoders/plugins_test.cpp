@@ -131,9 +131,12 @@ TEST(Ketrel, DecodesAdpcmOnlyWithinTheFrame) {
     CALL(ketrel, StartAudio);
     EXPECT_EQ(ketrel.Insert(ByteView(frame).first(frame.size() - 1)), -1);
     EXPECT_EQ(ketrel.Insert(frame), 0);
-    const auto decoded = ketrel.Await(1).at(0);
-    EXPECT_EQ(decoded.data, Hex("0B00 EDFF F9FF 3100"));  // 11, -19, -7, 49
-    EXPECT_EQ(decoded.info.nStamp, 42);
+    EXPECT_EQ(ketrel.Insert(Hex("00000000 00000000 2B000000 0100 0000  00000000 00000000 0000 0000 00 000000")), 0);
+    const auto decoded = ketrel.Await(2);
+    EXPECT_EQ(decoded.at(0).data, Hex("0B00 EDFF F9FF 3100"));  // 11, -19, -7, 49
+    EXPECT_EQ(decoded.at(0).info.nStamp, 42);
+    EXPECT_THAT(decoded.at(1).data, testing::IsEmpty()) << "an empty block is handed out too";
+    EXPECT_EQ(decoded.at(1).info.nStamp, 43);
 }
 
 TEST(Sabrel, RunsTheLibraryFromTheFirstInstanceToTheLast) {
