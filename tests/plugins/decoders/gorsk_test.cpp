@@ -108,6 +108,28 @@ TEST(Gorsk, DropsFramesThatHoldLessThanTheySay) {
     EXPECT_EQ(gorsk.Await(1).at(0).info.nStamp, 2) << "the cut frame came first";
 }
 
+TEST(Gorsk, KeepsItsSequenceCheckAcrossARestart) {
+    const auto stream = Payloads(1, {.width = 176, .height = 144, .sound = false}, 2);
+    const auto frame = [&](uint32_t sequence, uint8_t type) {
+        return Frame(sequence, type, ByteView(stream[type == GORSK_P_FRAME]).subspan(32));
+    };
+    CPlugin gorsk("gorsk");
+    const auto total = [&] {
+        uint32_t count = 0;
+        CALL(gorsk, GetTotalFrames, &count);
+        return count;
+    };
+    ASSERT_EQ(CALL(gorsk, Start, 101), 0);
+    gorsk.Insert(frame(1, GORSK_I_FRAME));
+    gorsk.Insert(frame(2, GORSK_P_FRAME));
+    ASSERT_TRUE(Eventually([&] { return total() == 1; }));
+    ASSERT_EQ(CALL(gorsk, Stop), 0);
+    ASSERT_EQ(CALL(gorsk, Start, 101), 0);
+    // Frame 3 follows frame 2; taken for a new stream's first frame, it would be refused.
+    for (uint32_t sequence = 3; sequence <= 5; ++sequence) gorsk.Insert(frame(sequence, GORSK_P_FRAME));
+    EXPECT_TRUE(Eventually([&] { return total() == 2; }));
+}
+
 TEST(Gorsk, AFrameRefusedForAFullQueueBreaksTheSequence) {
     CSequenceCheck check;
     EXPECT_TRUE(check.Admits({.sequence = 1, .type = GORSK_I_FRAME}));
@@ -145,6 +167,31 @@ TEST(Gorsk, AStartWhileRunningFailsYetTakesItsWindow) {
     EXPECT_EQ(CALL(gorsk, GetDecoderError), 3);
     for (int i = 5; i < 10; ++i) gorsk.Insert(stream[i]);
     EXPECT_TRUE(Eventually([&] { return CPlugin::ShownIn(other) == sim::Mark{1, 9}; }));
+}
+
+TEST(Gorsk, HandsEachPictureToTheCallbackBeforeDrawingIt) {
+    const auto stream = Payloads(1, {.width = 176, .height = 144, .sound = false}, 3);
+    struct CSeen {
+        std::mutex mutex;
+        std::vector<std::optional<sim::Mark>> shown;  // what the pane showed as each picture reached the callback
+        CPlugin gorsk{"gorsk"};                       // stopped first
+    } seen;
+    const DECODE_CALLBACK keep = [](int32_t, const uint8_t*, int32_t, const FRAME_INFO*, void* user, void*) {
+        auto& self = *static_cast<CSeen*>(user);
+        const std::lock_guard lock(self.mutex);
+        self.shown.push_back(self.gorsk.Shown());
+    };
+    ASSERT_EQ(CALL(seen.gorsk, SetDecCallBack, keep, &seen), 0);
+    ASSERT_EQ(CALL(seen.gorsk, Start, seen.gorsk.pane.Handle()), 0);
+    for (const auto& frame : stream) seen.gorsk.Insert(frame);
+    ASSERT_TRUE(Eventually([&] {
+        const std::lock_guard lock(seen.mutex);
+        return seen.shown.size() == stream.size();
+    }));
+    const std::lock_guard lock(seen.mutex);
+    EXPECT_EQ(seen.shown[0], std::nullopt);
+    EXPECT_EQ(seen.shown[1], (sim::Mark{1, 0}));
+    EXPECT_EQ(seen.shown[2], (sim::Mark{1, 1}));
 }
 
 TEST(Gorsk, ConvertsEveryPixelWithItsOwnFactors) {
