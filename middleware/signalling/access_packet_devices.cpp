@@ -69,15 +69,12 @@ uint32_t CKroAccessPacket::ParseDeviceListResp(const CKroPacket& answer, DEVICE_
 }
 
 uint32_t CKroAccessPacket::ParseAsyncDeviceList(const CKroPacket& answer, std::vector<DEVICE_NODE_INFO>& nodes) {
-    if (answer.GetMsgType() == MSG_ERROR_RESP) {
-        CByteReader body = answer.Body();
-        const uint16_t usRequestType = body.U16();
-        const uint32_t ulErrorCode = body.U32();
+    if (const auto error = answer.StandardError()) {
         LOG_ERROR(
             "Standard Error Resp In AsyncDeviceList. TransNum is 0x%04X. RequestMsgType is 0x%04X. ErrCode is "
             "0x%04X.",
-            answer.GetTransNum(), usRequestType, ulErrorCode);
-        return ulErrorCode;
+            answer.GetTransNum(), error->usRequestType, error->ulErrorCode);
+        return error->ulErrorCode;
     }
     return ParseDeviceFrames(answer.Body(), nodes);
 }
@@ -96,7 +93,7 @@ std::optional<CKroAccessPacket::List> CKroAccessPacket::ParseAlarmReportPacket(c
             "The message of AlarmReportRsp: pResp->Header.MsgType is 0x%04x pResp->Header.ProtocolVersion is 0x%04x "
             "pResp->Header.TransactionNo is 0x%04x pResp->Header.PacketLength is 0x%04x  pErr->ErrorCode is 0x%04x",
             report.GetMsgType(), report.At(0).U16(), report.GetTransNum(), report.At(CKroFramer::LENGTH_OFFSET).U16(),
-            report.Body().Skip(2).U32());
+            report.ErrorFields().ulErrorCode);
         return std::nullopt;
     }
     CByteReader body = report.At(ALARM_CONTROL_CODE_OFFSET);

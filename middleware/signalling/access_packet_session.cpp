@@ -63,9 +63,7 @@ void CKroAccessPacket::CreateErrorRespPacket(CKroPacket& packet, uint16_t usReqT
 
 uint32_t CKroAccessPacket::ParseErrorResp(const CKroPacket& answer, uint32_t ulDefault) {
     LOG_INFO("ParseErrorResp Start.");
-    CByteReader body = answer.Body();
-    const uint16_t usRequestType = body.U16();
-    const uint32_t ulErrorCode = body.U32();
+    const auto [usRequestType, ulErrorCode] = answer.ErrorFields();
     LOG_INFO("Standard Error Resp. TransNum is 0x%04X. RequestMsgType is 0x%04X. ErrCode is 0x%04X.",
              answer.GetTransNum(), usRequestType, ulErrorCode);
     uint32_t result = ulDefault;

@@ -2,6 +2,7 @@
 
 #include "middleware/runtime/log.h"
 #include "middleware/signalling/access_stack.h"
+#include "middleware/signalling/message_mgr.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -97,6 +98,8 @@ void CKroAccessStack::HandleAlarmPacket(const CKroPacket& alarm) {
 void CKroAccessStack::ReportError(uint32_t ulErrorCode) {
     LOG_INFO("CKroAccessStack::ReportError() StartError Code:%u!", ulErrorCode);
     if (ulErrorCode == KRO_ERROR_RECV_FAILED) ulErrorCode = KRO_ERROR_LINK_LOST;
+    // Nothing is renewed for a session that has gone with its link; one opened since keeps its own.
+    if (ulErrorCode == KRO_ERROR_LINK_LOST && !m_messageMgr.GetLoginFlag()) CancelTriggers();
     const uint32_t result = UnifyCallBack(NOTIFY_TYPE_ERROR, ERROR_INFO{.lErrorCode = ulErrorCode});
     LOG_INFO("CKroAccessStack::ReportError() End. Result is 0x%04X.", result);
 }

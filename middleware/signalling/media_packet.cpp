@@ -21,19 +21,6 @@ constexpr size_t PROGRESS_RSP_RESERVED_SIZE = 30;
 
 constexpr KRO_ERROR_MAPPING ERROR_TABLE[] = {{7, 0x13D}, {0x68, 0x141}, {0x324, 0x13E}};
 
-/// A standard error response's request type and code.
-struct STANDARD_ERROR {
-    uint16_t usRequestType;
-    uint32_t ulErrorCode;
-};
-
-std::optional<STANDARD_ERROR> ReadStandardError(const CKroPacket& answer) {
-    if (answer.GetMsgType() != MSG_ERROR_RESP) return std::nullopt;
-    CByteReader body = answer.Body();
-    const uint16_t usRequestType = body.U16();
-    return STANDARD_ERROR{usRequestType, body.U32()};
-}
-
 /// The answers to both start requests begin with the stream and the place to fetch it from: read into `info`,
 /// or `ulDefault` when they are short. The caller logs.
 uint32_t ReadChannel(const CKroPacket& answer, uint32_t ulDefault, auto& info) {
@@ -57,7 +44,7 @@ void CKroMediaPacket::CreateStartRealVideoPacket(CKroPacket& packet, const REAL_
 }
 
 uint32_t CKroMediaPacket::ParseRealVideoResp(const CKroPacket& answer, REAL_VIDEO_CHANNEL_INFO& info) {
-    if (const auto error = ReadStandardError(answer)) {
+    if (const auto error = answer.StandardError()) {
         LOG_ERROR("CKroMediaStack::ParseRealVideoResp(),Standard Error:0x%04x!", error->ulErrorCode);
         return ConvertErrorCode(ERROR_TABLE, error->ulErrorCode, KRO_ERROR_REAL_VIDEO);
     }
@@ -93,7 +80,7 @@ void CKroMediaPacket::CreateStartRecordChannelPacket(CKroPacket& packet, const R
 }
 
 uint32_t CKroMediaPacket::ParseStartRecordChannelPacket(const CKroPacket& answer, RECORD_CHANNEL_INFO& info) {
-    if (const auto error = ReadStandardError(answer)) {
+    if (const auto error = answer.StandardError()) {
         LOG_ERROR(
             "Standard Error Resp In ParseStartRecordChannelPacket. TransNum is 0x%04X. RequestMsgType is 0x%04X. "
             "ErrorCode is 0x%04X.",

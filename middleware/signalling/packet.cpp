@@ -27,15 +27,24 @@ bool CKroPacket::Finish() {
     return true;
 }
 
-std::optional<uint32_t> CKroPacket::StandardResp(const char* request, std::source_location where) const {
-    if (GetMsgType() != MSG_ERROR_RESP) return std::nullopt;
+CKroPacket::STANDARD_ERROR CKroPacket::ErrorFields() const {
     CByteReader body = Body();
     const uint16_t usRequestType = body.U16();
-    const uint32_t ulErrorCode = body.U32();
+    return {usRequestType, body.U32()};
+}
+
+std::optional<CKroPacket::STANDARD_ERROR> CKroPacket::StandardError() const {
+    if (GetMsgType() != MSG_ERROR_RESP) return std::nullopt;
+    return ErrorFields();
+}
+
+std::optional<uint32_t> CKroPacket::StandardResp(const char* request, std::source_location where) const {
+    const auto error = StandardError();
+    if (!error) return std::nullopt;
     LOG_FROM(where, LOG_LEVEL_ERROR,
              "Standard Error Resp of %s. TransNum is 0x%04X. RequestMsgType is 0x%04X. ErrCode is 0x%04X.", request,
-             GetTransNum(), usRequestType, ulErrorCode);
-    return ulErrorCode;
+             GetTransNum(), error->usRequestType, error->ulErrorCode);
+    return error->ulErrorCode;
 }
 
 uint32_t CKroPacketPool::InitPacketPool() {

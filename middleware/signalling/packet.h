@@ -36,6 +36,14 @@ public:
     CByteReader Body() const { return At(KRO_BODY_OFFSET); }
     ByteView From(size_t offset) const { return GetBuffer().subspan(std::min(offset, GetDataLen())); }
 
+    /// The two fields of the standard response, read from wherever they would stand in any message.
+    struct STANDARD_ERROR {
+        uint16_t usRequestType;
+        uint32_t ulErrorCode;
+    };
+    STANDARD_ERROR ErrorFields() const;
+    /// The error fields if this is the standard response.
+    std::optional<STANDARD_ERROR> StandardError() const;
     /// The server's code if this is the standard response, which is then logged from the caller's place as the
     /// refusal of `request`.
     std::optional<uint32_t> StandardResp(const char* request,

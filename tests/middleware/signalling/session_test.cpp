@@ -350,8 +350,16 @@ TEST_F(Session, ConsoleIsRenewedUntilWithdrawnAndNotInTheNextSession) {
     EXPECT_EQ(Slice(Sent(sim::REGISTER_CONSOLE), 28), Hex("00 00 00 07 00 00 00 02"));
 
     EXPECT_EQ(m_stack->ConsoleRegister(console), 0u);
-    m_platform.CutLinks();
-    Take(NOTIFY_TYPE_ERROR);
+    {
+        // The loss ends the renewal with its notification, not at the renewal's next turn.
+        m_platform.CutLinks();
+        Take(NOTIFY_TYPE_ERROR);
+        CRunLog runLog;
+        EXPECT_TRUE(PassTicks(m_timer, 10));
+        const std::string log = runLog.Read();
+        EXPECT_THAT(log, Not(HasSubstr("ConsoleRegisterPrivate End. Has Not Logined.")));
+        EXPECT_THAT(log, Not(HasSubstr("CKroConsoleRegister::onTrigger Start.")));
+    }
     ASSERT_EQ(Login(), 0u);
     EXPECT_TRUE(staysQuiet());
 }
