@@ -213,8 +213,10 @@ private:
     uint32_t FindPTZCamera(std::string_view cameraID, CAMERA_INFO*& pCamera);
     uint32_t SendPTZCommand(const CAMERA_INFO& camera, uint32_t command, uint32_t value);
     uint32_t SendLockPTZMessage(std::string_view ptzID, uint32_t lockTime, bool lock);
-    /// The lock of a camera that was found for a lock request; `operation` names the request in the texts.
-    uint32_t LockPTZCamera(const char* operation, CAMERA_INFO& camera, int32_t lockFlag, uint32_t lockTime);
+    /// The lock of a camera that was found for a lock request; `operation` names the request in the texts, and
+    /// `failureLevel` is the level at which a refused lock request is written.
+    uint32_t LockPTZCamera(const char* operation, int32_t failureLevel, CAMERA_INFO& camera, int32_t lockFlag,
+                           uint32_t lockTime);
     uint32_t ProcPTZLock(PTZ_STATUS_INFO& status);
 
     // Notifications. These are called without the bus lock.
