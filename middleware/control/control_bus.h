@@ -133,8 +133,12 @@ private:
     /// The same for a console's requests, whose first line shows the record.
     template <class Record>
     uint32_t PassConsoleRequest(const char* operation, const Record* pParaInfo,
-                                uint32_t (IQivStack::*request)(const Record&),
-                                std::source_location where = std::source_location::current());
+                                uint32_t (IQivStack::*request)(const Record&), const char* notLogin,
+                                const char* failure, std::source_location where = std::source_location::current());
+    /// What those two do once the record has been checked: the login, then the stack.
+    template <class Record>
+    uint32_t HandToStack(const CBusCall& call, Record& record, uint32_t (IQivStack::*request)(Record&),
+                         const char* notLogin, const char* failure, std::source_location where);
     /// The same for the requests that name their record's two faults apart.
     template <class Record>
     uint32_t PassRecordToStack(const char* operation, Record* pParaInfo, uint32_t (IQivStack::*request)(Record&),
@@ -213,8 +217,10 @@ private:
     uint32_t FindPTZCamera(std::string_view cameraID, CAMERA_INFO*& pCamera);
     uint32_t SendPTZCommand(const CAMERA_INFO& camera, uint32_t command, uint32_t value);
     uint32_t SendLockPTZMessage(std::string_view ptzID, uint32_t lockTime, bool lock);
-    /// The lock of a camera that was found for a lock request; `operation` names the request in the texts.
-    uint32_t LockPTZCamera(const char* operation, CAMERA_INFO& camera, int32_t lockFlag, uint32_t lockTime);
+    /// The lock of a camera that was found for a lock request; `operation` names the request in the texts, and
+    /// `failureLevel` is the level at which a refused lock request is written.
+    uint32_t LockPTZCamera(const char* operation, int32_t failureLevel, CAMERA_INFO& camera, int32_t lockFlag,
+                           uint32_t lockTime);
     uint32_t ProcPTZLock(PTZ_STATUS_INFO& status);
 
     // Notifications. These are called without the bus lock.
@@ -261,11 +267,17 @@ uint32_t CControlBus::PassToStack(const char* operation, Record* pParaInfo, uint
                                   const char* notLogin, const char* failure, std::source_location where) {
     const CBusCall call(m_hMutex, operation, where);
     if (!IsRecord(pParaInfo)) return call.BadRecord(where);
+    return HandToStack(call, *pParaInfo, request, notLogin, failure, where);
+}
+
+template <class Record>
+uint32_t CControlBus::HandToStack(const CBusCall& call, Record& record, uint32_t (IQivStack::*request)(Record&),
+                                  const char* notLogin, const char* failure, std::source_location where) {
     if (const uint32_t result = CheckIsLogin()) {
         LOG_FROM(where, LOG_LEVEL_ERROR, notLogin, result);
         return result;
     }
-    if (const uint32_t result = (*m_pIQivStack.*request)(*pParaInfo)) {
+    if (const uint32_t result = (*m_pIQivStack.*request)(record)) {
         LOG_FROM(where, LOG_LEVEL_ERROR, failure, result);
         return result;
     }

@@ -30,7 +30,7 @@ uint32_t CControlBus::GetBusinessByStreamID(uint32_t ulStreamID, CVideoBusiness*
             return RAVO_OK;
         }
     }
-    LOG_INFO("GetBusinessByStreamID End. ulStreamID(%u) Not Found.", ulStreamID);
+    LOG_INFO("GetBusinessByStreamID End. ulStreamID(%d) Not Found.", static_cast<int32_t>(ulStreamID));
     return RAVO_ERROR_STREAM_NOT_FOUND;
 }
 

@@ -127,7 +127,7 @@ uint32_t CControlBus::LockPTZ(int32_t lBusinessID, int32_t lLockFlag, uint32_t u
     std::string ptzID;
     CAMERA_INFO* camera = nullptr;
     if (const uint32_t result = GetPTZIDByBusinessID(lBusinessID, ptzID, camera)) return call.End(result);
-    return call.End(LockPTZCamera(__func__, *camera, lLockFlag, ulLockTime));
+    return call.End(LockPTZCamera(__func__, LOG_LEVEL_ERROR, *camera, lLockFlag, ulLockTime));
 }
 
 uint32_t CControlBus::UnifyLockPTZ(const IPI_UNIFYLOCKPTZ* pParaInfo) {
@@ -140,10 +140,11 @@ uint32_t CControlBus::UnifyLockPTZ(const IPI_UNIFYLOCKPTZ* pParaInfo) {
     if (const uint32_t result = CheckIsLogin()) return call.End(result);
     CAMERA_INFO* camera = nullptr;
     if (const uint32_t result = FindPTZCamera(IDText(pParaInfo->pszCameraID), camera)) return call.End(result);
-    return call.End(LockPTZCamera(__func__, *camera, pParaInfo->lLockFlag, pParaInfo->ulLockTime));
+    return call.End(LockPTZCamera(__func__, LOG_LEVEL_WARNING, *camera, pParaInfo->lLockFlag, pParaInfo->ulLockTime));
 }
 
-uint32_t CControlBus::LockPTZCamera(const char* operation, CAMERA_INFO& camera, int32_t lockFlag, uint32_t lockTime) {
+uint32_t CControlBus::LockPTZCamera(const char* operation, int32_t failureLevel, CAMERA_INFO& camera, int32_t lockFlag,
+                                    uint32_t lockTime) {
     const char* ptzID = camera.fetched.strPTZID.c_str();
     const bool lock = lockFlag != 0;
     if (lock && camera.bPTZLocked) {
@@ -155,7 +156,7 @@ uint32_t CControlBus::LockPTZCamera(const char* operation, CAMERA_INFO& camera, 
         return RAVO_ERROR_PTZ_NOT_SELF_LOCKED;
     }
     if (const uint32_t result = SendLockPTZMessage(camera.fetched.strPTZID, lockTime, lock)) {
-        LOG_WARNING("LockPTZDevice Error On %s. ErrorCode is 0x%04X.", operation, result);
+        LOG_AT(failureLevel, "LockPTZDevice Error On %s. ErrorCode is 0x%04X.", operation, result);
         return result;
     }
     camera.bPTZLocked = lock;

@@ -168,36 +168,37 @@ uint32_t CheckFields(const IPI_CONSOLEREGISTER& record, std::source_location whe
 
 template <class Record>
 uint32_t CControlBus::PassConsoleRequest(const char* operation, const Record* pParaInfo,
-                                         uint32_t (IQivStack::*request)(const Record&), std::source_location where) {
+                                         uint32_t (IQivStack::*request)(const Record&), const char* notLogin,
+                                         const char* failure, std::source_location where) {
     const CBusCall call(m_hMutex, operation, CBusCall::LATE_START);
     if (!IsRecord(pParaInfo)) return call.BadRecord(where);
     if (const uint32_t result = CheckFields(*pParaInfo, where)) return result;
     LogStart(*pParaInfo, where);
-    if (const uint32_t result = CheckIsLogin()) {
-        LOG_FROM(where, LOG_LEVEL_ERROR, "%s End. Not login. ErrCode is 0x%04X.", operation, result);
-        return result;
-    }
-    if (const uint32_t result = (*m_pIQivStack.*request)(*pParaInfo)) {
-        LOG_FROM(where, LOG_LEVEL_ERROR, "%s End. Error In QivStack. ErrCode is 0x%04X.", operation, result);
-        return result;
-    }
-    return call.End(RAVO_OK, where);
+    return HandToStack(call, *pParaInfo, request, notLogin, failure, where);
 }
 
 uint32_t CControlBus::ConsoleRegister(const IPI_CONSOLEREGISTER* pParaInfo) {
-    return PassConsoleRequest(__func__, pParaInfo, &IQivStack::ConsoleRegister);
+    return PassConsoleRequest(__func__, pParaInfo, &IQivStack::ConsoleRegister,
+                              "ConsoleRegister End. Not login. ErrCode is 0x%04X.",
+                              "ConsoleRegister End. Error In QivStack. ErrCode is 0x%04X.");
 }
 
 uint32_t CControlBus::SwitchVideo(const IPI_SWITCHVIDEO* pParaInfo) {
-    return PassConsoleRequest(__func__, pParaInfo, &IQivStack::SwitchVideo);
+    return PassConsoleRequest(__func__, pParaInfo, &IQivStack::SwitchVideo,
+                              "SwitchVideo End. Not login. ErrCode is 0x%04X.",
+                              "SwitchVideo End. Error In QivStack. ErrCode is 0x%04X.");
 }
 
 uint32_t CControlBus::DCAPTZControl(const IPI_DCAPTZControl* pParaInfo) {
-    return PassConsoleRequest(__func__, pParaInfo, &IQivStack::DCAPTZControl);
+    return PassConsoleRequest(__func__, pParaInfo, &IQivStack::DCAPTZControl,
+                              "DCAPTZControl End. Not login. ErrCode is 0x%04X.",
+                              "DCAPTZControl End. Error In QivStack. ErrCode is 0x%04X.");
 }
 
 uint32_t CControlBus::AsyncResp(const IPI_ASYNCRESP* pParaInfo) {
-    return PassConsoleRequest(__func__, pParaInfo, &IQivStack::AsyncResp);
+    return PassConsoleRequest(__func__, pParaInfo, &IQivStack::AsyncResp,
+                              "AsyncResp End. Not login. ErrCode is 0x%04X.",
+                              "AsyncResp End. Error In QivStack. ErrCode is 0x%04X.");
 }
 
 uint32_t CControlBus::PlayAlarm() {

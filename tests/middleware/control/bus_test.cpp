@@ -198,3 +198,12 @@ std::string CBusTest::LogText() const {
 bool CBusTest::Logs(const std::string& line) const {
     return Eventually([&] { return LogText().find(line) != std::string::npos; });
 }
+
+std::string CBusTest::LevelOf(const std::string& text) const {
+    if (!Logs(text)) return "";
+    const std::string log = LogText();
+    const size_t begin = log.rfind('\n', log.find(text)) + 1;
+    const size_t open = log.find('[', begin), bar = log.find('|', open);
+    const std::string level = log.substr(open + 1, bar - open - 1);
+    return level.substr(level.find_first_not_of(' '));
+}

@@ -55,6 +55,8 @@ protected:
     std::string LogText() const;
     /// Waits for the log's writer to have written the line.
     [[nodiscard]] bool Logs(const std::string& line) const;
+    /// The level of the first line that holds the text, once it is written; empty when it never is.
+    std::string LevelOf(const std::string& text) const;
 
     CTempDir m_base, m_files;
     CCountingDecoder m_decoder;

@@ -196,13 +196,17 @@ TEST_F(Ptz, Locks) {
     const int32_t view = Live(1);
     EXPECT_EQ(m_bus->LockPTZ(view, 1, 9), 0x20u);
     EXPECT_EQ(m_bus->LockPTZ(view, 0, 0), 0x8Du);
-    for (const auto& [level, result] : {std::pair<uint8_t, uint32_t>(6, 0x8A), {5, 0x8B}, {4, 0x8F}}) {
-        const auto refusal = [level = level](const sim::Message& request, sim::Bytes) {
+    const auto lockedBy = [this](uint8_t level) {
+        const auto refusal = [level](const sim::Message& request, sim::Bytes) {
             return sim::MakeAnswer(request, sim::CWriter().Zeros(20).U8(1).U8(1).U8(level));
         };
         m_platform.SetFault(sim::LOCK_PTZ, {.rewrite = refusal, .times = 1});
+    };
+    for (const auto& [level, result] : {std::pair<uint8_t, uint32_t>(6, 0x8A), {5, 0x8B}, {4, 0x8F}}) {
+        lockedBy(level);
         EXPECT_EQ(m_bus->LockPTZ(view, 1, 10), result);
     }
+    EXPECT_EQ(LevelOf("LockPTZDevice Error On LockPTZ. ErrorCode is 0x008A."), "ERROR");
     EXPECT_EQ(m_bus->LockPTZ(view, 1, 600), 0u);
     EXPECT_EQ(m_bus->LockPTZ(view, 1, 600), 0x8Cu);
 
@@ -213,6 +217,13 @@ TEST_F(Ptz, Locks) {
     EXPECT_EQ(sim::CReader(report).Text(21), sim::CameraId(1));
     EXPECT_EQ(report.at(28), 2);
     EXPECT_EQ(m_bus->LockPTZ(view, 0, 0), 0x8Du);
+
+    // By camera, a refused lock is only a warning.
+    lockedBy(5);
+    IPI_UNIFYLOCKPTZ byCamera{.lLockFlag = 1, .ulLockTime = 10};
+    SetField(byCamera.pszCameraID, sim::CameraId(1));
+    EXPECT_EQ(m_bus->UnifyLockPTZ(&byCamera), 0x8Bu);
+    EXPECT_EQ(LevelOf("LockPTZDevice Error On UnifyLockPTZ. ErrorCode is 0x008B."), "WARNING");
 }
 
 class TalkBack : public CBusTest {

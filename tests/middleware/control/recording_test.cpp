@@ -88,6 +88,13 @@ TEST_F(PlayingBack, APlatformRecordingRunsToItsEnd) {
 
 TEST_F(PlayingBack, ADownloadHoldsEveryFrameAndAsksForTheConfiguredSpeed) {
     Connect("[RecordDownLoad]\nRecordDownLoadSpeed=10\n");
+    IPI_STARTRECORDDOWNLOAD tooLong{
+        .pszStartTime = "20240101120000", .pszEndTime = "20240101120004", .ulRecordType = 1};
+    FillField(tooLong.szCameraID, sim::CameraId(1));
+    std::ranges::fill(tooLong.szRecordFilePath, 'x');
+    EXPECT_EQ(m_bus->StartRecordDownload(&tooLong), 0x20u) << "cut to its field, the path would name another file";
+    EXPECT_THAT(m_platform.Streams(), IsEmpty());
+
     const auto file = MakeRecording(4);
     const sim::StreamInfo stream = m_platform.Streams().at(0);
     EXPECT_EQ(stream.fileType, 0x81);

@@ -275,13 +275,7 @@ TEST_F(Devices, LookupsAndRequestsSayWhatTheyFound) {
         {"WARNING", "Camera(unknown) isn't Exist On QueryManualRecord."},
     };
     ASSERT_TRUE(Logs(lines[std::size(lines) - 1].second));
-    const std::string log = LogText();
-    for (const auto& [level, text] : lines) {
-        const size_t at = log.find(text);
-        ASSERT_NE(at, std::string::npos) << text;
-        const size_t begin = log.rfind('\n', at) + 1;
-        EXPECT_THAT(log.substr(begin, at - begin), HasSubstr(std::string(level) + "|")) << text;
-    }
+    for (const auto& [level, text] : lines) EXPECT_EQ(LevelOf(text), level) << text;
 }
 
 TEST_F(Devices, StatusReportsDecideWhatCanBePlayed) {
