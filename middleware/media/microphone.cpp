@@ -177,7 +177,7 @@ uint32_t CMixerVolume::Close() {
 uint32_t CMixerVolume::GetValue(int32_t& lValue) const {
     if (!m_bOpened) return MEDIA_FAIL(RAVO_ERROR_MIXER_NOT_OPEN, "MixerVolume Has't Opened On GetValue.");
     LOG_INFO("MixerVolume GetValue Start.");
-    lValue = static_cast<int32_t>(VolumeToPercent(CSoundInput::GetVolume()));
+    lValue = static_cast<int32_t>(CSoundInput::GetVolume()) * MAX_VOLUME / static_cast<int32_t>(FULL_VOLUME);
     LOG_INFO("MixerVolume GetValue End. Value is %d.", lValue);
     return RAVO_OK;
 }
@@ -188,7 +188,7 @@ uint32_t CMixerVolume::SetValue(int32_t lValue) {
         return MEDIA_FAIL(RAVO_ERROR_PARAM, "lValue Invalidate On MixerVolume SetValue.");
     }
     if (!m_bOpened) return MEDIA_FAIL(RAVO_ERROR_MIXER_NOT_OPEN, "MixerVolume Has't Opened On SetValue.");
-    CSoundInput::SetVolume(VolumeFromPercent(lValue));
+    CSoundInput::SetVolume(static_cast<uint32_t>(lValue * static_cast<int32_t>(FULL_VOLUME) / MAX_VOLUME));
     LOG_INFO("MixerVolume SetValue End.");
     return RAVO_OK;
 }

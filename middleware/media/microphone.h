@@ -64,7 +64,7 @@ public:
     uint32_t Close();
     bool IsOpened() const { return m_bOpened; }
 
-    /// Both directions round to the nearest step, so that a value reads back as it was set.
+    /// Both directions cut off the fraction, so a value can read back one lower than it was set.
     uint32_t GetValue(int32_t& lValue) const;
     uint32_t SetValue(int32_t lValue);
 

@@ -49,7 +49,8 @@ CNetVideoReceiver::CNetVideoReceiver(CConnMgr& connMgr, EVENTS events, const MED
                                        [this](MEDIA_BASIC_INFO info) {
                                            info.ProtocolType = m_stParam.lProtocolType;
                                            m_events.onMediaInfo(info);
-                                       });
+                                       },
+                                       this);
     LOG_INFO("CNetVideoReceiver::Init Finished");
     // The events are its callback.
     LOG_INFO("Enter CNetVideoReceiver::RegisterCallBack(Type:0x%X).", CALLBACK_TYPE_UNIFY);

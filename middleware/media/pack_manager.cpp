@@ -13,7 +13,9 @@ constexpr size_t END_MARKER_OFFSET = 8;
 
 }  // namespace
 
-void CPackManager::RegisterDataCallBack(FrameSink onFrame, InfoSink onInfo) {
+void CPackManager::RegisterDataCallBack(FrameSink onFrame, InfoSink onInfo, const void* pUserData) {
+    LOG_INFO("CPackManager::RegisterDataCallBack pUserData = %lu",
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pUserData)));
     const std::lock_guard lock(m_mutex);
     m_onFrame = std::move(onFrame);
     m_onInfo = std::move(onInfo);

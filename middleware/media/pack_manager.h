@@ -30,7 +30,8 @@ public:
     /// The tuning must outlive it.
     explicit CPackManager(const MEDIA_TUNING& tuning = ShippedTuning()) { m_statistics.SetTuning(tuning); }
 
-    void RegisterDataCallBack(FrameSink onFrame, InfoSink onInfo);
+    /// `pUserData`, the owner that the sinks serve, is only for the log.
+    void RegisterDataCallBack(FrameSink onFrame, InfoSink onInfo, const void* pUserData = nullptr);
 
     /// The most frames in assembly, 1 to 20; any other count means the default of 5.
     void SetFrameWindow(uint32_t ulCount);

@@ -12,6 +12,15 @@ namespace {
 
 constexpr uint32_t WINDOW = 0x10000;
 
+/// The lines that warn of something or report a failure.
+std::vector<std::string> Complaints(const std::string& log) {
+    std::vector<std::string> lines;
+    for (const char* level : {"WARNING|", "ERROR|", "CRITICAL|"}) {
+        std::ranges::copy(LinesWith(log, level), std::back_inserter(lines));
+    }
+    return lines;
+}
+
 void Crash() {
     *static_cast<volatile char*>(mmap(nullptr, 1, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) = 1;
 }
@@ -70,7 +79,7 @@ TEST_F(Decoder, AFrameThatMisstatesItsSizeNeverReachesThePlugIn) {
     // Whatever is queued behind it is lost with it; later frames are not.
     ASSERT_TRUE(Eventually([&] { return egress.InputData(Frame(2, true)) == 0 && first.Frames(WINDOW) > 0; }));
     EXPECT_THAT(first.Payloads(WINDOW), testing::Each(Bytes(100, 2)));
-    EXPECT_THAT(LinesWith(log.Read(), "WARNING|"), testing::IsEmpty()) << "the queue is emptied without a word";
+    EXPECT_THAT(Complaints(log.Read()), testing::IsEmpty()) << "the queue is emptied without a word";
 }
 
 TEST_F(Decoder, AStalledPlugInCostsFramesButHoldsNobodyUp) {
@@ -87,7 +96,7 @@ TEST_F(Decoder, AStalledPlugInCostsFramesButHoldsNobodyUp) {
     ASSERT_TRUE(Eventually([&] { return first.Frames(WINDOW) > 0 && first.Payloads(WINDOW).back()[0] == 99; }));
     EXPECT_THAT(first.Frames(WINDOW), testing::AnyOf(12, 13));
     const std::string text = log.Read();
-    EXPECT_THAT(LinesWith(text, "WARNING|"), testing::IsEmpty()) << "a full queue drops frames without a word";
+    EXPECT_THAT(Complaints(text), testing::IsEmpty()) << "a full queue drops frames without a word";
 }
 
 TEST_F(Decoder, AnotherEncodingSwapsThePlugInAndKeepsCallbackSoundAndVolume) {
