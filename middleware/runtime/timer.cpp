@@ -79,7 +79,9 @@ void CQivTimer::mainLoop() {
 
         const uint64_t now = m_ullTick += passed;
         bool fired = false;
+        m_bFiring = true;
         while (!m_listTrigger.empty() && m_listTrigger.begin()->first <= now) fired |= FireEarliest(now);
+        m_bFiring = false;
         // A wake for a registration keeps the ticks where they were, however often it comes. A pass that fired
         // lasts as long as its triggers, and a thread that woke late makes up nothing: the next tick starts now.
         if (fired || whole > passes) {
