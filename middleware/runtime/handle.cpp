@@ -114,6 +114,11 @@ void CHandle::SetSocket(std::shared_ptr<CSocket> socket) {
     m_socket = std::move(socket);
 }
 
+const void* CHandle::GetRegistration() const {
+    const std::lock_guard lock(m_mutexHandle);
+    return m_pManager;
+}
+
 void CHandle::SetEvent(uint32_t event, bool on) {
     const std::lock_guard lock(m_mutexHandle);
     if (on && !(m_lEvents & event) && m_pManager) m_pManager->Wake();
@@ -146,8 +151,10 @@ void CTcpConnHandle::init() {
 void CTcpConnHandle::close() {
     if (const int32_t fd = GetSockFD(); fd != -1) {
         const CNetworkAddr peer = GetPeerAddr();
-        CONN_INFO("CTcpConnHandle::close: close connection, m_lSockFD = %d, peer_ip(0x%x), peer_port(%d) this(%p)", fd,
-                  peer.HostIp(), peer.HostPort(), static_cast<void*>(this));
+        CONN_INFO(
+            "CTcpConnHandle::close: close connection, m_lSockFD = %d, peer_ip(0x%x), peer_port(%d) this(%p) "
+            "m_pHandleNode(%p)",
+            fd, peer.HostIp(), peer.HostPort(), static_cast<void*>(this), GetRegistration());
     }
     CHandle::close();
     m_lConnStatus = enClosed;

@@ -40,6 +40,8 @@ public:
 protected:
     /// Replaces the socket, shutting the old one down.
     void SetSocket(std::shared_ptr<CSocket> socket);
+    /// What holds its registration, for log lines: null while it is not registered.
+    const void* GetRegistration() const;
 
     mutable std::mutex m_mutexHandle;
 
