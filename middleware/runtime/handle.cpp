@@ -171,7 +171,7 @@ int32_t CTcpConnHandle::conn(const CNetworkAddr& local, const CNetworkAddr& peer
         return -1;
     }
     m_lConnStatus = sync ? enConnected : enConnecting;
-    setHandleSend(!sync);
+    setHandleSend(!sync || timeoutSeconds != 0);  // any connect but a blocking one tells of its end by handle_send
     CONN_INFO("CTcpConnHandle::conn: connect success, m_lSockFD = %d, peer_ip(0x%x), peer_port(%d)",
               socket->Descriptor(), peer.HostIp(), peer.HostPort());
     return 0;

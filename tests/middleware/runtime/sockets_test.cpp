@@ -181,6 +181,12 @@ TEST_F(Sockets, AnAsynchronousConnectIsSettledEitherWay) {
     ASSERT_EQ(Connect(m_client, false), 0);
     ASSERT_TRUE(Eventually([&] { return m_client.writable == 1; }));
     EXPECT_EQ(m_client.getConnStatus(), enConnected);
+    // A connect that waits for a time tells of its end so too; only a blocking one does not.
+    CConnection timed, blocking;
+    ASSERT_EQ(m_manager.regTcpClient({}, m_address, timed, true, 5), 0);
+    ASSERT_EQ(Connect(blocking), 0);
+    ASSERT_TRUE(Eventually([&] { return timed.writable == 1; }));
+    EXPECT_EQ(blocking.writable, 0);
 
     m_address.m_lIpAddr = CNetworkAddr::Parse("127.0.0.77", 0)->m_lIpAddr;  // nobody listens there
     ASSERT_EQ(Connect(m_client, false), 0);
