@@ -19,6 +19,7 @@ int32_t CQivTimer::init(std::chrono::microseconds interval) {
     if (interval.count() <= 0) return -1;
     const CAutoLock lock(m_mutexListOfTrigger);
     m_interval = interval;
+    m_ullTick = std::chrono::milliseconds(ULX_GetTicks()) / interval;  // the system's tick, in ticks of this timer
     m_tickStart = Clock::now();
     return 0;
 }

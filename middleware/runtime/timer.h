@@ -67,7 +67,7 @@ private:
     Schedule m_cleared;  ///< kept, since their triggers still point at them
     bool m_bExit = false;
     bool m_bFiring = false;         ///< the thread is in a pass, calling triggers
-    uint64_t m_ullTick = 0;         ///< passes made
+    uint64_t m_ullTick = 0;         ///< the system's tick at `init`, and one more for each pass since
     Clock::time_point m_tickStart;  ///< when the current tick began: the end of the last pass that fired
     ULX_THREAD m_thread;
 };
