@@ -60,28 +60,32 @@ CNetworkAddr CConnMgr::Prepare(CHandle& handle, CNetworkAddr local) const {
 
 int32_t CConnMgr::regTcpClient(const CNetworkAddr& local, const CNetworkAddr& peer, CTcpConnHandle& handle, bool sync,
                                uint32_t timeoutSeconds) {
+    const CNetworkAddr address = Prepare(handle, local);
     if (!m_pTcpConnMgr) return CONN_FAIL("CConnMgr::regTcpClient: m_pTcpConnMgr is NULL");
-    if (handle.conn(Prepare(handle, local), peer, sync, timeoutSeconds) != 0) {
+    if (handle.conn(address, peer, sync, timeoutSeconds) != 0) {
         return CONN_FAIL("CConnMgr::regTcpClient: connect peer fail(0x%x:%d)", peer.HostIp(), peer.HostPort());
     }
     return m_pTcpConnMgr->addHandle(handle) == 0 ? 0 : CONN_FAIL("CConnMgr::regTcpClient: register connection fail");
 }
 
 int32_t CConnMgr::regTcpServer(const CNetworkAddr& local, CTcpServerHandle& handle) {
+    const CNetworkAddr address = Prepare(handle, local);
     if (!m_pTcpServerMgr) return CONN_FAIL("CConnMgr::regTcpServer: m_pTcpServerMgr is NULL");
-    if (handle.listen(Prepare(handle, local)) != 0) return CONN_FAIL("CConnMgr::regTcpServer: listen fail");
+    if (handle.listen(address) != 0) return CONN_FAIL("CConnMgr::regTcpServer: listen fail");
     return m_pTcpServerMgr->addHandle(handle) == 0 ? 0 : CONN_FAIL("CConnMgr::regTcpClient: register tcp server fail");
 }
 
 int32_t CConnMgr::regUdpSocket(const CNetworkAddr& local, CUdpSockHandle& handle, bool anyAddress) {
+    const CNetworkAddr address = Prepare(handle, local);
     if (!m_pUdpSockMgr) return CONN_FAIL("CConnMgr::regUdpSocket: m_pUdpSockMgr is NULL");
-    if (handle.create(Prepare(handle, local), anyAddress) != 0) {
-        return CONN_FAIL("CConnMgr::regUdpSocket: create UDP socket fail");
-    }
+    if (handle.create(address, anyAddress) != 0) return CONN_FAIL("CConnMgr::regUdpSocket: create UDP socket fail");
     return m_pUdpSockMgr->addHandle(handle) == 0 ? 0 : CONN_FAIL("CConnMgr::regUdpSocket: register UDP socket fail");
 }
 
 void CConnMgr::removeTcpClient(CTcpConnHandle& handle) {
+    const CNetworkAddr local = handle.GetLocalAddr();
+    CONN_INFO("CConnMgr::removeTcpClient: pTcpConnHandle(%p) m_lSockFD = %d, local_ip(0x%x), local_port(%d)",
+              static_cast<void*>(&handle), handle.GetSockFD(), local.HostIp(), local.HostPort());
     if (!m_pTcpConnMgr) return CONN_WARNING("CConnMgr::removeTcpClient: m_pTcpConnMgr is NULL");
     m_pTcpConnMgr->removeHandle(handle);
 }

@@ -55,18 +55,18 @@ std::optional<int> PendingError(const CSocket& socket) {
     return error;
 }
 
-/// One receive, in the handles' terms: a count, 0 when the time ran out, or -1; `pEnded` tells the peer's end apart.
+/// One receive, in the handles' terms: a count, 0 when it would wait or the time ran out, or -1.
 int32_t Receive(const CHandle& handle, const char* className, std::span<uint8_t> buffer, uint32_t timeoutMs,
-                CNetworkAddr* pFrom, bool* pEnded = nullptr) {
+                CNetworkAddr* pFrom) {
     const auto socket = handle.GetSocket();
     if (!socket) return CONN_FAIL("%s::recv: socket is invalid, recv fail", className);
     const ssize_t count = socket->Receive(buffer, timeoutMs, pFrom);
     if (count > 0) return std::min<size_t>(count, buffer.size());
     // A dead peer also shows as ETIMEDOUT, once; the next receive finds the stream's end.
-    if (count < 0 && errno == ETIMEDOUT && timeoutMs != ULX_INFINITE) return 0;
+    const bool timedOut = count < 0 && errno == ETIMEDOUT && timeoutMs != ULX_INFINITE;
+    if (timedOut && timeoutMs == 0) return 0;
     count == 0 ? CONN_INFO("recv EOF!") : CONN_INFO("recv error. Error(%d): %s", errno, strerror(errno));
-    if (pEnded) *pEnded = count == 0;
-    return -1;
+    return timedOut ? 0 : -1;
 }
 
 }  // namespace
@@ -81,6 +81,7 @@ void CHandle::init() {
     close();
     const std::lock_guard lock(m_mutexHandle);
     m_lEvents = EVENT_READ;
+    m_bEverAdded = false;
 }
 
 void CHandle::close() {
@@ -111,6 +112,11 @@ void CHandle::SetSocket(std::shared_ptr<CSocket> socket) {
     const std::lock_guard lock(m_mutexHandle);
     if (m_socket) m_socket->Shutdown();
     m_socket = std::move(socket);
+}
+
+const void* CHandle::GetRegistration() const {
+    const std::lock_guard lock(m_mutexHandle);
+    return m_pManager;
 }
 
 void CHandle::SetEvent(uint32_t event, bool on) {
@@ -145,8 +151,10 @@ void CTcpConnHandle::init() {
 void CTcpConnHandle::close() {
     if (const int32_t fd = GetSockFD(); fd != -1) {
         const CNetworkAddr peer = GetPeerAddr();
-        CONN_INFO("CTcpConnHandle::close: close connection, m_lSockFD = %d, peer_ip(0x%x), peer_port(%d) this(%p)", fd,
-                  peer.HostIp(), peer.HostPort(), static_cast<void*>(this));
+        CONN_INFO(
+            "CTcpConnHandle::close: close connection, m_lSockFD = %d, peer_ip(0x%x), peer_port(%d) this(%p) "
+            "m_pHandleNode(%p)",
+            fd, peer.HostIp(), peer.HostPort(), static_cast<void*>(this), GetRegistration());
     }
     CHandle::close();
     m_lConnStatus = enClosed;
@@ -163,7 +171,7 @@ int32_t CTcpConnHandle::conn(const CNetworkAddr& local, const CNetworkAddr& peer
         return -1;
     }
     m_lConnStatus = sync ? enConnected : enConnecting;
-    setHandleSend(!sync);
+    setHandleSend(!sync || timeoutSeconds != 0);  // any connect but a blocking one tells of its end by handle_send
     CONN_INFO("CTcpConnHandle::conn: connect success, m_lSockFD = %d, peer_ip(0x%x), peer_port(%d)",
               socket->Descriptor(), peer.HostIp(), peer.HostPort());
     return 0;
@@ -216,26 +224,18 @@ int32_t CTcpConnHandle::send(ByteView bytes, bool block, uint32_t timeoutMs) {
                      errno, strerror(errno));
 }
 
-int32_t CTcpConnHandle::Received(std::span<uint8_t> buffer, uint32_t timeoutMs, bool* pEnded) {
-    return Receive(*this, "CTcpConnHandle", buffer, timeoutMs, nullptr, pEnded);
+int32_t CTcpConnHandle::Received(std::span<uint8_t> buffer, uint32_t timeoutMs) {
+    return Receive(*this, "CTcpConnHandle", buffer, timeoutMs, nullptr);
 }
 
 int32_t CTcpConnHandle::recvWithTimeout(std::span<uint8_t> buffer, uint32_t timeoutMs) {
     for (size_t total = 0; total < buffer.size();) {
-        bool bEnded = false;
-        const int32_t count = Received(buffer.subspan(total), timeoutMs ? timeoutMs : ULX_INFINITE, &bEnded);
+        const int32_t count = Received(buffer.subspan(total), timeoutMs ? timeoutMs : ULX_INFINITE);
         if (count > 0) {
             total += count;
             continue;
         }
         const CNetworkAddr peer = GetPeerAddr();
-        if (bEnded) {
-            CONN_INFO(
-                "CTcpConnHandle::recvWithTimeout: recv time out. m_lSockFD = %d, peer_ip(0x%x), peer_port(%d) "
-                "recv_msg_len(%zu)ulDataSize(%zu) errno = %d, error: %s",
-                GetSockFD(), peer.HostIp(), peer.HostPort(), total, buffer.size(), errno, strerror(errno));
-            return RECV_PEER_CLOSED;
-        }
         CONN_INFO(
             "CTcpConnHandle::recvWithTimeout: socket closed when receive. m_lSockFD = %d, peer_ip(0x%x), "
             "peer_port(%d) errno = %d, error: %s",

@@ -13,7 +13,6 @@ class CHandleManager;
 
 constexpr int32_t RECV_FAILED = -1;
 constexpr int32_t RECV_TIMED_OUT = -2;
-constexpr int32_t RECV_PEER_CLOSED = -4;
 
 class CHandle {
 public:
@@ -41,6 +40,8 @@ public:
 protected:
     /// Replaces the socket, shutting the old one down.
     void SetSocket(std::shared_ptr<CSocket> socket);
+    /// What holds its registration, for log lines: null while it is not registered.
+    const void* GetRegistration() const;
 
     mutable std::mutex m_mutexHandle;
 
@@ -55,7 +56,7 @@ private:
 
     std::shared_ptr<CSocket> m_socket;
     CHandleManager* m_pManager = nullptr;
-    bool m_bEverAdded = false;  ///< tells a second removal from one of a handle never added
+    bool m_bEverAdded = false;  ///< tells a second removal from one of a handle not added since its `init`
     CNetworkAddr m_LocalAddr;
     uint32_t m_lEvents = EVENT_READ;
 };
@@ -89,7 +90,7 @@ public:
     int32_t recv(std::span<uint8_t> buffer, bool block) { return Received(buffer, block ? ULX_INFINITE : 0); }
 
     /// Fills the buffer and answers its size. Otherwise RECV_TIMED_OUT after `timeoutMs` (0: no limit) without a
-    /// byte, RECV_PEER_CLOSED when the peer has ended the stream, or RECV_FAILED; the bytes read so far are lost.
+    /// byte, or RECV_FAILED, also when the peer has ended the stream; the bytes read so far are lost.
     int32_t recvWithTimeout(std::span<uint8_t> buffer, uint32_t timeoutMs);
 
     CONN_STATUS getConnStatus() const { return m_lConnStatus; }
@@ -102,7 +103,7 @@ private:
     void SetPeerAddr(const CNetworkAddr& peer);
     int32_t Connect(CSocket& socket, bool sync, uint32_t timeoutSeconds);
     void SettleConnect();
-    int32_t Received(std::span<uint8_t> buffer, uint32_t timeoutMs, bool* pEnded = nullptr);
+    int32_t Received(std::span<uint8_t> buffer, uint32_t timeoutMs);
 
     std::atomic<CONN_STATUS> m_lConnStatus = enIdle;
     CNetworkAddr m_PeerAddr;

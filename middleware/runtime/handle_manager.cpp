@@ -56,6 +56,9 @@ int32_t CHandleManager::addHandle(CHandle& handle) {
     const std::lock_guard lock(handle.m_mutexHandle);
     if (!handle.m_socket) return CONN_FAIL("CHandleManager::addHandle: pHandle's socket is invalid");
     m_listOfHandle.push_back(std::make_shared<CHandleNode>(CHandleNode{&handle}));
+    CONN_INFO("CHandleManager::addHandle: manager type: %s. pHandle(%p) pHandleNode(%p) m_lSockFD = %d", m_typeName,
+              static_cast<void*>(&handle), static_cast<void*>(m_listOfHandle.back().get()),
+              handle.m_socket->Descriptor());
     handle.m_pManager = this;
     handle.m_bEverAdded = true;
     Wake();

@@ -19,6 +19,7 @@ int32_t CQivTimer::init(std::chrono::microseconds interval) {
     if (interval.count() <= 0) return -1;
     const CAutoLock lock(m_mutexListOfTrigger);
     m_interval = interval;
+    m_ullTick = std::chrono::milliseconds(ULX_GetTicks()) / interval;  // the system's tick, in ticks of this timer
     m_tickStart = Clock::now();
     return 0;
 }
@@ -79,7 +80,9 @@ void CQivTimer::mainLoop() {
 
         const uint64_t now = m_ullTick += passed;
         bool fired = false;
+        m_bFiring = true;
         while (!m_listTrigger.empty() && m_listTrigger.begin()->first <= now) fired |= FireEarliest(now);
+        m_bFiring = false;
         // A wake for a registration keeps the ticks where they were, however often it comes. A pass that fired
         // lasts as long as its triggers, and a thread that woke late makes up nothing: the next tick starts now.
         if (fired || whole > passes) {

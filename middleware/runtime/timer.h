@@ -51,8 +51,11 @@ private:
     using Clock = std::chrono::steady_clock;
     using Schedule = std::multimap<uint64_t, std::unique_ptr<CTimerItem>>;  ///< by due tick
 
-    /// Counts the passes that nothing was due in as if they had run. Under the list's lock.
-    uint64_t CurrentTick() const { return m_ullTick + (Clock::now() - m_tickStart) / m_interval; }
+    /// Counts the passes that nothing was due in as if they had run; within a pass the tick stands still, so a
+    /// trigger that registers counts from the tick it fires on. Under the list's lock.
+    uint64_t CurrentTick() const {
+        return m_bFiring ? m_ullTick : m_ullTick + (Clock::now() - m_tickStart) / m_interval;
+    }
     void mainLoop();
     /// Whether it called a trigger: the earliest may have been cancelled.
     bool FireEarliest(uint64_t now);
@@ -63,7 +66,8 @@ private:
     Schedule m_listTrigger;
     Schedule m_cleared;  ///< kept, since their triggers still point at them
     bool m_bExit = false;
-    uint64_t m_ullTick = 0;         ///< passes made
+    bool m_bFiring = false;         ///< the thread is in a pass, calling triggers
+    uint64_t m_ullTick = 0;         ///< the system's tick at `init`, and one more for each pass since
     Clock::time_point m_tickStart;  ///< when the current tick began: the end of the last pass that fired
     ULX_THREAD m_thread;
 };

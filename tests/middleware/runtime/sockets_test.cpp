@@ -134,9 +134,11 @@ TEST_F(Sockets, ServesFarMoreThan64Connections) {
 }
 
 TEST_F(Sockets, AShortAnswerTimesOutAndClosingEndsALongWait) {
+    const CConnLines lines;
     ASSERT_EQ(Connect(m_client), 0);
     m_client.send(std::vector<uint8_t>(60), true);
     EXPECT_EQ(m_client.recvWithTimeout(m_buffer, 50), RECV_TIMED_OUT);
+    EXPECT_EQ(lines.With("recv error. Error(110)").size(), 1u);
 
     auto waiting = std::async(std::launch::async, [&] { return m_client.recvWithTimeout(m_buffer, 600'000); });
     EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
@@ -154,9 +156,12 @@ TEST_F(Sockets, AShortAnswerTimesOutAndClosingEndsALongWait) {
 }
 
 TEST_F(Sockets, ARefusingPeerIsSeenToEndTheStreamAndSendingToItRaisesNoSignal) {
+    const CConnLines lines;
     m_server.refuses = true;
     ASSERT_EQ(Connect(m_client), 0);
-    EXPECT_EQ(m_client.recvWithTimeout(m_buffer, 600'000), RECV_PEER_CLOSED);
+    EXPECT_EQ(m_client.recvWithTimeout(m_buffer, 600'000), RECV_FAILED);
+    EXPECT_EQ(lines.With("recv EOF!").size(), 1u);
+    EXPECT_EQ(lines.With("recvWithTimeout: socket closed when receive").size(), 1u);
     EXPECT_TRUE(Eventually([&] { return m_client.send(AsBytes("x"), true) == -1; }));
     EXPECT_EQ(m_client.send(AsBytes("x"), true), -1);
 }
@@ -176,6 +181,12 @@ TEST_F(Sockets, AnAsynchronousConnectIsSettledEitherWay) {
     ASSERT_EQ(Connect(m_client, false), 0);
     ASSERT_TRUE(Eventually([&] { return m_client.writable == 1; }));
     EXPECT_EQ(m_client.getConnStatus(), enConnected);
+    // A connect that waits for a time tells of its end so too; only a blocking one does not.
+    CConnection timed, blocking;
+    ASSERT_EQ(m_manager.regTcpClient({}, m_address, timed, true, 5), 0);
+    ASSERT_EQ(Connect(blocking), 0);
+    ASSERT_TRUE(Eventually([&] { return timed.writable == 1; }));
+    EXPECT_EQ(blocking.writable, 0);
 
     m_address.m_lIpAddr = CNetworkAddr::Parse("127.0.0.77", 0)->m_lIpAddr;  // nobody listens there
     ASSERT_EQ(Connect(m_client, false), 0);
@@ -184,6 +195,11 @@ TEST_F(Sockets, AnAsynchronousConnectIsSettledEitherWay) {
     EXPECT_EQ(lines.With("getsockopt says sockfd is wrong").size(), 1u) << "the peer refused it";
     EXPECT_EQ(Connect(m_client), -1);
     EXPECT_EQ(m_client.GetSockFD(), -1);
+    // The failed registration began afresh, so nothing of the earlier ones is left to remove.
+    m_manager.removeTcpClient(m_client);
+    EXPECT_EQ(lines.With("pHandle->m_pHandleNode is NULL").size(), 1u);
+    EXPECT_EQ(lines.With("pHandle removed more than once").size(), 0u);
+    EXPECT_EQ(lines.With("CConnMgr::removeTcpClient: pTcpConnHandle(").size(), 1u);
 }
 
 TEST_F(Sockets, DatagramsNameTheirSenderAndARemovedPortIsFreeAtOnce) {

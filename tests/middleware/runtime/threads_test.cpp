@@ -75,12 +75,14 @@ TEST(Queue, KeepsOrderUnderPressureAndClosingEndsTheConsumer) {
 namespace {
 
 struct CTrigger : ITrigger {
-    void onTrigger(void*, uint64_t, uint32_t) override {
+    void onTrigger(void*, uint64_t now, uint32_t) override {
+        tick = now;
         ++firings;
         if (const auto copy = action) copy();
     }
     std::function<void()> action;
     std::atomic<int> firings = 0;
+    std::atomic<uint64_t> tick = 0;  ///< of the last firing
 };
 
 class Timer : public testing::Test {
@@ -124,6 +126,14 @@ TEST_F(Timer, AOneShotThatRegistersAgainCanStillBeCancelled) {
     ASSERT_TRUE(Eventually([&] { return m_periodic.firings > 0; }));
     Pass(10);
     EXPECT_EQ(m_once.firings, 1);
+}
+
+TEST_F(Timer, ATriggerThatRegistersCountsFromTheTickItFiresOn) {
+    // However long the timer slept before it: the ticks slept through are not counted twice.
+    m_once.action = [&] { m_timer.registerTimer(&m_periodic, nullptr, 5, TIMER_ONE_SHOT); };
+    m_timer.registerTimer(&m_once, nullptr, 50, TIMER_ONE_SHOT);
+    ASSERT_TRUE(Eventually([&] { return m_periodic.firings == 1; }));
+    EXPECT_EQ(m_periodic.tick - m_once.tick, 5u);
 }
 
 TEST_F(Timer, ATriggerMayDestroyItself) {
