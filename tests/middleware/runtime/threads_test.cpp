@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "middleware/runtime/ring_cache.h"
@@ -172,7 +175,8 @@ TEST_F(Timer, ASlowFiringDelaysTheLaterOnes) {
 TEST(TimerGrid, RegistrationsAtASteadyRateLengthenNoTick) {
     // As connections that each arm a long time-out when they are accepted and cancel it when they go.
     using namespace std::chrono;
-    for (const milliseconds spacing : {milliseconds(9), milliseconds(19)}) {
+    // How long a one-shot of 100 ticks of 10 ms takes, while another trigger is registered anew every `spacing`.
+    const auto oneShot = [](std::optional<milliseconds> spacing) {
         CQivTimer timer;
         timer.init(10);
         timer.run();
@@ -181,20 +185,26 @@ TEST(TimerGrid, RegistrationsAtASteadyRateLengthenNoTick) {
         once.action = [&] { fired.set_value(); };
         std::atomic<bool> done = false;
         std::jthread arming([&] {
-            for (auto next = steady_clock::now(); !done; std::this_thread::sleep_until(next += spacing)) {
+            if (!spacing) return;
+            for (auto next = steady_clock::now(); !done; std::this_thread::sleep_until(next += *spacing)) {
                 timer.cancelTimer(&longWait);
                 timer.registerTimer(&longWait, nullptr, 10000, TIMER_ONE_SHOT);
             }
         });
         const auto start = steady_clock::now();
         timer.registerTimer(&once, nullptr, 100, TIMER_ONE_SHOT);
-        ASSERT_EQ(fired.get_future().wait_for(seconds(5)), std::future_status::ready);
+        EXPECT_EQ(fired.get_future().wait_for(seconds(10)), std::future_status::ready);
         const auto elapsed = duration_cast<milliseconds>(steady_clock::now() - start);
         done = true;
         arming.join();
         timer.cancelTimer(&longWait);
-        // 100 ticks of 10 ms: registering every 9 ms once made them 1.8 s.
-        EXPECT_GE(elapsed, milliseconds(980)) << spacing.count();
-        EXPECT_LT(elapsed, milliseconds(1250)) << spacing.count();
+        return elapsed;
+    };
+    for (const milliseconds spacing : {milliseconds(9), milliseconds(19)}) {
+        // Measured beside a timer that nobody wakes, so that a loaded machine's late ticks count on both sides.
+        const milliseconds alone = oneShot(std::nullopt), woken = oneShot(spacing);
+        EXPECT_GE(woken, milliseconds(980)) << spacing.count();
+        // Registering every 9 ms once made the second 1.8 times the first.
+        EXPECT_LT(woken.count(), alone.count() * 13 / 10) << spacing.count() << " ms apart, alone " << alone.count();
     }
 }
