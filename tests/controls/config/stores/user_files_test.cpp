@@ -236,6 +236,15 @@ TEST_F(Export, RefusesACopyThatKeptTheLastWriteOfItsOriginal) {
     EXPECT_EQ(loaded.LoadExport(file), "a");
 }
 
+TEST_F(Export, AFileThatIsRefusedLeavesNothingLoaded) {
+    // Records before the damage could otherwise be imported from a file that was reported as damaged.
+    PutFile(equipment, MarkedRecord("a", "1") + MarkedRecord("", "2"));
+    ASSERT_EQ(loaded.LoadStore(equipment), "FiledIsDestroy");
+    EXPECT_EQ(loaded.Import("a", files), 709);
+    EXPECT_EQ(ExportTo("a", file), 705);
+    EXPECT_FALSE(exists(file));
+}
+
 TEST_F(Export, LoadsOnlyWholeStoresOfLimitedSize) {
     const std::pair<std::string, const char*> cases[] = {
         {MarkedRecord("a", std::string(5242880 - 5, 'x')), "a"},
