@@ -162,7 +162,7 @@ CDecoderConnHandle::RECV_RESULT CDecoderConnHandle::ReceivePart(std::vector<uint
     m_ulRecvLen = CByteReader(m_partial).Skip(4).U32BE();
     if (!head) return RECV_BAD_LENGTH;
     m_bRegistering = head->MsgType == CRDARegisteReq::TYPE;
-    // From its first bytes: a decoder sends its registration at once, and a trickle buys no more time.
+    // From its header: a decoder sends its registration at once, and a trickle buys no more time.
     if (m_bRegistering && !std::exchange(m_bRegistrationBegun, true)) m_registeringTrigger.Start();
     if (!ReceiveUpTo(head->PackLength)) return RECV_BODY_CLOSED;
     if (m_partial.size() == head->PackLength) {

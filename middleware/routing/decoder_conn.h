@@ -23,7 +23,7 @@ struct REMOTE_DECODER_LIMITS {
     uint32_t ulIdleScales = 500;         ///< silence in the middle of a message
     uint32_t ulHeartBeatScales = 6000;   ///< between heartbeat checks
     uint32_t ulResponseMs = 5000;        ///< from a business request to its response
-    uint32_t ulRegisteringScales = 200;  ///< from the first bytes of a registration to its last
+    uint32_t ulRegisteringScales = 200;  ///< from the header of a registration to its last byte
     uint32_t ulClaimScales = 200;        ///< for the holder of an ID to answer when a newcomer registers it
 };
 

@@ -86,7 +86,8 @@ struct CValueTyper {
 
 struct CValuePrinter {
     void operator()(const std::integral auto* pValue) const {
-        LOG_INFO("%s Value[%u, 0x%x]", head.c_str(), uint32_t{*pValue}, uint32_t{*pValue});
+        // Signed in decimal: an ErrorCode of 0xFFFFFFFF reads -1.
+        LOG_INFO("%s Value[%d, 0x%x]", head.c_str(), static_cast<int32_t>(*pValue), uint32_t{*pValue});
     }
     void operator()(FixedText text) const { (*this)(Text{text.field}); }
     void operator()(Text text) const { LOG_INFO("%s Value[%s]", head.c_str(), PeerText(text.field).c_str()); }

@@ -282,11 +282,8 @@ bool CRemoteDecoderMgr::ProcConnTimeOut(const CDecoderConnHandle& conn) const {
         "0x%x, IP %s, Port %d";
     const CNetworkAddr peer = conn.GetPeerAddr();
     // Strangers time out as often as they like; a decoder's line is never left out.
-    if (conn.IsRegistered()) {
-        LOG_WARNING(TEXT, conn.ConnNo(), peer.IpText().c_str(), peer.HostPort());
-    } else {
-        LOG_LIMITED(LOG_LEVEL_WARNING, TEXT, conn.ConnNo(), peer.IpText().c_str(), peer.HostPort());
-    }
+    LOG_LIMITED_UNLESS(conn.IsRegistered(), LOG_LEVEL_WARNING, TEXT, conn.ConnNo(), peer.IpText().c_str(),
+                       peer.HostPort());
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "middleware/routing/stream_mgr.h"
 
+#include <cstdlib>
+
 #include "middleware/runtime/ini_config.h"
 #include "middleware/runtime/log.h"
 
@@ -72,9 +74,13 @@ uint32_t CStreamMgr::ReadDataPortRange(const CINIConfig& config) {
         LOG_ERROR("CStreamMgr::Init, PortStart or PortEnd is missing. ErrorCode is %d.", error);
         return error;
     }
-    // Without the right the range is never used, and a value that is no port stops nothing.
+    // Without the right the range is never used: only one that reads inverted stops the start, a value being read
+    // as a number cut to 16 bits. With it, each value must also be a port, or a relay would open some other one.
     const auto first = ParsePort(start), last = ParsePort(end);
-    if (first && last ? *last < *first : m_bTVWallRight) {
+    const auto cut = [](const std::string& text) {
+        return static_cast<uint16_t>(std::strtol(text.c_str(), nullptr, 10));
+    };
+    if (m_bTVWallRight ? !first || !last || *last < *first : cut(end) < cut(start)) {
         LOG_ERROR("CStreamMgr::Init, PortStart(%s) to PortEnd(%s) is no port range.", start.c_str(), end.c_str());
         return RAVO_ERROR_DATA_PORT_RANGE;
     }

@@ -312,7 +312,9 @@ TEST_F(Hub, TalkBacksShareTheMicrophoneAndEachUsesItsViewsConnection) {
         // Filed only once its ports are taken, which it then gives back.
         const std::string text = log.Read();
         const size_t egress = text.find("in IGressInfoItem::CreateGress create enReverseAudioEgress");
-        EXPECT_LT(egress, text.find("CGressNet::InitBusiness call InsertBusinessGressItem failed!", egress));
+        const size_t refused = text.find("CGressNet::InitBusiness call InsertBusinessGressItem failed!", egress);
+        ASSERT_NE(refused, std::string::npos);
+        EXPECT_LT(egress, refused);
     }
     ASSERT_TRUE(Eventually([&] { return packets(0) > 0 && packets(1) > 0; }));
 

@@ -52,6 +52,14 @@ TEST(RdaProtocol, AWrongAuthenticatorIsLoggedWithItsTrailingNewline) {
     EXPECT_THAT(log.Read(), testing::HasSubstr("CRDAProtStack::DecodeMsg, check_md5_auth fail.\n\n"));
 }
 
+TEST(RdaProtocol, PrintsANumberSignedAndInHexadecimal) {
+    CRDAInitBusinessRsp response;
+    response.m_ulErrorCode = 0xFFFFFFFF;
+    CRunLog log;
+    CRDAProtStack::Print(response);
+    EXPECT_THAT(log.Read(), testing::HasSubstr("Tag[0xe, ErrorCode] Length[8] Value[-1, 0xffffffff]"));
+}
+
 TEST(RdaProtocol, EveryTypeSendsItsAttributesInOrderAndReadsThemBack) {
     const std::vector<uint16_t> requestTags[] = {
         {2}, {2, 3, 7, 13}, {1, 2, 4, 9, 7, 8}, {1, 2, 4, 9, 7, 17, 10}, {1, 2, 4}, {1, 2, 4, 16}, {1, 2, 4, 11},

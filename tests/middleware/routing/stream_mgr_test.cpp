@@ -21,6 +21,8 @@ TEST_F(StreamMgr, StartsOnlyWithUsableSettings) {
         {with(range, "PortEnd", "End"), 0, -4},
         {with(range, "9001", "8999"), 0, 0x8003},
         {with(range, "9000", "none"), 0xFE, 0},
+        {with(range, "9001", "none"), 0, 0x8003},
+        {with(range, "9001", "74535"), 0, 0x8003},
         {wall, TV_WALL, 0},
         {with(wall, "9001", "9000"), TV_WALL, 0},
         {with(wall, "9000", "none"), TV_WALL, 0x8003},

@@ -116,13 +116,21 @@ TEST_F(VideoWall, ARequestThatFindsNoDecoderStillTakesItsPacketAndTransactionNum
             Format(R"(start WaitReadPacketEv, ReadEvent\((0x[0-9a-f]+)\) RDAPacket\((0x[0-9a-f]+)\) PacketNo\(%u\)\.)",
                    init))));
     EXPECT_NE(wait[1], wait[2]);
-    const size_t response = text.find("MsgType = 0x1003", wait.position());
-    EXPECT_LT(response, text.find(Format("release RDAPacket(%s, PacketNo %u) success.", wait[2].str().c_str(), init)));
+    const auto at = [&](const std::string& line, size_t from = 0) {
+        const size_t found = text.find(line, from);
+        EXPECT_NE(found, std::string::npos) << line;
+        return found;
+    };
+    const size_t woken = at(Format("end WaitReadPacketEv, ReadEvent(%s) RDAPacket(%s) PacketNo(%u).",
+                                   wait[1].str().c_str(), wait[2].str().c_str(), init),
+                            wait.position());
+    const size_t response = at("MsgType = 0x1003", woken);
+    EXPECT_LT(response, at(Format("release RDAPacket(%s, PacketNo %u) success.", wait[2].str().c_str(), init)));
     // The refused one gives its packet back before it says that it failed.
-    const size_t lookup = text.find("get DecoderConnHandle by DecoderID(" + DecoderId(2) + ") fail.");
-    const size_t release = text.find(Format("PacketNo %u) success.", init + 1), lookup);
-    EXPECT_LT(release, text.find("SendRDAPacket(put send event into eventqueue) fail", release));
-    EXPECT_LT(text.find(Format("PackID = %u", init + 1)), lookup) << "the request is printed first";
+    const size_t lookup = at("get DecoderConnHandle by DecoderID(" + DecoderId(2) + ") fail.");
+    const size_t release = at(Format("PacketNo %u) success.", init + 1), lookup);
+    EXPECT_LT(release, at("SendRDAPacket(put send event into eventqueue) fail", release));
+    EXPECT_LT(at(Format("PackID = %u", init + 1)), lookup) << "the request is printed first";
 }
 
 TEST_F(VideoWall, EveryRelayThatJoinsLateBeginsAtTheLastKeyFrame) {
