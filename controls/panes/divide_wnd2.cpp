@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <ranges>
 
 namespace {
 
@@ -116,16 +117,22 @@ bool DivideWnd2::IsAlarmed(int pane) const {
 }
 
 void DivideWnd2::PaintFrames(QPainter& painter) {
-    for (const int pane : m_layout.ShownPanes()) {
+    const int selected = m_layout.SelectedPane();
+    // The pane on top is painted last.
+    for (const int pane : std::views::reverse(m_layout.ShownPanes())) {
         // A pane left filling the window while another is selected keeps its picture; the frame and the strip
-        // belong to the selected pane, which lies beneath it.
-        if (!m_layout.IsMaximised() || pane == m_layout.SelectedPane()) PaintFrame(painter, pane);
-        if (m_panes[pane].midString.isEmpty() && ShowsBackground(pane)) PaintBackground(painter, pane);
-        PaintMidString(painter, pane);
+        // belong to the selected pane, which lies beneath it at its own place. Its mid string waits unseen until
+        // the grid shows all its panes again.
+        const bool beneath = m_layout.IsMaximised() && pane != m_layout.MaximisedPane();
+        if (!m_layout.IsMaximised() || pane == selected) PaintFrame(painter, pane);
+        if ((beneath || m_panes[pane].midString.isEmpty()) && ShowsBackground(pane)) PaintBackground(painter, pane);
+        if (!beneath) PaintMidString(painter, pane);
+        if (beneath) PaintBorder(painter, m_layout.PaneRect(pane), SELECTED_LINE_COLOUR);
     }
-    const bool marking = m_bEditing && !m_layout.IsMaximised();
-    PaintBorder(painter, marking ? m_layout.MergeRect() : m_layout.PaneRect(m_layout.SelectedPane()),
-                SELECTED_LINE_COLOUR);
+    if (!m_layout.IsMaximised() || selected == m_layout.MaximisedPane()) {
+        const bool marking = m_bEditing && !m_layout.IsMaximised();
+        PaintBorder(painter, marking ? m_layout.MergeRect() : m_layout.PaneRect(selected), SELECTED_LINE_COLOUR);
+    }
 }
 
 void DivideWnd2::PaintFrame(QPainter& painter, int pane) {
