@@ -76,8 +76,18 @@ void DivideWnd2::KeyTab() {
     if (next != NO_PANE && SelectScreen(next)) m_owner.Fire("TabEvent", m_layout.SelectedPane() + 1);
 }
 
+bool DivideWnd2::SetMidString(int pane, const QString& text) {
+    m_panes[pane].bMidStringWaits = m_layout.IsMaximised() && pane != m_layout.SelectedPane() && !text.isEmpty();
+    return CSplitWnd::SetMidString(pane, text);
+}
+
 void DivideWnd2::SingleToMulti() {
     if (!m_layout.ToggleMaximised()) return;
+    // While a pane fills the window the other panes' texts wait; when the grid comes back they all show.
+    for (int pane = 0; pane < MaxPanes(); ++pane) {
+        m_panes[pane].bMidStringWaits =
+            m_layout.IsMaximised() && pane != m_layout.MaximisedPane() && !m_panes[pane].midString.isEmpty();
+    }
     update();
     m_owner.Fire("SingleToMultiEvent");
 }
@@ -121,12 +131,11 @@ void DivideWnd2::PaintFrames(QPainter& painter) {
     // The pane on top is painted last.
     for (const int pane : std::views::reverse(m_layout.ShownPanes())) {
         // A pane left filling the window while another is selected keeps its picture; the frame and the strip
-        // belong to the selected pane, which lies beneath it at its own place. Its mid string waits unseen until
-        // the grid shows all its panes again.
+        // belong to the selected pane, which lies beneath it at its own place.
         const bool beneath = m_layout.IsMaximised() && pane != m_layout.MaximisedPane();
         if (!m_layout.IsMaximised() || pane == selected) PaintFrame(painter, pane);
-        if ((beneath || m_panes[pane].midString.isEmpty()) && ShowsBackground(pane)) PaintBackground(painter, pane);
-        if (!beneath) PaintMidString(painter, pane);
+        if (!ShowsMidString(pane) && ShowsBackground(pane)) PaintBackground(painter, pane);
+        PaintMidString(painter, pane);
         if (beneath) PaintBorder(painter, m_layout.PaneRect(pane), SELECTED_LINE_COLOUR);
     }
     if (!m_layout.IsMaximised() || selected == m_layout.MaximisedPane()) {

@@ -29,6 +29,8 @@ public:
     bool SelectScreen(int cell) override;
     void KeyTab() override;
     void SingleToMulti() override;
+    /// While a pane fills the window, a text for a pane that is not selected waits for the grid to come back.
+    bool SetMidString(int pane, const QString& text) override;
 
     void EnableRMenu(bool enabled) override { m_bMenuEnabled = enabled; }
     void SetGridMenuTexts(const CGridMenuTexts& texts) { m_gridMenuTexts = texts; }

@@ -65,6 +65,17 @@ TEST_F(GridTest, ASelectionWhileMaximisedLeavesTheMaximisedPaneShown) {
     EXPECT_FALSE(Extent(0xA9D0D0, {402, 280, 394, 18}).isEmpty());
 }
 
+TEST_F(GridTest, AMidStringForTheMaximisedPaneWaitsWhileAnotherIsSelected) {
+    Play(1);
+    Call("SingleToMulti");
+    Call("SelectWnd", 2, false);
+    const QRect whole = Extent(VIDEO);
+    EXPECT_EQ(Call("SetWndMidStr", 1, "上墙"), "true");
+    EXPECT_EQ(Extent(VIDEO), whole);
+    Call("SingleToMulti");
+    EXPECT_EQ(Extent(VIDEO, {4, 4, 394, 276}), QRect());
+}
+
 TEST_F(GridTest, DragsNeverSwapAndDoubleClicksNeedPermission) {
     Drag(PANE1, PANE2);
     Drag(PANE3, OUTSIDE);
