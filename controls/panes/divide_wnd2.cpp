@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <ranges>
 
 namespace {
 
@@ -75,8 +76,18 @@ void DivideWnd2::KeyTab() {
     if (next != NO_PANE && SelectScreen(next)) m_owner.Fire("TabEvent", m_layout.SelectedPane() + 1);
 }
 
+bool DivideWnd2::SetMidString(int pane, const QString& text) {
+    m_panes[pane].bMidStringWaits = m_layout.IsMaximised() && pane != m_layout.SelectedPane() && !text.isEmpty();
+    return CSplitWnd::SetMidString(pane, text);
+}
+
 void DivideWnd2::SingleToMulti() {
     if (!m_layout.ToggleMaximised()) return;
+    // While a pane fills the window the other panes' texts wait; when the grid comes back they all show.
+    for (int pane = 0; pane < MaxPanes(); ++pane) {
+        m_panes[pane].bMidStringWaits =
+            m_layout.IsMaximised() && pane != m_layout.MaximisedPane() && !m_panes[pane].midString.isEmpty();
+    }
     update();
     m_owner.Fire("SingleToMultiEvent");
 }
@@ -116,16 +127,21 @@ bool DivideWnd2::IsAlarmed(int pane) const {
 }
 
 void DivideWnd2::PaintFrames(QPainter& painter) {
-    for (const int pane : m_layout.ShownPanes()) {
+    const int selected = m_layout.SelectedPane();
+    // The pane on top is painted last.
+    for (const int pane : std::views::reverse(m_layout.ShownPanes())) {
         // A pane left filling the window while another is selected keeps its picture; the frame and the strip
-        // belong to the selected pane, which lies beneath it.
-        if (!m_layout.IsMaximised() || pane == m_layout.SelectedPane()) PaintFrame(painter, pane);
-        if (m_panes[pane].midString.isEmpty() && ShowsBackground(pane)) PaintBackground(painter, pane);
+        // belong to the selected pane, which lies beneath it at its own place.
+        const bool beneath = m_layout.IsMaximised() && pane != m_layout.MaximisedPane();
+        if (!m_layout.IsMaximised() || pane == selected) PaintFrame(painter, pane);
+        if (!ShowsMidString(pane) && ShowsBackground(pane)) PaintBackground(painter, pane);
         PaintMidString(painter, pane);
+        if (beneath) PaintBorder(painter, m_layout.PaneRect(pane), SELECTED_LINE_COLOUR);
     }
-    const bool marking = m_bEditing && !m_layout.IsMaximised();
-    PaintBorder(painter, marking ? m_layout.MergeRect() : m_layout.PaneRect(m_layout.SelectedPane()),
-                SELECTED_LINE_COLOUR);
+    if (!m_layout.IsMaximised() || selected == m_layout.MaximisedPane()) {
+        const bool marking = m_bEditing && !m_layout.IsMaximised();
+        PaintBorder(painter, marking ? m_layout.MergeRect() : m_layout.PaneRect(selected), SELECTED_LINE_COLOUR);
+    }
 }
 
 void DivideWnd2::PaintFrame(QPainter& painter, int pane) {

@@ -3,8 +3,8 @@
 #include "controls/panes/layout/grid_layout.h"
 #include "controls/panes/split_wnd.h"
 
-/// The grid split window: up to 6 x 6 cells, which the page or the operator may merge into larger panes. It keeps
-/// the name that it has always had, without the C of its neighbours.
+/// The grid split window: up to 6 x 6 cells, which the page or the operator may merge into larger panes. Its name
+/// is the one that the interface gives, without the C of its neighbours.
 class DivideWnd2 final : public CSplitWnd {
 public:
     /// The texts that only the grid's menus have.
@@ -29,6 +29,8 @@ public:
     bool SelectScreen(int cell) override;
     void KeyTab() override;
     void SingleToMulti() override;
+    /// While a pane fills the window, a text for a pane that is not selected waits for the grid to come back.
+    bool SetMidString(int pane, const QString& text) override;
 
     void EnableRMenu(bool enabled) override { m_bMenuEnabled = enabled; }
     void SetGridMenuTexts(const CGridMenuTexts& texts) { m_gridMenuTexts = texts; }

@@ -163,7 +163,7 @@ void CSplitWnd::OnHoldTimer() {
 }
 
 void CSplitWnd::Steer(const QPoint& point) {
-    const auto direction = PtzDirection(Layout().HitRect(m_pressPane).Centre(), ToPoint(point));
+    const auto direction = PtzDirection(Layout().PaneRect(m_pressPane).Centre(), ToPoint(point));
     if (!direction || std::exchange(m_ptzDirection, direction) == direction) return;
     setCursor(DirectionCursor(*direction));
     m_owner.Fire("CloudData", true, *direction);

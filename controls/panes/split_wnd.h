@@ -77,7 +77,7 @@ public:
     void SetBackGroundImage(const QImage& image);
     void ShowBackGroundImg(int pane, bool shown);
     /// False for an empty text, which brings the video back.
-    bool SetMidString(int pane, const QString& text);
+    virtual bool SetMidString(int pane, const QString& text);
     void UpdatePane(int pane);
 
     /// The first call also starts the blinking. The index is the page's: in the grid, that of a cell.
@@ -90,6 +90,7 @@ protected:
         std::array<QString, 2> texts;
         std::array<std::optional<EStripPicture>, 3> pictures;  ///< from the right
         QString midString;
+        bool bMidStringWaits = false;  ///< until the grid shows all its panes again
         QColor midColour = Qt::black;
         bool bBackground = true;
         bool bPtzAllowed = false;
@@ -140,7 +141,8 @@ protected:
     bool PaintAlarm(QPainter& painter, int pane) const;
     void PaintBorder(QPainter& painter, const CRect& rect, COLORREF colour) const;
     QRegion BorderRegion(const CRect& rect) const;
-    bool ShowsVideo(int pane) const { return m_panes[pane].midString.isEmpty() && !ShowsBackground(pane); }
+    bool ShowsMidString(int pane) const { return !m_panes[pane].midString.isEmpty() && !m_panes[pane].bMidStringWaits; }
+    bool ShowsVideo(int pane) const { return !ShowsMidString(pane) && !ShowsBackground(pane); }
 
     void SetText(int pane, int field, const QString& text);
     void UpdateStrip(int pane);

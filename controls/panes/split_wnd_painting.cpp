@@ -112,7 +112,7 @@ bool CSplitWnd::SetMidString(int pane, const QString& text) {
 void CSplitWnd::PaintMidString(QPainter& painter, int pane) const {
     const QString& text = m_panes[pane].midString;
     const CRect rect = Layout().PaneRect(pane);
-    if (text.isEmpty() || rect.IsEmpty()) return;
+    if (!ShowsMidString(pane) || rect.IsEmpty()) return;
     painter.setFont(MidStringFont(text, rect));
     painter.setPen(m_panes[pane].midColour);
     painter.drawText(ToQRect(rect), Qt::AlignCenter | Qt::TextSingleLine, text);

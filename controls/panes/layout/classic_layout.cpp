@@ -46,13 +46,15 @@ bool CClassicLayout::Divide(int count) {
 }
 
 bool CClassicLayout::SetCount(int count, bool keepOrder) {
+    const bool placeKept = PositionOf(m_selected) < count;
     if (m_bMaximised || !Divide(count)) return false;
     if (keepOrder) {
         if (!IsInLayout(m_selected)) m_selected = NO_PANE;
         std::erase_if(m_chosen, [this](int pane) { return !IsInLayout(pane); });
     } else {
         std::iota(m_order.begin(), m_order.end(), 0);
-        if (!IsInLayout(m_selected)) m_selected = 0;
+        // The selection stays where its place stays, unless the pane that it names is no longer shown.
+        if (!placeKept || !IsInLayout(m_selected)) m_selected = 0;
         ResetChosen(m_selected);
     }
     return true;

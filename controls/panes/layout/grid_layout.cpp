@@ -86,7 +86,7 @@ int CGridLayout::NextCell() const {
 bool CGridLayout::ToggleMaximised() {
     if (m_count == 1) return false;
     m_bMaximised = !m_bMaximised;
-    m_maximisedPane = SelectedPane();
+    if (m_bMaximised) m_maximisedPane = SelectedPane();
     return true;
 }
 

@@ -21,27 +21,27 @@ public:
     /// The pane that fills the window while one is maximised: the one selected when it was maximised.
     virtual int MaximisedPane() const { return SelectedPane(); }
 
-    /// The panes that can be seen, each once, the first on top.
-    std::vector<int> ShownPanes() const { return m_bMaximised ? std::vector{MaximisedPane()} : LayoutPanes(); }
+    /// The panes that can be seen, each once, the first on top. While one is maximised, a pane selected since lies
+    /// beneath it, at its own place.
+    std::vector<int> ShownPanes() const {
+        if (!m_bMaximised) return LayoutPanes();
+        if (SelectedPane() == MaximisedPane() || SelectedPane() == NO_PANE) return {MaximisedPane()};
+        return {MaximisedPane(), SelectedPane()};
+    }
 
     /// Whether the layout has a place for the pane, also while another one is maximised.
     bool HasPlaceFor(int pane) const { return std::ranges::count(LayoutPanes(), pane) != 0; }
 
     /// Empty for a pane that is not shown.
     CRect PaneRect(int pane) const {
-        if (!m_bMaximised) return LayoutRect(pane);
+        if (!m_bMaximised || (pane == SelectedPane() && pane != MaximisedPane())) return LayoutRect(pane);
         return pane == MaximisedPane() ? m_client.Grown(-m_gap) : CRect{};
     }
-    /// Where a point finds the pane. While a pane is maximised only the selected pane is found, at its place in
-    /// the layout if it is not the one that fills the window, and so beneath that one.
-    CRect HitRect(int pane) const {
-        return m_bMaximised && pane != MaximisedPane() ? LayoutRect(pane) : PaneRect(pane);
-    }
 
-    /// NO_PANE on a border and outside.
+    /// NO_PANE on a border and outside. While a pane is maximised only the selected pane is found.
     int PaneAt(CPoint point) const {
         const std::vector<int> panes = m_bMaximised ? std::vector{SelectedPane()} : LayoutPanes();
-        const auto found = std::ranges::find_if(panes, [&](int pane) { return HitRect(pane).Contains(point); });
+        const auto found = std::ranges::find_if(panes, [&](int pane) { return PaneRect(pane).Contains(point); });
         return found == panes.end() ? NO_PANE : *found;
     }
 

@@ -84,6 +84,14 @@ TEST_F(ClassicTest, VideoFillsItsRectangleUnlessSomethingReplacesIt) {
     logo.save((folder / "logo.bmp").c_str());
     EXPECT_EQ(Call("SetBackGroundImage", (folder / "logo.bmp").string()), "false");
     EXPECT_EQ(Extent(0x00FF00, {4, 4, 526, 392}), QRect(247, 181, 40, 20));
+
+    // A pane swapped out of the layout shows nowhere, not even where its new position lay in an earlier layout:
+    // that place is another pane's now.
+    Call("SetWndNum", 16);
+    Call("SetWndNum", 4);
+    Call("SwapWin", 1, 16);
+    Call("SwapShow", 1);
+    EXPECT_EQ(Extent(VIDEO), QRect());
 }
 
 TEST_F(ClassicTest, ADragSwapsStopsOrDrops) {

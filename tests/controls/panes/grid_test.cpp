@@ -42,8 +42,15 @@ TEST_F(GridTest, ASelectionWhileMaximisedLeavesTheMaximisedPaneShown) {
     EXPECT_EQ(Call("GetSelectedHwnd"), Handle(2));
     EXPECT_EQ(Call("IsMaxScreen"), "true");
     EXPECT_EQ(Extent(VIDEO), whole);
-    // The strip is the selected pane's, which lies beneath.
-    EXPECT_EQ(Extent(0xA9D0D0), QRect());
+    // The strip and the border are the selected pane's, at its own place beneath the maximised picture: they are
+    // seen only beside it.
+    const QRect strip = Extent(0xA9D0D0);
+    EXPECT_FALSE(strip.isEmpty());
+    EXPECT_TRUE(QRect(402, 280, 394, 18).contains(strip));
+    EXPECT_FALSE(strip.intersects(whole));
+    const QRect border = Extent(0x2E59EF);
+    EXPECT_FALSE(border.isEmpty());
+    EXPECT_TRUE(QRect(398, 0, 402, 302).contains(border));
     // Only the selected pane is found, at its own place.
     EXPECT_EQ(Call("GetWinByPt", whole.center().x(), whole.center().y()), "-1");
     EXPECT_EQ(Call("GetWinByPt", PANE2.x(), PANE2.y()), "2");
@@ -56,6 +63,17 @@ TEST_F(GridTest, ASelectionWhileMaximisedLeavesTheMaximisedPaneShown) {
     EXPECT_FALSE(Extent(VIDEO, {4, 4, 394, 276}).isEmpty());
     EXPECT_EQ(Extent(VIDEO, {402, 4, 394, 276}), QRect());
     EXPECT_FALSE(Extent(0xA9D0D0, {402, 280, 394, 18}).isEmpty());
+}
+
+TEST_F(GridTest, AMidStringForTheMaximisedPaneWaitsWhileAnotherIsSelected) {
+    Play(1);
+    Call("SingleToMulti");
+    Call("SelectWnd", 2, false);
+    const QRect whole = Extent(VIDEO);
+    EXPECT_EQ(Call("SetWndMidStr", 1, "上墙"), "true");
+    EXPECT_EQ(Extent(VIDEO), whole);
+    Call("SingleToMulti");
+    EXPECT_EQ(Extent(VIDEO, {4, 4, 394, 276}), QRect());
 }
 
 TEST_F(GridTest, DragsNeverSwapAndDoubleClicksNeedPermission) {
@@ -131,8 +149,9 @@ TEST_F(GridTest, MidStringsSetBeforeOrWhileMaximisedShowInTheirColoursAfterwards
     Call("SetOnWallWndColor", 0x1FF, 0, 0xFF, 4);
     EXPECT_EQ(Call("SetWndMidStr", 4, "上墙"), "true");
     EXPECT_EQ(Extent(0xFF00FF), QRect());
-    // Leaving with another pane selected loses neither text.
+    // Leaving with another pane selected loses neither text; selected beneath, that pane still waits unseen.
     Call("SelectWnd", 4, false);
+    EXPECT_EQ(Extent(0xFF00FF), QRect());
     Call("SingleToMulti");
     EXPECT_TRUE(QRect(402, 302, 394, 294).contains(Extent(0xFF00FF)));
     EXPECT_TRUE(QRect(4, 4, 394, 294).contains(Extent(0x00FF00)));

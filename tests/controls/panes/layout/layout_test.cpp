@@ -78,6 +78,13 @@ TEST(ClassicLayout, TheSelectionStaysOnAShownPane) {
 
     ASSERT_TRUE(layout.SetCount(6, false));
     EXPECT_EQ(layout.SelectedPane(), 0);
+
+    // A pane whose place leaves the layout loses the selection, although it comes back into it.
+    ASSERT_TRUE(layout.SetCount(16, false));
+    layout.Swap(1, 5);
+    layout.ChooseOnly(1);
+    ASSERT_TRUE(layout.SetCount(4, false));
+    EXPECT_EQ(layout.SelectedPane(), 0);
 }
 
 TEST(ClassicLayout, RangesRunByPositionFromTheLastPlainClick) {
