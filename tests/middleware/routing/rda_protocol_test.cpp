@@ -1,3 +1,5 @@
+#include <sstream>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -118,6 +120,21 @@ TEST(RdaProtocol, RefusesMalformedBodiesEvenWhenAuthentic) {
         {"channels beyond their attribute", 2, "000D 0028 0002" + channel + registration},
     };
     for (const auto& [fault, type, body] : cases) EXPECT_FALSE(Decode(type, body)) << fault;
+}
+
+TEST(RdaProtocol, TheBodysFaultsAreLoggedUnderTheStacksName) {
+    CRunLog log;
+    EXPECT_FALSE(Decode(1, "0002 0017" + Repeat("31", 19)));
+    EXPECT_FALSE(Decode(1, ""));
+    std::istringstream lines(log.Read());
+    std::vector<std::string> faults;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("CRDAMsgAttr") != std::string::npos) faults.push_back(line);
+    }
+    EXPECT_THAT(faults, testing::ElementsAre(testing::HasSubstr("ulUsedLength(0x0017)!= m_usLength(0x0018)"),
+                                             testing::HasSubstr("DecodeAttr() fail! pBuffer(0x0000)"),
+                                             testing::HasSubstr("RDAMsgAttr(DecoderID) is not decoded")));
+    EXPECT_THAT(faults, testing::Each(testing::HasSubstr(" CRDAProtStack:")));
 }
 
 }  // namespace
