@@ -62,6 +62,16 @@ TEST(RdaProtocol, PrintsANumberSignedAndInHexadecimal) {
     EXPECT_THAT(log.Read(), testing::HasSubstr("Tag[0xe, ErrorCode] Length[8] Value[-1, 0xffffffff]"));
 }
 
+TEST(RdaProtocol, ADecodersTextCanNeitherBreakNorForgeALogLine) {
+    CRDARegisteReq request;
+    SetField(request.m_szDecoderName, "wall\n[ERROR] forged\r");
+    CRunLog log;
+    CRDAProtStack::Print(request);
+    const std::string text = log.Read();
+    EXPECT_THAT(text, testing::HasSubstr("Tag[0x3, DecoderName] Length[36] Value[wall?[ERROR] forged?]\n"));
+    EXPECT_THAT(text, testing::Not(testing::HasSubstr("\n[ERROR]")));
+}
+
 TEST(RdaProtocol, EveryTypeSendsItsAttributesInOrderAndReadsThemBack) {
     const std::vector<uint16_t> requestTags[] = {
         {2}, {2, 3, 7, 13}, {1, 2, 4, 9, 7, 8}, {1, 2, 4, 9, 7, 17, 10}, {1, 2, 4}, {1, 2, 4, 16}, {1, 2, 4, 11},
