@@ -123,14 +123,14 @@ bool CRDAMsgAttrMgr::DecodeBody(std::span<const uint8_t> body) const {
     for (CByteReader reader(body); reader.Remaining() > 0;) {
         const size_t at = reader.Position();
         if (reader.Remaining() < TLV_HEAD_LENGTH) {
-            LOG_ERROR("CRDAMsgAttrMgr::DecodeBody, fail the rest length(0x%04zx) <= TLV_HEAD_LENGTH(0x%04zx)",
-                      reader.Remaining(), TLV_HEAD_LENGTH);
+            LOG_CODEC_ERROR("CRDAMsgAttrMgr::DecodeBody, fail the rest length(0x%04zx) <= TLV_HEAD_LENGTH(0x%04zx)",
+                            reader.Remaining(), TLV_HEAD_LENGTH);
             return false;
         }
         const uint16_t tag = reader.U16BE();
         const uint16_t length = reader.U16BE();
         if (length < TLV_HEAD_LENGTH || length - TLV_HEAD_LENGTH > reader.Remaining()) {
-            LOG_ERROR("CRDAMsgAttrMgr::DecodeBody, fail usTag(0x%04x) has a bad length(0x%04x)", tag, length);
+            LOG_CODEC_ERROR("CRDAMsgAttrMgr::DecodeBody, fail usTag(0x%04x) has a bad length(0x%04x)", tag, length);
             return false;
         }
         const ByteView value = reader.Bytes(length - TLV_HEAD_LENGTH);
@@ -139,18 +139,19 @@ bool CRDAMsgAttrMgr::DecodeBody(std::span<const uint8_t> body) const {
 
         const CValueType type = std::visit(CValueTyper{}, attr->m_pValue);
         if (type.length && length != TLV_HEAD_LENGTH + *type.length) {
-            LOG_ERROR("CRDAMsgAttr::DecodeAttrTL Fail  ulUsedLength(0x%04x)!= m_usLength(0x%04zx),datatype(0x%04x).",
-                      length, TLV_HEAD_LENGTH + *type.length, type.ulDataType);
+            LOG_CODEC_ERROR(
+                "CRDAMsgAttr::DecodeAttrTL Fail  ulUsedLength(0x%04x)!= m_usLength(0x%04zx),datatype(0x%04x).", length,
+                TLV_HEAD_LENGTH + *type.length, type.ulDataType);
         }
         const bool isFirst = std::erase_if(missing, [&](const CRDAMsgAttr& a) { return a.m_usTag == tag; }) > 0;
         if (!isFirst || !std::visit(CValueDecoder{CByteReader(value)}, attr->m_pValue)) {
-            LOG_ERROR("CRDAMsgAttrMgr::DecodeAttr() fail! pBuffer(0x%04zx),error code(0x%04x)", at, FAILED);
+            LOG_CODEC_ERROR("CRDAMsgAttrMgr::DecodeAttr() fail! pBuffer(0x%04zx),error code(0x%04x)", at, FAILED);
             return false;
         }
     }
     if (missing.empty()) return true;
-    LOG_ERROR("CRDAMsgAttrMgr::DecodeAttr, fail RDAMsgAttr(%.32s) is not decoded,errorcode(0x%04x).",
-              missing.front().m_szName, FAILED);
+    LOG_CODEC_ERROR("CRDAMsgAttrMgr::DecodeAttr, fail RDAMsgAttr(%.32s) is not decoded,errorcode(0x%04x).",
+                    missing.front().m_szName, FAILED);
     return false;
 }
 

@@ -1,3 +1,5 @@
+#include <sstream>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -60,6 +62,16 @@ TEST(RdaProtocol, PrintsANumberSignedAndInHexadecimal) {
     EXPECT_THAT(log.Read(), testing::HasSubstr("Tag[0xe, ErrorCode] Length[8] Value[-1, 0xffffffff]"));
 }
 
+TEST(RdaProtocol, ADecodersTextCanNeitherBreakNorForgeALogLine) {
+    CRDARegisteReq request;
+    SetField(request.m_szDecoderName, "wall\n[ERROR] forged\r");
+    CRunLog log;
+    CRDAProtStack::Print(request);
+    const std::string text = log.Read();
+    EXPECT_THAT(text, testing::HasSubstr("Tag[0x3, DecoderName] Length[36] Value[wall?[ERROR] forged?]\n"));
+    EXPECT_THAT(text, testing::Not(testing::HasSubstr("\n[ERROR]")));
+}
+
 TEST(RdaProtocol, EveryTypeSendsItsAttributesInOrderAndReadsThemBack) {
     const std::vector<uint16_t> requestTags[] = {
         {2}, {2, 3, 7, 13}, {1, 2, 4, 9, 7, 8}, {1, 2, 4, 9, 7, 17, 10}, {1, 2, 4}, {1, 2, 4, 16}, {1, 2, 4, 11},
@@ -118,6 +130,21 @@ TEST(RdaProtocol, RefusesMalformedBodiesEvenWhenAuthentic) {
         {"channels beyond their attribute", 2, "000D 0028 0002" + channel + registration},
     };
     for (const auto& [fault, type, body] : cases) EXPECT_FALSE(Decode(type, body)) << fault;
+}
+
+TEST(RdaProtocol, TheBodysFaultsAreLoggedUnderTheStacksName) {
+    CRunLog log;
+    EXPECT_FALSE(Decode(1, "0002 0017" + Repeat("31", 19)));
+    EXPECT_FALSE(Decode(1, ""));
+    std::istringstream lines(log.Read());
+    std::vector<std::string> faults;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("CRDAMsgAttr") != std::string::npos) faults.push_back(line);
+    }
+    EXPECT_THAT(faults, testing::ElementsAre(testing::HasSubstr("ulUsedLength(0x0017)!= m_usLength(0x0018)"),
+                                             testing::HasSubstr("DecodeAttr() fail! pBuffer(0x0000)"),
+                                             testing::HasSubstr("RDAMsgAttr(DecoderID) is not decoded")));
+    EXPECT_THAT(faults, testing::Each(testing::HasSubstr(" CRDAProtStack:")));
 }
 
 }  // namespace
