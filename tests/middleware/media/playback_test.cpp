@@ -210,6 +210,13 @@ TEST_F(NetPlayback, AnswersTheStartReportOnceTheMediaServerHasAnswered) {
     EXPECT_EQ(Commands(), (std::vector<sim::PlaybackCommand>{{CONTINUE}, {SPEED, 4}, {STOP}}));
 }
 
+TEST_F(NetPlayback, CountsAWholeSecondAcrossTheWrapOfTheTick) {
+    EXPECT_EQ(ingress.HandleMediaProgressReport({.StartTime = 0xFFFFFC18}), 0u);
+    Start(platform.OpenLive(1));
+    Push({0xFFFFFC18, 0});
+    EXPECT_TRUE(Eventually([&] { return Positions() == std::vector<uint32_t>{1}; }));
+}
+
 TEST_F(NetPlayback, AnUnknownSpeedGoesToThePlatformAsItIsAndPacesAsTheNormalOne) {
     Start(platform.OpenLive(1));
     ingress.PlayRecordControl({PAUSE});
