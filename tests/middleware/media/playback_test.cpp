@@ -242,7 +242,9 @@ TEST_F(NetPlayback, TellsThePlatformToStopBeforeItStopsReceiving) {
     CRunLog log;
     ingress.StopIngress();
     const std::string text = log.Read();
-    EXPECT_LT(text.find("the platform is told to stop"), text.find("CNetVideoReceiver::StopReceiveMediaData"));
+    const size_t stopped = text.find("CNetVideoReceiver::StopReceiveMediaData");
+    ASSERT_NE(stopped, std::string::npos);
+    EXPECT_LT(text.find("the platform is told to stop"), stopped);
 }
 
 TEST_F(NetPlayback, FramesStillInTheSocketWhenThePlatformFinishesAreAllPlayed) {
