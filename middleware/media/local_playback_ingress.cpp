@@ -120,7 +120,11 @@ void CLocalPlaybackIngress::PlaybackThread() {
         // A frame read before the turn to backward play is still a forward one.
         const auto [header, ulSecond] = *m_heldFrame;
         const bool bStepsBack = bBackward && header.IsKeyFrame() && lastPicture.IsAtOrAfter(header);
-        if (!SleepFrameInterval(bStepsBack ? BACK_PLAY_GAP_MS : lastPicture.GapTo(header))) continue;
+        // Only pictures are paced: sound goes at once.
+        const bool bDue = header.nVideoSize == 0
+                              ? m_pacer.WaitForTurn(0)
+                              : SleepFrameInterval(bStepsBack ? BACK_PLAY_GAP_MS : lastPicture.GapTo(header));
+        if (!bDue) continue;
         m_heldFrame.reset();
         NotifyMediaData({m_pFrameBuf.get(), header.Length()});
         m_lastSend = CPlaybackPacer::Clock::now();

@@ -161,7 +161,14 @@ uint32_t CNetPlaybackIngress::HandleMediaProgressReport(const MEDIA_PROGRESS_INF
 
 void CNetPlaybackIngress::CheckNotifySendMediaProgressReportRsp() {
     // The answer sets the platform sending, so it waits until the media connection is there to take the frames.
-    if (m_stProgress && m_bIsReceiveVTDURsp) m_callback.Raise(NOTIFY_TYPE_MEDIA_PROGRESS_RSP, *m_stProgress);
+    if (m_stProgress && m_bIsReceiveVTDURsp) {
+        m_callback.Raise(NOTIFY_TYPE_MEDIA_PROGRESS_RSP, *m_stProgress);
+    } else if (m_stProgress) {
+        LOG_INFO("CNetPlaybackIngress::CheckNotifySendMediaProgressReportRsp Waiting for the media server's answer");
+    } else {
+        LOG_INFO(
+            "CNetPlaybackIngress::CheckNotifySendMediaProgressReportRsp Waiting for the platform's progress report");
+    }
 }
 
 uint32_t CNetPlaybackIngress::SecondsAt(uint32_t ulTick) {

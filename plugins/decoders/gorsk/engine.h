@@ -49,7 +49,7 @@ private:
 
     std::mutex m_runMutex;  ///< for Start, Stop and admission; the engine's threads never take it
     bool m_isRunning = false;
-    std::atomic<int32_t> m_window = 0;  ///< 0: decoded but not drawn
+    std::atomic<int32_t> m_window = 0;  ///< 0: frames are counted, not decoded
     CSequenceCheck m_sequenceCheck;
     CFrameQueue<GORSK_FRAME> m_videoQueue, m_audioQueue;
 

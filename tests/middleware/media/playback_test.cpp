@@ -63,12 +63,15 @@ struct Playback : MediaTest {
 };
 
 struct LocalPlayback : Playback {
-    /// Pictures half a second apart, each with sound; every second one is a key frame.
-    void Parse(uint32_t pictures) {
+    /// Pictures half a second apart, each with sound, or with sound of its own a quarter of a second later; every
+    /// second one is a key frame.
+    void Parse(uint32_t pictures, bool bSoundApart = false) {
         CTQ8RecordFile file;
         file.Open({.path = folder / "a.tq8", .bWrite = true});
         for (uint32_t i = 0; i < pictures; ++i) {
-            file.WriteOneFrame(sim::MakeFrame({.tick = i * 500, .key = i % 2 == 0}, Bytes(9), Bytes(9)));
+            const sim::FrameHeader picture{.tick = i * 500, .key = i % 2 == 0};
+            file.WriteOneFrame(sim::MakeFrame(picture, Bytes(9), bSoundApart ? Bytes() : Bytes(9)));
+            if (bSoundApart) file.WriteOneFrame(sim::MakeFrame({.tick = i * 500 + 250}, {}, Bytes(9)));
         }
         file.Close();
         Prepare(ingress);
@@ -134,6 +137,25 @@ TEST_F(LocalPlayback, NoStepIntervalBlocksContinueOrStop) {
     EXPECT_THAT(Positions(), testing::Not(testing::Contains(END)));
 }
 
+TEST_F(LocalPlayback, SoundOfItsOwnIsNeitherPacedNorAStep) {
+    Parse(4, true);
+    CRunLog log;
+    ingress.PlayRecordControl({PAUSE});
+    ASSERT_EQ(ingress.StartIngress(business), 0u);
+    Step();
+    Step();
+    ASSERT_TRUE(Shown(3));
+    ingress.PlayRecordControl({SPEED, 5});
+    ingress.PlayRecordControl({CONTINUE});
+    ASSERT_TRUE(Ended());
+    EXPECT_THAT(reports.Ticks(), ElementsAre(0, 250, 500, 750, 1000, 1250, 1500, 1750));
+
+    const std::string text = log.Read();
+    EXPECT_THAT(LinesWith(text, "CLocalPlaybackIngress::SleepFrameInterval Single Frame"), testing::SizeIs(2));
+    EXPECT_THAT(LinesWith(text, "CLocalPlaybackIngress::SleepFrameInterval Skip Audio"), IsEmpty());
+    EXPECT_THAT(LinesWith(text, "CLocalPlaybackIngress::SleepFrameInterval m_ulPlaybackDelay==0"), IsEmpty());
+}
+
 TEST_F(LocalPlayback, TellsAMissingFileFromOneThatIsNoRecording) {
     Prepare(ingress);
     SetField(business.m_pszLocalFileName, (folder / "a.tq8").native());
@@ -188,6 +210,13 @@ TEST_F(NetPlayback, AnswersTheStartReportOnceTheMediaServerHasAnswered) {
     EXPECT_EQ(Commands(), (std::vector<sim::PlaybackCommand>{{CONTINUE}, {SPEED, 4}, {STOP}}));
 }
 
+TEST_F(NetPlayback, CountsAWholeSecondAcrossTheWrapOfTheTick) {
+    EXPECT_EQ(ingress.HandleMediaProgressReport({.StartTime = 0xFFFFFC18}), 0u);
+    Start(platform.OpenLive(1));
+    Push({0xFFFFFC18, 0});
+    EXPECT_TRUE(Eventually([&] { return Positions() == std::vector<uint32_t>{1}; }));
+}
+
 TEST_F(NetPlayback, AnUnknownSpeedGoesToThePlatformAsItIsAndPacesAsTheNormalOne) {
     Start(platform.OpenLive(1));
     ingress.PlayRecordControl({PAUSE});
@@ -213,7 +242,9 @@ TEST_F(NetPlayback, TellsThePlatformToStopBeforeItStopsReceiving) {
     CRunLog log;
     ingress.StopIngress();
     const std::string text = log.Read();
-    EXPECT_LT(text.find("the platform is told to stop"), text.find("CNetVideoReceiver::StopReceiveMediaData"));
+    const size_t stopped = text.find("CNetVideoReceiver::StopReceiveMediaData");
+    ASSERT_NE(stopped, std::string::npos);
+    EXPECT_LT(text.find("the platform is told to stop"), stopped);
 }
 
 TEST_F(NetPlayback, FramesStillInTheSocketWhenThePlatformFinishesAreAllPlayed) {
