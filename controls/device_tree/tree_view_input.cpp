@@ -152,9 +152,9 @@ bool CDeviceTreeCtrl::ExpandByKey(int key) {
     if (key != Qt::Key_Backspace && item->IsExpandable() && item->expanded != opens) {
         m_page.Expand(*item, opens);
     } else if (key == Qt::Key_Right && !item->children.empty()) {
-        m_page.Tree().Select(item->children.front());
+        m_page.Select(item->children.front());
     } else if ((key == Qt::Key_Left || key == Qt::Key_Backspace) && item->parent->node) {
-        m_page.Tree().Select(item->parent);
+        m_page.Select(item->parent);
     }
     return true;
 }

@@ -168,9 +168,10 @@ TEST_F(SarnexInHost, KeysMoveTheSelectionAndOpenItems) {
     Open(3, {"OnClickDevice", "GetChildDeviceInfo"});
     host.Click(LABEL_X, RowY(2));
     host.Key("Up Right Left");
-    EXPECT_THAT(host.TakeEvents(5),
-                ElementsAre("OnClickDevice(0,34,1,8,y)", "OnClickDevice(0,33,1,8,g)", "GetChildDeviceInfo(0,8,g)",
-                            "OnClickDevice(0,33,1,8,g)", "OnClickDevice(0,33,0,2,A)"));
+    EXPECT_THAT(host.TakeEvents(7),
+                ElementsAre("OnClickDevice(0,34,1,8,y)", "OnClickDevice(0,33,1,8,g)", "OnClickDevice(0,33,1,8,g)",
+                            "GetChildDeviceInfo(0,8,g)", "OnClickDevice(0,33,1,8,g)", "OnClickDevice(0,33,0,2,A)",
+                            "OnClickDevice(0,33,0,2,A)"));
 }
 
 TEST_F(SarnexInHost, HandlersMayRebuildOrRemoveTheTreeUnderThePointer) {
