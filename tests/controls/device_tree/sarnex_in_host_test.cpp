@@ -146,6 +146,14 @@ TEST_F(SarnexInHost, TheMenuSortsAndListsIds) {
     EXPECT_THAT(host.TakeEvents(1), ElementsAre("SortEvent(2)"));
     UseMenu(0, "Up Return");
     host.WaitForWindow("Device IDs");
+
+    // The list, shown again for another row, keeps the title that it was first shown with.
+    host.Eval("tree.InternationShowIDAndShowMode(5, 'Other IDs')");
+    UseMenu(1, "Up Return");
+    ASSERT_TRUE(Eventually([&] { return host.Pixel(LABEL_X + 110, RowY(1) + 40) == 0; }));
+    host.Eval("0");  // the command has run
+    EXPECT_TRUE(host.HasWindow("Device IDs"));
+    EXPECT_FALSE(host.HasWindow("Other IDs"));
 }
 
 TEST_F(SarnexInHost, CheckBoxesTakeClicksWhileTheControlIsActive) {
