@@ -79,6 +79,8 @@ TEST(Search, ListsTheCamerasOfThePlatformLastSearched) {
 
     tree.SetShowModeType(33, 4);
     EXPECT_EQ(search("none"), "Nothing");
+    tree.InternationTree(ENGLISH);
+    EXPECT_EQ(tree.Outline(PLAT_ID_SEARCH), "Nothing") << "a new language still says that nothing was found";
     EXPECT_EQ(search("cam"), "Results[xcam cam01 cam]");
     tree.ChangeDeviceStatus(1, "1", 2);
     tree.ChangeDeviceStatus(1, "2", 0x30);
