@@ -109,8 +109,9 @@ void CDeviceTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     HideTip();
     m_page.OnTreeActivityMsg();
+    // Whatever part of the row was hit: the second press of a double click leaves a check box as the first left it.
     TreeItemData* item = ItemAt(event->pos());
-    if (!item || PressButtons(*item, event->pos())) return;
+    if (!item) return;
     const NodePtr node = item->node;
     m_page.OnItemDoubleClicked(*node);
     item = m_page.Tree().ItemOf(*node);

@@ -172,6 +172,14 @@ TEST_F(SarnexInHost, CheckBoxesTakeClicksWhileTheControlIsActive) {
     EXPECT_EQ(host.Eval("tree.GetMutiSelDeviceInfo()"), "g,Gate,0|");
 }
 
+TEST_F(SarnexInHost, ADoubleClickOnACheckBoxChecksItOnceAndReportsTheRow) {
+    Open(2, {"DClickDevice"});
+    MoveTo(ColumnX(2), RowY(1));
+    host.Xdotool("click --repeat 2 --delay 1 1");
+    EXPECT_THAT(host.TakeEvents(1), ElementsAre("DClickDevice(0,33,1,8,g)"));
+    EXPECT_EQ(host.Eval("tree.GetMutiSelDeviceInfo()"), "g,Gate,0|");
+}
+
 TEST_F(SarnexInHost, KeysMoveTheSelectionAndOpenItems) {
     Open(3, {"OnClickDevice", "GetChildDeviceInfo"});
     host.Click(LABEL_X, RowY(2));
