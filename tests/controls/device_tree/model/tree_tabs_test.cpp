@@ -93,6 +93,15 @@ TEST(Search, ListsTheCamerasOfThePlatformLastSearched) {
     EXPECT_FALSE(tree.SearchDevice("cam"));
 }
 
+TEST(Search, FindsNoRemovedCamera) {
+    CTestTree tree;
+    tree.InternationTree(ENGLISH);
+    tree.Feed({Group("A"), Camera("1", "A", "cam01"), Camera("2", "A", "cam02")});
+    tree.ChangeDeviceStatus(0, "2", 0x30);
+    EXPECT_TRUE(tree.SearchDevice("cam"));
+    EXPECT_EQ(tree.Outline(PLAT_ID_SEARCH), "Found[cam01]");
+}
+
 TEST(Search, WithoutItsTabRunsAndHidesThePages) {
     CTestTree tree{std::filesystem::path()};
     tree.Initialize(2, 0, false, false, TestFlag());
