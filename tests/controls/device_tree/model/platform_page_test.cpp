@@ -15,6 +15,12 @@ TEST(PlatformPage, ShowsTheFirstListAndRefusesItsRepeat) {
     EXPECT_EQ(tree.Outline(), "G(0/1)[東]");
 }
 
+TEST(PlatformPage, ACameraAtTheTopLevelDoesNotOfferToOpen) {
+    CTestTree tree;
+    tree.Feed({Camera("T", "", "top"), Group("A", "", "G")});
+    EXPECT_EQ(tree.Outline(), "top G(0/0)+");
+}
+
 TEST(PlatformPage, AsksOnceForChildrenThatDidNotCome) {
     CTestTree tree;
     tree.Feed({Group("A"), Group("N", "A"), Camera("n", "N"), Group("L", "A")});
