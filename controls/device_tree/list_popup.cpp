@@ -30,11 +30,16 @@ CListPopupDlg::CListPopupDlg(QWidget* owner) : QDialog(owner), m_table(0, COLUMN
 
 void CListPopupDlg::Show(const IdList& list) {
     const auto cell = [](const std::string& text) { return new QTableWidgetItem(QString::fromStdString(text)); };
-    setWindowTitle(QString::fromStdString(list.title));
+    // The title and the headings are those of the first list; a list shown again keeps them.
+    if (!std::exchange(m_labelled, true)) {
+        setWindowTitle(QString::fromStdString(list.title));
+        for (int column = 0; column < COLUMNS; ++column) {
+            m_table.setHorizontalHeaderItem(column, cell(list.headings[column]));
+        }
+    }
     m_table.clearContents();
     m_table.setRowCount(static_cast<int>(list.rows.size()));
     for (int column = 0; column < COLUMNS; ++column) {
-        m_table.setHorizontalHeaderItem(column, cell(list.headings[column]));
         for (int row = 0; row < m_table.rowCount(); ++row) m_table.setItem(row, column, cell(list.rows[row][column]));
     }
     show();

@@ -109,8 +109,9 @@ void CDeviceTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     HideTip();
     m_page.OnTreeActivityMsg();
+    // Whatever part of the row was hit: the second press of a double click leaves a check box as the first left it.
     TreeItemData* item = ItemAt(event->pos());
-    if (!item || PressButtons(*item, event->pos())) return;
+    if (!item) return;
     const NodePtr node = item->node;
     m_page.OnItemDoubleClicked(*node);
     item = m_page.Tree().ItemOf(*node);
@@ -152,9 +153,9 @@ bool CDeviceTreeCtrl::ExpandByKey(int key) {
     if (key != Qt::Key_Backspace && item->IsExpandable() && item->expanded != opens) {
         m_page.Expand(*item, opens);
     } else if (key == Qt::Key_Right && !item->children.empty()) {
-        m_page.Tree().Select(item->children.front());
+        m_page.Select(item->children.front());
     } else if ((key == Qt::Key_Left || key == Qt::Key_Backspace) && item->parent->node) {
-        m_page.Tree().Select(item->parent);
+        m_page.Select(item->parent);
     }
     return true;
 }

@@ -36,7 +36,7 @@ void CDeviceTreePage::Select(TreeItemData* item) {
 
 void CDeviceTreePage::OnKey(TreeItemData* selected) {
     if (!selected) return;
-    m_tree.Select(selected);
+    Select(selected);  // a key that moved the selection reports it as a click would
     OnTreeClickMsg(TREE_CLICK);
     OnTreeClickMsg(TREE_SELECTION_CHANGED);
 }

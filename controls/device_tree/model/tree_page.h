@@ -98,7 +98,8 @@ public:
     enum TreeClick { TREE_CLICK, TREE_SELECTION_CHANGED };
     /// A click ended, or the selection changed, with the selection as it is now.
     void OnTreeClickMsg(TreeClick kind);
-    /// A key was pressed on `selected`: a click and a change of selection at once.
+    /// A key was pressed and `selected` is selected now: a change of selection, if the key made one, and then a
+    /// click and a change of selection at once.
     void OnKey(TreeItemData* selected);
 
     virtual void OnItemDoubleClicked(const TreeNode& node);

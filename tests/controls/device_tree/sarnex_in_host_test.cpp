@@ -146,6 +146,14 @@ TEST_F(SarnexInHost, TheMenuSortsAndListsIds) {
     EXPECT_THAT(host.TakeEvents(1), ElementsAre("SortEvent(2)"));
     UseMenu(0, "Up Return");
     host.WaitForWindow("Device IDs");
+
+    // The list, shown again for another row, keeps the title that it was first shown with.
+    host.Eval("tree.InternationShowIDAndShowMode(5, 'Other IDs')");
+    UseMenu(1, "Up Return");
+    ASSERT_TRUE(Eventually([&] { return host.Pixel(LABEL_X + 110, RowY(1) + 40) == 0; }));
+    host.Eval("0");  // the command has run
+    EXPECT_TRUE(host.HasWindow("Device IDs"));
+    EXPECT_FALSE(host.HasWindow("Other IDs"));
 }
 
 TEST_F(SarnexInHost, CheckBoxesTakeClicksWhileTheControlIsActive) {
@@ -164,13 +172,22 @@ TEST_F(SarnexInHost, CheckBoxesTakeClicksWhileTheControlIsActive) {
     EXPECT_EQ(host.Eval("tree.GetMutiSelDeviceInfo()"), "g,Gate,0|");
 }
 
+TEST_F(SarnexInHost, ADoubleClickOnACheckBoxChecksItOnceAndReportsTheRow) {
+    Open(2, {"DClickDevice"});
+    MoveTo(ColumnX(2), RowY(1));
+    host.Xdotool("click --repeat 2 --delay 1 1");
+    EXPECT_THAT(host.TakeEvents(1), ElementsAre("DClickDevice(0,33,1,8,g)"));
+    EXPECT_EQ(host.Eval("tree.GetMutiSelDeviceInfo()"), "g,Gate,0|");
+}
+
 TEST_F(SarnexInHost, KeysMoveTheSelectionAndOpenItems) {
     Open(3, {"OnClickDevice", "GetChildDeviceInfo"});
     host.Click(LABEL_X, RowY(2));
     host.Key("Up Right Left");
-    EXPECT_THAT(host.TakeEvents(5),
-                ElementsAre("OnClickDevice(0,34,1,8,y)", "OnClickDevice(0,33,1,8,g)", "GetChildDeviceInfo(0,8,g)",
-                            "OnClickDevice(0,33,1,8,g)", "OnClickDevice(0,33,0,2,A)"));
+    EXPECT_THAT(host.TakeEvents(7),
+                ElementsAre("OnClickDevice(0,34,1,8,y)", "OnClickDevice(0,33,1,8,g)", "OnClickDevice(0,33,1,8,g)",
+                            "GetChildDeviceInfo(0,8,g)", "OnClickDevice(0,33,1,8,g)", "OnClickDevice(0,33,0,2,A)",
+                            "OnClickDevice(0,33,0,2,A)"));
 }
 
 TEST_F(SarnexInHost, HandlersMayRebuildOrRemoveTheTreeUnderThePointer) {

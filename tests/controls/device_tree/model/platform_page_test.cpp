@@ -15,6 +15,12 @@ TEST(PlatformPage, ShowsTheFirstListAndRefusesItsRepeat) {
     EXPECT_EQ(tree.Outline(), "G(0/1)[東]");
 }
 
+TEST(PlatformPage, ACameraAtTheTopLevelDoesNotOfferToOpen) {
+    CTestTree tree;
+    tree.Feed({Camera("T", "", "top"), Group("A", "", "G")});
+    EXPECT_EQ(tree.Outline(), "top G(0/0)+");
+}
+
 TEST(PlatformPage, AsksOnceForChildrenThatDidNotCome) {
     CTestTree tree;
     tree.Feed({Group("A"), Group("N", "A"), Camera("n", "N"), Group("L", "A")});
@@ -352,6 +358,13 @@ TEST(SubDevicePage, OpensCamerasAndReportsSelections) {
 
     tree.SetItemSelected(0, "mic");
     EXPECT_THAT(tree.Events(), ElementsAre("OnClickDevice(0,34,9,8,mic)"));
+    // A key that moves the selection reports the move, and then every key reports a click and a selection.
+    for (const bool moves : {true, false}) {
+        tree.Page().OnKey(&tree.Item("c"));
+        std::vector<std::string> expected{"OnClickAll(0,33,1,8,c)", "OnClickDevice(0,33,1,8,c)"};
+        if (moves) expected.insert(expected.begin(), "OnClickDevice(0,33,1,8,c)");
+        EXPECT_EQ(tree.Events(), expected) << moves;
+    }
     tree.Free();
     tree.Page().OnKey(&tree.Item("c"));
     EXPECT_THAT(tree.Events(), IsEmpty());

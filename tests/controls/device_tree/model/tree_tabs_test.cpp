@@ -79,6 +79,8 @@ TEST(Search, ListsTheCamerasOfThePlatformLastSearched) {
 
     tree.SetShowModeType(33, 4);
     EXPECT_EQ(search("none"), "Nothing");
+    tree.InternationTree(ENGLISH);
+    EXPECT_EQ(tree.Outline(PLAT_ID_SEARCH), "Nothing") << "a new language still says that nothing was found";
     EXPECT_EQ(search("cam"), "Results[xcam cam01 cam]");
     tree.ChangeDeviceStatus(1, "1", 2);
     tree.ChangeDeviceStatus(1, "2", 0x30);
@@ -89,6 +91,15 @@ TEST(Search, ListsTheCamerasOfThePlatformLastSearched) {
 
     tree.SelectTab(2);
     EXPECT_FALSE(tree.SearchDevice("cam"));
+}
+
+TEST(Search, FindsNoRemovedCamera) {
+    CTestTree tree;
+    tree.InternationTree(ENGLISH);
+    tree.Feed({Group("A"), Camera("1", "A", "cam01"), Camera("2", "A", "cam02")});
+    tree.ChangeDeviceStatus(0, "2", 0x30);
+    EXPECT_TRUE(tree.SearchDevice("cam"));
+    EXPECT_EQ(tree.Outline(PLAT_ID_SEARCH), "Found[cam01]");
 }
 
 TEST(Search, WithoutItsTabRunsAndHidesThePages) {
