@@ -201,10 +201,10 @@ uint32_t CNetVideoReceiver::DataRecvThread() {
         }
     }
     CloseSocket();
-    if (ulResult != RAVO_ERROR_IEGRESS_MEDIA_REQUEST_FAILED) {
-        LOG_INFO("CNetVideoReceiver::DataRecvThread Finished returns: %d", ulResult);
-    }
-    return ulResult;
+    if (ulResult == RAVO_ERROR_IEGRESS_MEDIA_REQUEST_FAILED) return ulResult;
+    // How the reading ended has been said; past the request the thread itself has not failed.
+    LOG_INFO("CNetVideoReceiver::DataRecvThread Finished returns: %d", RAVO_OK);
+    return RAVO_OK;
 }
 
 uint32_t CNetVideoReceiver::UdpMediaDataReceive() {

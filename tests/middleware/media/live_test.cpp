@@ -165,6 +165,13 @@ TEST_F(Live, TheLogTellsAStreamThatBreaksFromOneThatIsStopped) {
     EXPECT_THAT(LinesWith(text, "CNetVideoReceiver::DataRecvThreadEntry Media Connection Disconnected!!!"),
                 ElementsAre(HasSubstr("ERROR|")))
         << "the stop is no break";
+    EXPECT_THAT(LinesWith(text, "CNetVideoReceiver::DataRecvThread TcpMediaDataReceive returns: 40968"),
+                testing::SizeIs(1));
+    EXPECT_THAT(LinesWith(text, "CNetVideoReceiver::DataRecvThread Finished returns: "),
+                ElementsAre(testing::EndsWith("returns: 0"), testing::EndsWith("returns: 0")))
+        << "the thread itself ends well, broken or stopped";
+    EXPECT_THAT(LinesWith(text, "CNetVideoReceiver::DataRecvThreadEntry DoReceiveMediaData returns :"),
+                ElementsAre(testing::EndsWith("returns :0"), testing::EndsWith("returns :0")));
     EXPECT_THAT(LinesWith(text, "CNetVideoReceiver::DataRecvThread Send UDP media request result is:40"),
                 testing::SizeIs(3));
     EXPECT_THAT(LinesWith(text, "CNetVideoReceiver::StopReceiveMediaData WaitForSingleObject = 0"), testing::SizeIs(1));
