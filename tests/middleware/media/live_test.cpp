@@ -1,3 +1,4 @@
+#include "middleware/media/media_wire.h"
 #include "middleware/media/real_time_ingress.h"
 #include "simulator/probes.h"
 #include "tests/middleware/media/media_test.h"
@@ -102,6 +103,24 @@ TEST_F(Live, OddDatagramsAndStrangersAreDropped) {
     oversize.resize(3000);
     CRawSocket(SOCK_DGRAM).Connect(port).Send({}).Send(oversize).Send(sim::MakePackets(3, Frame(333))[0]);
     ASSERT_TRUE(Received(1));
+    EXPECT_THAT(reports.Ticks(), ElementsAre(333));
+    EXPECT_THAT(Statuses(), ElementsAre(1));
+}
+
+TEST_F(Live, APacketTooLongForItsBufferIsPassedOverWithItsBody) {
+    CRawSocket server(SOCK_STREAM);
+    Aim(business, server.Listen().Port(), 1);
+    ASSERT_EQ(ingress.StartIngress(business), 0u);
+    CRawSocket media = server.Accept();
+    media.Receive(40);
+    // Its body begins with what would read as a packet of its own.
+    Bytes body = sim::MakePackets(2, Frame(222))[0];
+    body.resize(MAX_PACKLEN);
+    const Bytes tooLong =
+        sim::CWriter().Le32(1).Le32(0).U8(0).U8(0).U8(1).U8(0).Le16(uint16_t(body.size())).Raw(body).Take();
+    media.Send(Bytes(MEDIA_REPLY_SIZE)).Send(tooLong).Send(sim::MakePackets(3, Frame(333))[0]);
+    ASSERT_TRUE(Received(1));
+    ingress.StopIngress();
     EXPECT_THAT(reports.Ticks(), ElementsAre(333));
     EXPECT_THAT(Statuses(), ElementsAre(1));
 }
