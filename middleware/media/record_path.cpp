@@ -84,9 +84,11 @@ uint32_t OpenRecordFile(const fs::path& path, int flags, CFileDescriptor& file) 
     if (!opened) {
         const int error = errno;
         const uint32_t ulResult = ConvertErrorCode(error);
+        const bool bRead = (flags & O_ACCMODE) == O_RDONLY;
         if (ulResult == RAVO_ERROR_IEGRESS_PATH_NOT_FOUND) {
-            LOG_ERROR("CTQ8RecordFile::Open m_szFilePathName[%.256s] Not Found", path.c_str());
-        } else if ((flags & O_ACCMODE) == O_RDONLY) {
+            // A missing recording is the reader's answer, not a failure; a writer's missing folder is.
+            if (!bRead) LOG_ERROR("CTQ8RecordFile::Open m_szFilePathName[%.256s] Not Found", path.c_str());
+        } else if (bRead) {
             LOG_ERROR("CTQ8RecordFile::Open file:%s error,errorcode=%d", path.c_str(), error);
         } else {
             LOG_ERROR("CTQ8RecordFile::Open File:%s Error,ErrorCode=%d", path.c_str(), error);

@@ -194,9 +194,12 @@ TEST_F(RecordFile, OpensOnlyRegularFiles) {
                                                                 {folder / "pipe", 0xA010},
                                                                 {"/dev/zero", 0xA010},
                                                                 {folder / std::string(250, 'x'), 0xA010}};
+    CRunLog log;
     for (const auto& [name, result] : cases) {
         for (const bool write : {false, true}) EXPECT_EQ(CTQ8RecordFile().Open({name, write}), result) << name;
     }
+    EXPECT_THAT(LinesWith(log.Read(), "missing/a.tq8] Not Found"), ElementsAre(testing::HasSubstr("ERROR|")))
+        << "a missing recording is said only by the result, a missing folder also in the log";
 }
 
 }  // namespace
