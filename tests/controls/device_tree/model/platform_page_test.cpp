@@ -116,6 +116,31 @@ TEST(PlatformPage, ControlsShareTheirNodes) {
     EXPECT_THAT(second.Events(), ElementsAre("OnClickAll(0,34,1,8,B)"));
 }
 
+TEST(PlatformPage, ARefreshThatFindsTheStoreEmptyKeepsTheTreeAndSilencesIt) {
+    using testing::Contains, testing::Not, testing::StartsWith;
+    for (const auto& [npage, silenced] : {std::pair{1, "OnClickAll"}, {3, "OnClickDevice"}}) {
+        CTestTree first;
+        first.Feed({Group("A"), Camera("B", "A")});
+        CTestTree second(static_cast<int16_t>(npage));
+        const std::string shown = second.Outline();
+        const auto click = [&](const std::string& id) {
+            EXPECT_TRUE(second.SetItemSelected(0, id));
+            second.Page().OnTreeClickMsg(CDeviceTreePage::TREE_CLICK);
+            return second.Events();
+        };
+        EXPECT_THAT(click("B"), Contains(StartsWith(silenced))) << npage;
+
+        first.RefreshTree();  // takes the platform's nodes out of the store
+        EXPECT_EQ(second.RefreshOtherTree(0), 509);
+        EXPECT_EQ(second.Outline(), shown);
+        EXPECT_THAT(click("A"), Not(Contains(StartsWith(silenced)))) << npage;
+
+        first.Feed({Group("A"), Camera("B", "A")});
+        EXPECT_EQ(second.RefreshOtherTree(0), 0);
+        EXPECT_THAT(click("B"), Contains(StartsWith(silenced))) << npage;
+    }
+}
+
 // Status
 
 TEST(PlatformPage, CountsFollowTheCameras) {
