@@ -13,6 +13,10 @@ TEST(PlatformPage, ShowsTheFirstListAndRefusesItsRepeat) {
     EXPECT_FALSE(tree.SetTreeData(0, list));
     EXPECT_THAT(tree.Events(), ElementsAre("UnShowLoading()", "UnShowLoading()"));
     EXPECT_EQ(tree.Outline(), "G(0/1)[東]");
+
+    // An answer for an item whose children are shown adds to them.
+    EXPECT_TRUE(tree.SetTreeData(0, List({Group("A"), Camera("C", "A", "西")})));
+    EXPECT_EQ(tree.Outline(), "G(1/2)[東 西]");
 }
 
 TEST(PlatformPage, ACameraAtTheTopLevelDoesNotOfferToOpen) {
