@@ -49,7 +49,8 @@ TEST(PlatformPage, AsksOnceForChildrenThatDidNotCome) {
 TEST(PlatformPage, ShowsTheRestOfAListWithOrphansAndCircles) {
     CTestTree tree;
     tree.Feed({Group("A"), Camera("orphan", "P"), Group("P", "absent"), Group("S", "S"), Group("X", "Y"),
-               Group("Y", "X"), Camera("x", "X"), Camera("c", "B"), Group("B", "A"), Group("A", "B")});
+               Group("Y", "X"), Camera("x", "X"), Camera("c", "B"), Group("B", "A"), Group("A", "B"),
+               Device("", "", "no ID", 2, 0, "0x21"), Camera("", "A", "no ID")});
     EXPECT_EQ(tree.Outline(), "A(1/1)[B(1/1){c}]");
     tree.SetShowModeType(1, 0);
     EXPECT_EQ(tree.Outline(), "A(1/1)[B(1/1){c}]");
