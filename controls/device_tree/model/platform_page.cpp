@@ -146,22 +146,24 @@ bool CPlatformPage::RebuildFromStore(std::unordered_set<std::string> loadedParen
 
 void CPlatformPage::Redisplay() {
     m_displayPending = true;
-    ResumeClicks();
+    ReportClicks(true);
     std::unordered_set<std::string> loadedParents;
     for (const NodePtr& node : m_records.All()) loadedParents.insert(node->parentid);
     RebuildFromStore(std::move(loadedParents));
 }
 
 int16_t CPlatformPage::RefreshOtherTree() {
-    if (!RebuildFromStore()) return TREE_REFRESH_FAILED;
-    ResumeClicks();
+    ReportClicks(false);
+    // With no top-level node in the store the tree stays as it is, silent until it is rebuilt.
+    if (Store().FindChildren(m_platID, "").empty() || !RebuildFromStore()) return TREE_REFRESH_FAILED;
+    ReportClicks(true);
     return 0;
 }
 
 void CPlatformPage::DeleteTree() {
     m_tree.DeleteAllItems();
     ClearNodeMaps();
-    ResumeClicks();
+    ReportClicks(true);
 }
 
 void CPlatformPage::ClearNodeMaps() {

@@ -58,8 +58,8 @@ protected:
 
     virtual void OnRebuilt() {}
 
-    /// Undoes Free, as every rebuilding of the tree does.
-    virtual void ResumeClicks() { EnableClickAll(true); }
+    /// Stops or resumes what Free stops; every rebuilding of the tree resumes it.
+    virtual void ReportClicks(bool report) { EnableClickAll(report); }
 
     /// Empties the collections; the next delivery ends with DisplayFinish.
     void ClearNodeMaps();

@@ -69,7 +69,7 @@ public:
 
 private:
     bool CanHaveChildren(const TreeNode& node) const override;
-    void ResumeClicks() override { EnableClickDevice(true); }
+    void ReportClicks(bool report) override { EnableClickDevice(report); }
 };
 
 /// The page that Initialize's `npage`, 0 to 3, asks for.

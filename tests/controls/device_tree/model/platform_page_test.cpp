@@ -13,6 +13,10 @@ TEST(PlatformPage, ShowsTheFirstListAndRefusesItsRepeat) {
     EXPECT_FALSE(tree.SetTreeData(0, list));
     EXPECT_THAT(tree.Events(), ElementsAre("UnShowLoading()", "UnShowLoading()"));
     EXPECT_EQ(tree.Outline(), "G(0/1)[東]");
+
+    // An answer for an item whose children are shown adds to them.
+    EXPECT_TRUE(tree.SetTreeData(0, List({Group("A"), Camera("C", "A", "西")})));
+    EXPECT_EQ(tree.Outline(), "G(1/2)[東 西]");
 }
 
 TEST(PlatformPage, ACameraAtTheTopLevelDoesNotOfferToOpen) {
@@ -45,7 +49,8 @@ TEST(PlatformPage, AsksOnceForChildrenThatDidNotCome) {
 TEST(PlatformPage, ShowsTheRestOfAListWithOrphansAndCircles) {
     CTestTree tree;
     tree.Feed({Group("A"), Camera("orphan", "P"), Group("P", "absent"), Group("S", "S"), Group("X", "Y"),
-               Group("Y", "X"), Camera("x", "X"), Camera("c", "B"), Group("B", "A"), Group("A", "B")});
+               Group("Y", "X"), Camera("x", "X"), Camera("c", "B"), Group("B", "A"), Group("A", "B"),
+               Device("", "", "no ID", 2, 0, "0x21"), Camera("", "A", "no ID")});
     EXPECT_EQ(tree.Outline(), "A(1/1)[B(1/1){c}]");
     tree.SetShowModeType(1, 0);
     EXPECT_EQ(tree.Outline(), "A(1/1)[B(1/1){c}]");
@@ -114,6 +119,31 @@ TEST(PlatformPage, ControlsShareTheirNodes) {
     EXPECT_TRUE(second.SetItemSelected(0, "B"));
     second.Page().OnTreeClickMsg(CDeviceTreePage::TREE_CLICK);
     EXPECT_THAT(second.Events(), ElementsAre("OnClickAll(0,34,1,8,B)"));
+}
+
+TEST(PlatformPage, ARefreshThatFindsTheStoreEmptyKeepsTheTreeAndSilencesIt) {
+    using testing::Contains, testing::Not, testing::StartsWith;
+    for (const auto& [npage, silenced] : {std::pair{1, "OnClickAll"}, {3, "OnClickDevice"}}) {
+        CTestTree first;
+        first.Feed({Group("A"), Camera("B", "A")});
+        CTestTree second(static_cast<int16_t>(npage));
+        const std::string shown = second.Outline();
+        const auto click = [&](const std::string& id) {
+            EXPECT_TRUE(second.SetItemSelected(0, id));
+            second.Page().OnTreeClickMsg(CDeviceTreePage::TREE_CLICK);
+            return second.Events();
+        };
+        EXPECT_THAT(click("B"), Contains(StartsWith(silenced))) << npage;
+
+        first.RefreshTree();  // takes the platform's nodes out of the store
+        EXPECT_EQ(second.RefreshOtherTree(0), 509);
+        EXPECT_EQ(second.Outline(), shown);
+        EXPECT_THAT(click("A"), Not(Contains(StartsWith(silenced)))) << npage;
+
+        first.Feed({Group("A"), Camera("B", "A")});
+        EXPECT_EQ(second.RefreshOtherTree(0), 0);
+        EXPECT_THAT(click("B"), Contains(StartsWith(silenced))) << npage;
+    }
 }
 
 // Status
