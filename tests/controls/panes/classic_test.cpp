@@ -192,6 +192,20 @@ TEST_F(ClassicTest, TheStatisticsDialogShowsItsOwnPaneWithSoundLossRates) {
     EXPECT_EQ(Call("GetWindowTransparence"), "20");
 }
 
+TEST_F(ClassicTest, OnlyPlayingPanesUpToTheCountHaveTheStatisticsSpot) {
+    constexpr uint32_t SPOT = 0x2E59EF;
+    const QRect strip(10, 280, 380, 18);
+    EXPECT_EQ(Extent(SPOT, strip), QRect());
+    Call("WindowPlayVideo", 1, true);
+    EXPECT_EQ(Extent(SPOT, strip), QRect(337, 283, 12, 12));
+
+    Call("SwapWin", 1, 5);
+    Call("WindowPlayVideo", 5, true);
+    EXPECT_EQ(Extent(SPOT, strip), QRect());
+    Call("SwapWin", 1, 5);
+    EXPECT_EQ(Extent(SPOT, strip), QRect(337, 283, 12, 12));
+}
+
 /// Both windows steer alike.
 struct PtzTest : CPanesTest, testing::WithParamInterface<bool> {};
 
