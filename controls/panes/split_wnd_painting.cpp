@@ -184,9 +184,7 @@ void CSplitWnd::Blink() {
 bool CSplitWnd::PaintAlarm(QPainter& painter, int pane) const {
     if (!m_bBlinking || !IsAlarmed(pane)) return false;
     const CRect field = Strip(pane).fields[0];
-    QFont font = Font("Times New Roman", std::min(2 * (field.Width() / 6) + 1, STRIP_HEIGHT - 2));
-    font.setBold(true);
-    painter.setFont(font);
+    painter.setFont(Font("Times New Roman", std::min(2 * (field.Width() / 6) + 1, STRIP_HEIGHT - 2)));
     painter.setPen(ALARM_COLOURS[BlinkClock() / BLINK_INTERVAL % 2]);
     painter.drawText(ToQRect(field), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, "alarm");
     return true;
