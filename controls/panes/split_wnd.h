@@ -137,8 +137,7 @@ protected:
     void PaintMidString(QPainter& painter, int pane) const;
     void PaintStrip(QPainter& painter, int pane) const;
     void PaintStripText(QPainter& painter, int pane, const CRect& field, const QString& text) const;
-    /// False if the pane shows no alarm.
-    bool PaintAlarm(QPainter& painter, int pane) const;
+    void PaintAlarm(QPainter& painter, int pane) const;
     void PaintBorder(QPainter& painter, const CRect& rect, COLORREF colour) const;
     QRegion BorderRegion(const CRect& rect) const;
     bool ShowsMidString(int pane) const { return !m_panes[pane].midString.isEmpty() && !m_panes[pane].bMidStringWaits; }

@@ -142,9 +142,9 @@ void CSplitWnd::PaintStrip(QPainter& painter, int pane) const {
     const CPaneState& state = m_panes[pane];
     const CStripGeometry strip = Strip(pane);
     painter.fillRect(ToQRect(strip.whole), pane == Layout().SelectedPane() ? SELECTED_STRIP_COLOUR : STRIP_COLOUR);
-    // The alarm word takes the first field: over a text, neither could be read.
-    if (!PaintAlarm(painter, pane)) PaintStripText(painter, pane, strip.fields[0], state.texts[0]);
+    PaintStripText(painter, pane, strip.fields[0], state.texts[0]);
     PaintStripText(painter, pane, strip.fields[1], state.texts[1]);
+    PaintAlarm(painter, pane);
     for (size_t i = 0; i < state.pictures.size(); ++i) {
         if (state.pictures[i]) DrawStripPicture(painter, *state.pictures[i], ToQRect(strip.pictures[i]));
     }
@@ -181,15 +181,12 @@ void CSplitWnd::Blink() {
     }
 }
 
-bool CSplitWnd::PaintAlarm(QPainter& painter, int pane) const {
-    if (!m_bBlinking || !IsAlarmed(pane)) return false;
+void CSplitWnd::PaintAlarm(QPainter& painter, int pane) const {
+    if (!m_bBlinking || !IsAlarmed(pane)) return;
     const CRect field = Strip(pane).fields[0];
-    QFont font = Font("Times New Roman", std::min(2 * (field.Width() / 6) + 1, STRIP_HEIGHT - 2));
-    font.setBold(true);
-    painter.setFont(font);
+    painter.setFont(Font("Times New Roman", std::min(2 * (field.Width() / 6) + 1, STRIP_HEIGHT - 2)));
     painter.setPen(ALARM_COLOURS[BlinkClock() / BLINK_INTERVAL % 2]);
     painter.drawText(ToQRect(field), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, "alarm");
-    return true;
 }
 
 QRegion CSplitWnd::BorderRegion(const CRect& rect) const {

@@ -59,7 +59,10 @@ CRect FitBackground(const CRect& area, int width, int height) {
     if (width < area.Width() && height < area.Height()) return Centred(area, width, height);
     const int64_t areaWidth = area.Width();
     const int64_t areaHeight = area.Height();
-    if (width * areaHeight > areaWidth * height) return Centred(area, area.Width(), areaWidth * height / width);
+    // Proportions compared in hundredths, so that a picture a little wider than the pane still takes its height.
+    if (int64_t{width} * 100 / height > areaWidth * 100 / areaHeight) {
+        return Centred(area, area.Width(), areaWidth * height / width);
+    }
     return Centred(area, areaHeight * width / height, area.Height());
 }
 

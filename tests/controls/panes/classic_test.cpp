@@ -138,9 +138,12 @@ TEST_F(ClassicTest, AnAlarmRaisedWhileMaximisedBlinksAfterwardsUntilCleared) {
     DoubleClick(PANE4);
     EXPECT_EQ(Events().back(), "SingleToMultiEvent()");
 
+    Call("SetWinInfo", 2, "■■■■■■", 0);
     for (const uint32_t colour : {0xFF0000, 0xC0C0C0, 0xFF0000}) {
         EXPECT_TRUE(panes.RunUntil([&] { return !Extent(colour, strip).isEmpty(); }));
     }
+    // The word blinks over the pane's first text, which stays.
+    EXPECT_FALSE(Extent(0x000000, strip).isEmpty());
     Call("Alarm", 2, 0);
     EXPECT_TRUE(Extent(0xFF0000, strip).isEmpty() && Extent(0xC0C0C0, strip).isEmpty());
 }
@@ -190,6 +193,20 @@ TEST_F(ClassicTest, TheStatisticsDialogShowsItsOwnPaneWithSoundLossRates) {
 
     dialog->findChild<QAbstractButton*>()->click();
     EXPECT_EQ(Call("GetWindowTransparence"), "20");
+}
+
+TEST_F(ClassicTest, OnlyPlayingPanesUpToTheCountHaveTheStatisticsSpot) {
+    constexpr uint32_t SPOT = 0x2E59EF;
+    const QRect strip(10, 280, 380, 18);
+    EXPECT_EQ(Extent(SPOT, strip), QRect());
+    Call("WindowPlayVideo", 1, true);
+    EXPECT_EQ(Extent(SPOT, strip), QRect(337, 283, 12, 12));
+
+    Call("SwapWin", 1, 5);
+    Call("WindowPlayVideo", 5, true);
+    EXPECT_EQ(Extent(SPOT, strip), QRect());
+    Call("SwapWin", 1, 5);
+    EXPECT_EQ(Extent(SPOT, strip), QRect(337, 283, 12, 12));
 }
 
 /// Both windows steer alike.

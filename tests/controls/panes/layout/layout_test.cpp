@@ -41,6 +41,7 @@ TEST(Geometry, VideoAndBackgroundKeepTheirProportions) {
     EXPECT_EQ(FitBackground({0, 0, 100, 100}, 20, 10), (CRect{40, 45, 60, 55}));
     EXPECT_EQ(FitBackground({0, 0, 100, 100}, 400, 200), (CRect{0, 25, 100, 75}));
     EXPECT_EQ(FitBackground({0, 0, 100, 100}, 50, 200), (CRect{37, 0, 62, 100}));
+    EXPECT_EQ(FitBackground({0, 0, 100, 100}, 1005, 1000), (CRect{0, 0, 100, 100}));
 }
 
 TEST(Geometry, PtzDirectionsRunClockwiseFromTheRight) {
