@@ -24,13 +24,15 @@ const Views = (() => {
 
     /**
      * The strip's first field is as wide as six Chinese characters, the second takes the rest but for three pictures.
-     * A recording always says what it is there, and the word "alarm" covers it while a live pane's alarm blinks.
+     * A recording always says what it is there. While a live pane's alarm blinks, the word "alarm" is written over
+     * the first field, which is then left empty.
      */
     function stripTexts(view) {
         if (!view) return ["", ""];
+        if (view.kind == "live" && view.hasAlarm) return ["", view.name];
         // In a narrow pane the second field has hardly any room.
         if (side <= 3 || view.kind != "live") return [Language.text(`kind.${view.kind}`), view.name];
-        return view.hasAlarm ? ["", view.name] : [view.name, ""];
+        return [view.name, ""];
     }
 
     function drawStrip(wid) {

@@ -1,5 +1,7 @@
 // What the default page tells an operator: alarms, the panes' strips, and the answers to what was just done.
 
+#include <algorithm>
+#include <functional>
 #include <regex>
 
 #include "platform/text/text.h"
@@ -23,18 +25,28 @@ protected:
 
     int AlarmRows() { return std::stoi(m_host.Eval("$('#alarm-list').children.length")); }
 
-    /// Whether anything is written in the second field of the pane's strip.
-    bool HasSecondText(int wid) {
+    /// Whether the strip of the pane holds pixels that pass `isText` between these distances from its left end.
+    bool HasText(int wid, int from, int to, const std::function<bool(QRgb)>& isText) {
         const QRect strip = Strip(wid);
         const QImage screen = m_host.Screenshot();
         for (int y = strip.top() + 3; y < strip.bottom() - 3; ++y) {
-            for (int x = strip.left() + SECOND_FIELD_LEFT; x < strip.right() - PICTURES_WIDTH; ++x) {
-                if (std::ranges::find(STRIP_COLOURS, screen.pixel(x, y) | 0xFF000000) == std::end(STRIP_COLOURS)) {
-                    return true;
-                }
+            for (int x = strip.left() + from; x < strip.left() + to; ++x) {
+                if (isText(screen.pixel(x, y) | 0xFF000000)) return true;
             }
         }
         return false;
+    }
+    /// Whether the strip's own black letters are in its first field, where the alarm blinks in red and silver.
+    bool HasFirstText(int wid) {
+        const auto isBlack = [](QRgb pixel) { return std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) < 0x80; };
+        return HasText(wid, 19 + 2, SECOND_FIELD_LEFT - 2, isBlack);
+    }
+    /// Whether anything is written in the second field of the pane's strip.
+    bool HasSecondText(int wid) {
+        const auto isText = [](QRgb pixel) {
+            return std::ranges::find(STRIP_COLOURS, pixel) == std::end(STRIP_COLOURS);
+        };
+        return HasText(wid, SECOND_FIELD_LEFT, Strip(wid).width() - 1 - PICTURES_WIDTH, isText);
     }
 
     void ShowSixteen() {
@@ -115,6 +127,13 @@ TEST_F(Page, StripsTellLiveFromRecordingsAndKeepTheNameBesideTheAlarm) {
     const sim::Span span{sim::TimeText(anHourAgo), sim::TimeText(anHourAgo + 60)};
     m_platform.Edit([&](sim::State& state) { state.recordings = {{sim::CameraId(2), span, {span}}}; });
     SitDown();
+    // In four panes the first field names the kind of video, but the blinking alarm is written there alone.
+    m_host.Eval(Format("Views.playLive('%s', 1)", sim::CameraId(1).c_str()));
+    AwaitStatus("in pane 1");
+    ASSERT_TRUE(Eventually([&] { return HasFirstText(1); }));
+    Alarm(1, "door forced");
+    EXPECT_TRUE(Eventually([&] { return !HasFirstText(1); })) << "the alarm blinks over an empty field";
+
     ShowSixteen();
     EXPECT_FALSE(HasSecondText(3));
 
