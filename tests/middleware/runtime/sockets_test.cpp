@@ -43,6 +43,30 @@ struct CDatagrams : CUdpSockHandle {
     void handle_recv() override {}
 };
 
+/// The connection layer's lines, from any thread, while it lives.
+class CConnLines : public IConnMgrLog {
+public:
+    CConnLines() { SetConnMgrLog(this); }
+    ~CConnLines() override { SetConnMgrLog(nullptr); }
+
+    std::vector<std::string> With(std::string_view text) const {
+        const std::lock_guard lock(m_mutex);
+        std::vector<std::string> found;
+        std::ranges::copy_if(m_lines, std::back_inserter(found),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        return found;
+    }
+
+private:
+    void writeLog(uint32_t, int32_t, const char* text, uint32_t length) override {
+        const std::lock_guard lock(m_mutex);
+        m_lines.emplace_back(text, length);
+    }
+
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
 class Sockets : public testing::Test {
 protected:
     void SetUp() override {
@@ -57,6 +81,8 @@ protected:
         return m_manager.regTcpClient({}, m_address, client, sync, 0);
     }
 
+    /// Declared first, so that it outlives the manager whose threads write to it.
+    const CConnLines m_lines;
     CServer m_server;
     CConnection m_client;
     std::deque<CConnection> m_crowd;
@@ -96,30 +122,6 @@ private:
     std::vector<CFileDescriptor> m_taken;
 };
 
-/// The connection layer's lines, from any thread, while it lives.
-class CConnLines : public IConnMgrLog {
-public:
-    CConnLines() { SetConnMgrLog(this); }
-    ~CConnLines() override { SetConnMgrLog(nullptr); }
-
-    std::vector<std::string> With(std::string_view text) const {
-        const std::lock_guard lock(m_mutex);
-        std::vector<std::string> found;
-        std::ranges::copy_if(m_lines, std::back_inserter(found),
-                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
-        return found;
-    }
-
-private:
-    void writeLog(uint32_t, int32_t, const char* text, uint32_t length) override {
-        const std::lock_guard lock(m_mutex);
-        m_lines.emplace_back(text, length);
-    }
-
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
-
 }  // namespace
 
 TEST_F(Sockets, ServesFarMoreThan64Connections) {
@@ -134,11 +136,10 @@ TEST_F(Sockets, ServesFarMoreThan64Connections) {
 }
 
 TEST_F(Sockets, AShortAnswerTimesOutAndClosingEndsALongWait) {
-    const CConnLines lines;
     ASSERT_EQ(Connect(m_client), 0);
     m_client.send(std::vector<uint8_t>(60), true);
     EXPECT_EQ(m_client.recvWithTimeout(m_buffer, 50), RECV_TIMED_OUT);
-    EXPECT_EQ(lines.With("recv error. Error(110)").size(), 1u);
+    EXPECT_EQ(m_lines.With("recv error. Error(110)").size(), 1u);
 
     auto waiting = std::async(std::launch::async, [&] { return m_client.recvWithTimeout(m_buffer, 600'000); });
     EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
@@ -156,12 +157,11 @@ TEST_F(Sockets, AShortAnswerTimesOutAndClosingEndsALongWait) {
 }
 
 TEST_F(Sockets, ARefusingPeerIsSeenToEndTheStreamAndSendingToItRaisesNoSignal) {
-    const CConnLines lines;
     m_server.refuses = true;
     ASSERT_EQ(Connect(m_client), 0);
     EXPECT_EQ(m_client.recvWithTimeout(m_buffer, 600'000), RECV_FAILED);
-    EXPECT_EQ(lines.With("recv EOF!").size(), 1u);
-    EXPECT_EQ(lines.With("recvWithTimeout: socket closed when receive").size(), 1u);
+    EXPECT_EQ(m_lines.With("recv EOF!").size(), 1u);
+    EXPECT_EQ(m_lines.With("recvWithTimeout: socket closed when receive").size(), 1u);
     EXPECT_TRUE(Eventually([&] { return m_client.send(AsBytes("x"), true) == -1; }));
     EXPECT_EQ(m_client.send(AsBytes("x"), true), -1);
 }
@@ -177,7 +177,6 @@ TEST_F(Sockets, APeerThatNeverReadsEndsABoundedSendAndTheReaderIsTold) {
 }
 
 TEST_F(Sockets, AnAsynchronousConnectIsSettledEitherWay) {
-    const CConnLines lines;
     ASSERT_EQ(Connect(m_client, false), 0);
     ASSERT_TRUE(Eventually([&] { return m_client.writable == 1; }));
     EXPECT_EQ(m_client.getConnStatus(), enConnected);
@@ -192,14 +191,14 @@ TEST_F(Sockets, AnAsynchronousConnectIsSettledEitherWay) {
     ASSERT_EQ(Connect(m_client, false), 0);
     ASSERT_TRUE(Eventually([&] { return m_client.writable == 2; }));
     EXPECT_EQ(m_client.getConnStatus(), enConnFailed);
-    EXPECT_EQ(lines.With("getsockopt says sockfd is wrong").size(), 1u) << "the peer refused it";
+    EXPECT_EQ(m_lines.With("getsockopt says sockfd is wrong").size(), 1u) << "the peer refused it";
     EXPECT_EQ(Connect(m_client), -1);
     EXPECT_EQ(m_client.GetSockFD(), -1);
     // The failed registration began afresh, so nothing of the earlier ones is left to remove.
     m_manager.removeTcpClient(m_client);
-    EXPECT_EQ(lines.With("pHandle->m_pHandleNode is NULL").size(), 1u);
-    EXPECT_EQ(lines.With("pHandle removed more than once").size(), 0u);
-    EXPECT_EQ(lines.With("CConnMgr::removeTcpClient: pTcpConnHandle(").size(), 1u);
+    EXPECT_EQ(m_lines.With("pHandle->m_pHandleNode is NULL").size(), 1u);
+    EXPECT_EQ(m_lines.With("pHandle removed more than once").size(), 0u);
+    EXPECT_EQ(m_lines.With("CConnMgr::removeTcpClient: pTcpConnHandle(").size(), 1u);
 }
 
 TEST_F(Sockets, DatagramsNameTheirSenderAndARemovedPortIsFreeAtOnce) {
