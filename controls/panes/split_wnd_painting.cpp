@@ -31,6 +31,7 @@ QFont Font(const QString& family, int width, int height) {
     height = std::max(height, 1);
     font.setPixelSize(height);
     font.setPixelSize(std::max(1, qRound(height * height / QFontMetricsF(font).height())));
+    while (font.pixelSize() > 1 && QFontMetrics(font).height() > height) font.setPixelSize(font.pixelSize() - 1);
     const qreal average = QFontMetricsF(font).averageCharWidth();
     constexpr int MAX_STRETCH = 4000;
     if (average > 0) font.setStretch(std::clamp(qRound(100 * std::max(width, 1) / average), 1, MAX_STRETCH));
