@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "controls/panes/display_text.h"
 #include "controls/panes/file_dialogs.h"
 
 using namespace std::chrono_literals;
@@ -101,6 +102,19 @@ void CDivideWnd::CancelMultiChoice() {
 
 void CDivideWnd::ToggleMaximised(int pane, std::string_view maximisedEvent) {
     if (!m_layout.ToggleMaximised(pane)) return;
+    for (int other = 0; other < MaxPanes(); ++other) {
+        CSavedStrip& saved = m_savedStrips[other];
+        if (!m_layout.IsMaximised()) {
+            m_cells[other].bAlarm = saved.bAlarm;
+            m_panes[other].pictures = saved.pictures;
+            continue;
+        }
+        saved = {m_cells[other].bAlarm, m_panes[other].pictures};
+        if (other != pane && m_layout.IsInLayout(other)) {
+            m_cells[other].bAlarm = false;
+            m_panes[other].pictures = {};
+        }
+    }
     update();
     m_owner.Fire(m_layout.IsMaximised() ? maximisedEvent : "SingleToMultiEvent");
 }
@@ -162,9 +176,7 @@ CStripGeometry CDivideWnd::Strip(int pane) const {
 }
 
 CDivideWnd::EStrip CDivideWnd::StripState() const {
-    const bool alarm =
-        m_layout.IsMaximised() ? m_cells[m_layout.SelectedPane()].bAlarm : std::ranges::any_of(m_cells, &CCell::bAlarm);
-    return alarm ? EStrip::LOCKED : m_strip;
+    return std::ranges::any_of(m_cells, &CCell::bAlarm) ? EStrip::LOCKED : m_strip;
 }
 
 void CDivideWnd::SetStripState(EStrip state) {
@@ -173,6 +185,7 @@ void CDivideWnd::SetStripState(EStrip state) {
 
 void CDivideWnd::SetButtons(int pane, int left, int right) {
     m_panes[pane].pictures = {ButtonPicture(right), ButtonPicture(left)};
+    if (m_layout.IsMaximised()) m_savedStrips[pane].pictures = m_panes[pane].pictures;
     UpdateStrip(pane);
 }
 
@@ -205,7 +218,7 @@ void CDivideWnd::OnHoverTimer() {
     if (!isVisible() || HotSpotAt(mapFromGlobal(QCursor::pos())) != m_hotSpotPane) {
         TrackHotSpot(NO_PANE);
     } else if (!m_videoInfoDlg.isVisible()) {
-        m_videoInfoDlg.Open(*this);
+        m_videoInfoDlg.Open(*this, m_texts);
     }
 }
 
@@ -217,6 +230,6 @@ void CDivideWnd::SetVideoInfo(int pane, const CVideoInfo& info) {
 void CDivideWnd::SetInternationalText(int id, const QString& text) {
     if (id == TEXT_CLOSE_BUTTON_IMAGE) m_statisticsDlg.SetCloseButtonImage(LoadPicture(text));
     m_texts.Replace(id, text);
-    m_statisticsDlg.SetTexts(m_texts);
-    m_videoInfoDlg.SetTexts(m_texts);
+    m_statisticsDlg.Replace(id, DisplayText(text));
+    m_videoInfoDlg.Replace(id, DisplayText(text));
 }

@@ -43,7 +43,7 @@ public:
     void ShowInfoArea(bool unlocked) { SetStripState(unlocked ? EStrip::SHOWN : EStrip::LOCKED); }
     using CSplitWnd::SetText;
     using CSplitWnd::UpdateStrip;
-    /// States 1 to 3 have pictures.
+    /// States 1 to 3 have pictures. While a pane is maximised they are also what comes back with the layout.
     void SetButtons(int pane, int left, int right);
     void Alarm(int pane, int value) override;
     void SetPlaying(int pane, bool playing);
@@ -74,6 +74,7 @@ private:
     void SetSelected(int pane);
     void UpdateChosenFrames();
     void AnswerDoubleClick();
+    /// Maximising puts the alarms and lamps of the other panes aside, and every pane's come back with the layout.
     void ToggleMaximised(int pane, std::string_view maximisedEvent);
     void ToggleRightClickedPane();
     void ChooseMenu(EMenu kind);
@@ -87,14 +88,21 @@ private:
     bool HasStrips() const override { return !m_bPlayerMode && StripState() != EStrip::HIDDEN; }
     CRect VideoRect(int pane) const override;
     CStripGeometry Strip(int pane) const override;
-    /// An alarm locks the strips.
+    /// An alarm locks the strips, also one on a pane that cannot be seen.
     EStrip StripState() const;
     void SetStripState(EStrip state);
     int HotSpotAt(const QPoint& point) const;
     void TrackHotSpot(int pane);
     void OnHoverTimer();
 
+    /// What a pane shows in its strip besides its texts, as it was when a pane was last maximised.
+    struct CSavedStrip {
+        bool bAlarm = false;
+        std::array<std::optional<EStripPicture>, 3> pictures;
+    };
+
     CClassicLayout m_layout;
+    std::array<CSavedStrip, CClassicLayout::PANES> m_savedStrips;
     COLORREF m_lineColour = LINE_COLOUR;
     COLORREF m_selectedLineColour = SELECTED_LINE_COLOUR;
     std::map<int, COLORREF> m_onceLines;  ///< by pane

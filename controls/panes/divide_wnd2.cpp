@@ -29,7 +29,14 @@ bool DivideWnd2::SetScreenNum(int count) {
     return side && SetLayout(*side, PlainCellMap(), false);
 }
 
-bool DivideWnd2::InitLayOut(int side, std::string_view text) {
+bool DivideWnd2::InitLayOut(int base, std::string_view text) {
+    // The grid has base x base cells, whatever the sign.
+    const auto side = static_cast<int>(std::min<int64_t>(std::abs(int64_t{base}), MAX_GRID_SIDE + 1));
+    if (!CGridLayout::SideOf(side * side)) {
+        m_layout.ClearOrdinals();
+        update();
+        return false;
+    }
     const auto map = ParseLayoutText(side, text);
     if (!map || !SetLayout(side, *map, !text.empty())) return false;
     if (text.empty()) m_layout.MarkOnly(0);
@@ -59,7 +66,10 @@ bool DivideWnd2::SetSelected(int cell) {
 
 bool DivideWnd2::SelectScreen(int cell) {
     if (!m_bEnabled || !SetSelected(cell)) return false;
-    if (m_bEditing) ResetMerge();
+    if (!m_bEditing) return true;
+    // A merge marked before would otherwise go to the pane where its drag began, in the square of this cell.
+    m_layout.MarkCell(cell);
+    update();
     return true;
 }
 
@@ -120,6 +130,7 @@ void DivideWnd2::SetOnWallColour(int cell, const QColor& colour) {
 }
 
 bool DivideWnd2::IsAlarmed(int pane) const {
+    if (m_layout.IsMaximised()) return pane == m_layout.SelectedPane() && m_cells[m_layout.SelectedCell()].bAlarm;
     for (int cell = 0; cell < m_layout.Count(); ++cell) {
         if (m_cells[cell].bAlarm && m_layout.PaneOfCell(cell) == pane) return true;
     }

@@ -22,7 +22,8 @@ public:
 
     /// Both discard merges, captions and mid strings.
     bool SetScreenNum(int count) override;
-    bool InitLayOut(int side, std::string_view text);
+    /// A side that gives no grid also takes away the ordinals.
+    bool InitLayOut(int base, std::string_view text);
     /// While editing, a drag marks cells for merging and no strips are drawn.
     void SetVideoOrPreVideo(bool editing);
 
@@ -69,8 +70,10 @@ private:
     void PaintFrames(QPainter& painter) override;
     /// The border and the strip.
     void PaintFrame(QPainter& painter, int pane);
+    Qt::Alignment WideTextAlignment() const override { return Qt::AlignHCenter; }
     CStripGeometry Strip(int pane) const override { return GridStrip(m_layout.PaneRect(pane), FieldWidth(pane)); }
-    /// An alarm belongs to a cell, and shows on whichever pane covers it.
+    /// An alarm belongs to a cell, and shows on whichever pane covers it; while a pane fills the window, only the
+    /// selected cell's shows.
     bool IsAlarmed(int pane) const override;
 
     CGridLayout m_layout;

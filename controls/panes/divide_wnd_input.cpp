@@ -49,7 +49,8 @@ void CDivideWnd::OnLButtonDown(const QMouseEvent& event) {
 
 void CDivideWnd::OnLButtonUp(const QPoint& point, bool plain) {
     const int pressed = m_pressPane;
-    if (std::exchange(m_bDoubleClickPending, false) || !m_bEnabled) {
+    // Also on a disabled window: a press there is no press on a pane, so its release is a drop.
+    if (std::exchange(m_bDoubleClickPending, false)) {
         EndPress();
         return;
     }
@@ -176,7 +177,8 @@ void CDivideWnd::FillFullMenu() {
     if (!IsFullScreen()) {
         AddCommand("视频信息", true, [this] {
             const int pane = m_layout.SelectedPane();
-            if (pane != NO_PANE) m_statisticsDlg.Open(m_owner.HostWindow(), pane, m_layout.PositionOf(pane) + 1);
+            if (pane != NO_PANE)
+                m_statisticsDlg.Open(m_owner.HostWindow(), pane, m_layout.PositionOf(pane) + 1, m_texts);
         });
     }
     const bool hidden = StripState() == EStrip::HIDDEN;

@@ -180,6 +180,16 @@ QString CKorvaneCtrl::GetMultiWinHwnd() const {
     return BlankListText(ChosenPanes().second);
 }
 
+int32_t CKorvaneCtrl::GetCurScreenID() const {
+    const QPoint cursor = m_classic.mapFromGlobal(QCursor::pos());
+    if (!m_classic.rect().contains(cursor)) return 0;
+    const CClassicLayout& layout = m_classic.Layout();
+    for (int pane = 0; pane < layout.Count(); ++pane) {
+        if (layout.PaneRect(pane).Contains(ToPoint(cursor))) return pane + 1;
+    }
+    return 0;
+}
+
 int32_t CKorvaneCtrl::GetWidForSingle() const {
     return m_classic.Layout().IsMaximised() ? m_classic.Layout().SelectedPane() + 1 : 0;
 }

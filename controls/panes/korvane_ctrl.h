@@ -70,7 +70,8 @@ public:
     void CancelMultiChoice() { m_classic.CancelMultiChoice(); }
     int32_t GetMouseWinWndId() const { return m_classic.HoverPane() + 1; }
     int32_t GetMouseWinHwnd() const { return m_classic.Windows().Handle(m_classic.HoverPane()); }
-    int32_t GetCurScreenID() const { return m_classic.HitTest(m_classic.mapFromGlobal(QCursor::pos())) + 1; }
+    /// Finds only the panes numbered up to the count, unlike GetWinByPt.
+    int32_t GetCurScreenID() const;
     int32_t GetWidForSingle() const;
     void SetFullScreen() { m_classic.SetFullScreen(); }
     void ChangeFrame(int32_t wid, int32_t flag);

@@ -144,7 +144,8 @@ void CSplitWnd::wheelEvent(QWheelEvent*) {
 }
 
 void CSplitWnd::StartVideoReal(int pane, bool allowed) {
-    if (pane >= Layout().Count() && !Layout().HasPlaceFor(pane)) return;
+    // By number, as for the statistics spot: a pane that a swap brought into the layout is not steered.
+    if (pane >= Layout().Count()) return;
     m_panes[pane].bPtzAllowed = allowed;
     if (!allowed) LeavePtzMode();
 }

@@ -37,8 +37,8 @@ struct CMenuTexts {
 /// What the classic and the grid split window have in common: the panes and their painting, alarms, the left press
 /// with PTZ steering, keys and full screen. Panes are named by index, which callers check against MaxPanes.
 ///
-/// What is seen of a pane follows from the layout and the pane's own state at each paint; nothing is saved and
-/// restored around maximising. Any event may call back into any method.
+/// What is seen of a pane follows from the layout and the pane's own state at each paint. Any event may call back
+/// into any method.
 class CSplitWnd : public QWidget {
 public:
     /// How long the button is held on a pane before the mouse steers its camera. Tests shorten it.
@@ -136,7 +136,10 @@ protected:
     void PaintBackground(QPainter& painter, int pane);
     void PaintMidString(QPainter& painter, int pane) const;
     void PaintStrip(QPainter& painter, int pane) const;
+    /// On one line, centred if it fits and cut at the field's edges.
     void PaintStripText(QPainter& painter, int pane, const CRect& field, const QString& text) const;
+    /// Where a text goes that is too wide for its field.
+    virtual Qt::Alignment WideTextAlignment() const { return Qt::AlignLeft; }
     void PaintAlarm(QPainter& painter, int pane) const;
     void PaintBorder(QPainter& painter, const CRect& rect, COLORREF colour) const;
     QRegion BorderRegion(const CRect& rect) const;

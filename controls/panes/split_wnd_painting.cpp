@@ -4,6 +4,7 @@
 
 #include "controls/panes/display_text.h"
 #include "controls/panes/split_wnd.h"
+#include "platform/text/text.h"
 
 using namespace std::chrono;
 
@@ -22,20 +23,27 @@ milliseconds BlinkClock() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch());
 }
 
-QFont Font(const QString& family, int pixels) {
+/// The face with this average character width and this height of a line, ascent and descent together: what the
+/// sizes of the control's fonts mean, so that a text's proportions are those of its width and height.
+QFont Font(const QString& family, int width, int height) {
     QFont font(family);
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(std::max(pixels, 1));
+    height = std::max(height, 1);
+    font.setPixelSize(height);
+    font.setPixelSize(std::max(1, qRound(height * height / QFontMetricsF(font).height())));
+    while (font.pixelSize() > 1 && QFontMetrics(font).height() > height) font.setPixelSize(font.pixelSize() - 1);
+    const qreal average = QFontMetricsF(font).averageCharWidth();
+    constexpr int MAX_STRETCH = 4000;
+    if (average > 0) font.setStretch(std::clamp(qRound(100 * std::max(width, 1) / average), 1, MAX_STRETCH));
     return font;
 }
 
-/// The font grows with the room for each character, a Chinese one counting as two.
+/// The font grows with the room for each character, in width and twice that in height. Characters are counted as
+/// the page's code page counts them, a Chinese one as two, which gives it its room.
 QFont MidStringFont(const QString& text, const CRect& pane) {
-    const auto wide = std::ranges::count_if(text, [](QChar c) { return c.unicode() > 0x7F; });
-    const auto characterWidth = static_cast<int>(pane.Width() / (text.size() + wide + 1));
-    const QFont font = Font("Arial", std::min(2 * characterWidth + 1, pane.Height()) * 7 / 8);
-    const int width = QFontMetrics(font).horizontalAdvance(text);
-    return width <= pane.Width() ? font : Font("Arial", font.pixelSize() * pane.Width() / width);
+    const auto characters = static_cast<int>(Utf8ToGbk(text.toStdString()).size());
+    const int width = pane.Width() / (characters + 1);
+    return Font("Arial", width, 2 * width + 1);
 }
 
 }  // namespace
@@ -122,9 +130,7 @@ const CSplitWnd::CStripFont& CSplitWnd::StripFont(int pane) const {
     const int width = StripFontWidth(Layout().PaneRect(pane));
     const auto [entry, isNew] = m_stripFonts.try_emplace(width);
     if (isNew) {
-        // From the smallest size at which Chinese can be read to the largest that suits the strip.
-        constexpr int PIXELS[] = {9, 10, 12, 13};
-        const QFont font = Font("Times New Roman", PIXELS[width - 2]);
+        const QFont font = Font("Times New Roman", width, 4 * width + 1);
         entry->second = {font, QFontMetrics(font).horizontalAdvance("本地录像回放")};
     }
     return entry->second;
@@ -155,8 +161,8 @@ void CSplitWnd::PaintStripText(QPainter& painter, int pane, const CRect& field, 
     painter.setFont(StripFont(pane).font);
     painter.setPen(Qt::black);
     const bool fits = painter.fontMetrics().horizontalAdvance(text) < field.Width();
-    painter.drawText(ToQRect(field), (fits ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
-                     text);
+    painter.drawText(ToQRect(field),
+                     (fits ? Qt::AlignHCenter : WideTextAlignment()) | Qt::AlignVCenter | Qt::TextSingleLine, text);
 }
 
 void CSplitWnd::Alarm(int index, int value) {
@@ -184,7 +190,8 @@ void CSplitWnd::Blink() {
 void CSplitWnd::PaintAlarm(QPainter& painter, int pane) const {
     if (!m_bBlinking || !IsAlarmed(pane)) return;
     const CRect field = Strip(pane).fields[0];
-    painter.setFont(Font("Times New Roman", std::min(2 * (field.Width() / 6) + 1, STRIP_HEIGHT - 2)));
+    const int width = field.Width() / 6;
+    painter.setFont(Font("Times New Roman", width, 2 * width + 1));
     painter.setPen(ALARM_COLOURS[BlinkClock() / BLINK_INTERVAL % 2]);
     painter.drawText(ToQRect(field), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, "alarm");
 }

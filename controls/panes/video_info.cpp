@@ -56,11 +56,13 @@ QString ValueText(EText row, const CVideoInfo& info) {
     case TEXT_BIT_RATE: return TwoDecimals(info.bitRate) + " Kbps";
     case TEXT_TOTAL_DATA: return TwoDecimals(info.totalData) + "Kbps";
     case TEXT_PROTOCOL: return ProtocolText(info.protocol);
-    case TEXT_TOTAL_FRAMES: return QString::number(info.totalFrames);
-    case TEXT_RECEIVED_FRAMES: return QString::number(std::min(info.receivedFrames, info.totalFrames));
+    // Counts are shown as the page's signed numbers that they came from.
+    case TEXT_TOTAL_FRAMES: return QString::number(static_cast<int32_t>(info.totalFrames));
+    case TEXT_RECEIVED_FRAMES:
+        return QString::number(static_cast<int32_t>(std::min(info.receivedFrames, info.totalFrames)));
     case TEXT_FRAME_LOSS: return LossText(info.totalFrames, info.receivedFrames);
-    case TEXT_TOTAL_PACKETS: return QString::number(info.totalPackets);
-    case TEXT_RECEIVED_PACKETS: return QString::number(info.receivedPackets);
+    case TEXT_TOTAL_PACKETS: return QString::number(static_cast<int32_t>(info.totalPackets));
+    case TEXT_RECEIVED_PACKETS: return QString::number(static_cast<int32_t>(info.receivedPackets));
     case TEXT_PACKET_LOSS: return LossText(info.totalPackets, info.receivedPackets);
     default: return {};
     }
@@ -97,6 +99,12 @@ void CInfoRows::SetLabels(const CTexts& texts) {
     for (const CRow& row : m_rows) row.label->setText(texts[row.id]);
 }
 
+void CInfoRows::SetLabel(int id, const QString& text) {
+    for (const CRow& row : m_rows) {
+        if (row.id == id) row.label->setText(text);
+    }
+}
+
 void CInfoRows::SetValues(const CVideoInfo& info) {
     for (const CRow& row : m_rows) row.value->setText(ValueText(row.id, info));
 }
@@ -106,16 +114,20 @@ CVideoInfoDlg::CVideoInfoDlg() : QFrame(nullptr, Qt::ToolTip | Qt::WindowTranspa
     setWindowOpacity(SMALL_DIALOG_OPACITY);
     SetColours(*this, Qt::white);
     m_rows.Add(*this, {TEXT_PROTOCOL, TEXT_PACKET_LOSS, TEXT_FRAME_LOSS, TEXT_BIT_RATE});
-    SetTexts({});
 }
 
-void CVideoInfoDlg::Open(const QWidget& over) {
+void CVideoInfoDlg::Open(const QWidget& over, const CTexts& texts) {
+    m_rows.SetLabels(texts);
     Fill({});
     adjustSize();
     const QPoint cursor = QCursor::pos();
     const int limit = over.mapToGlobal(QPoint(over.width(), 0)).x();
     move(std::min(cursor.x(), limit - width()), cursor.y() - height());
     show();
+}
+
+void CVideoInfoDlg::Replace(int id, const QString& text) {
+    if (isVisible()) m_rows.SetLabel(id, text);
 }
 
 CTransparenceDlg::CTransparenceDlg() {
@@ -139,13 +151,12 @@ CTransparenceDlg::CTransparenceDlg() {
     m_close.setText("Close");
     connect(&m_close, &QAbstractButton::clicked, this, &QDialog::accept);
     SetCloseButtonImage({});
-    SetTexts({});
 }
 
-void CTransparenceDlg::Open(const QWidget* host, int pane, int number) {
+void CTransparenceDlg::Open(const QWidget* host, int pane, int number, const CTexts& texts) {
     m_pane = pane;
     m_number = number;
-    setWindowTitle(m_title + QString::number(m_number));
+    SetTexts(texts);
     Fill({});
     create();
     if (host) windowHandle()->setTransientParent(host->windowHandle());
@@ -156,6 +167,17 @@ void CTransparenceDlg::Open(const QWidget* host, int pane, int number) {
 void CTransparenceDlg::SetTexts(const CTexts& texts) {
     m_rows.SetLabels(texts);
     for (const auto& [id, group] : m_groups) group->setTitle(texts[id]);
-    m_title = texts[TEXT_TITLE];
-    setWindowTitle(m_title + QString::number(m_number));
+    SetTitle(texts[TEXT_TITLE]);
+}
+
+void CTransparenceDlg::Replace(int id, const QString& text) {
+    if (!isVisible()) return;
+    m_rows.SetLabel(id, text);
+    if (const auto group = m_groups.find(static_cast<EText>(id)); group != m_groups.end())
+        group->second->setTitle(text);
+    if (id == TEXT_TITLE) SetTitle(text);
+}
+
+void CTransparenceDlg::SetTitle(const QString& title) {
+    setWindowTitle(title + QString::number(m_number));
 }

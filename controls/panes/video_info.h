@@ -57,6 +57,8 @@ class CInfoRows {
 public:
     void Add(QWidget& box, std::initializer_list<EText> rows);
     void SetLabels(const CTexts& texts);
+    /// Also an empty one.
+    void SetLabel(int id, const QString& text);
     void SetValues(const CVideoInfo& info);
 
 private:
@@ -74,8 +76,9 @@ public:
     CVideoInfoDlg();
 
     /// Shows zeros, with the lower left corner at the cursor but not beyond the right edge of `over`.
-    void Open(const QWidget& over);
-    void SetTexts(const CTexts& texts) { m_rows.SetLabels(texts); }
+    void Open(const QWidget& over, const CTexts& texts);
+    /// Shows the text at once if the box is open, an empty one too; it is given the default when next opened.
+    void Replace(int id, const QString& text);
     void Fill(const CVideoInfo& info) { m_rows.SetValues(info); }
 
 private:
@@ -88,17 +91,20 @@ public:
     CTransparenceDlg();
 
     /// Shows zeros and returns at once, so that the page can go on feeding it. `number` ends the title.
-    void Open(const QWidget* host, int pane, int number);
+    void Open(const QWidget* host, int pane, int number, const CTexts& texts);
     bool Shows(int pane) const { return isVisible() && pane == m_pane; }
-    void SetTexts(const CTexts& texts);
+    /// As CVideoInfoDlg::Replace.
+    void Replace(int id, const QString& text);
     void SetCloseButtonImage(const QImage& strip) { m_close.SetPictures(strip); }
     void Fill(const CVideoInfo& info) { m_rows.SetValues(info); }
 
 private:
+    void SetTexts(const CTexts& texts);
+    void SetTitle(const QString& title);
+
     CInfoRows m_rows;
     std::map<EText, QGroupBox*> m_groups;
     CImageButton m_close{this};
-    QString m_title;
     int m_pane = 0;
     int m_number = 0;
 };

@@ -47,10 +47,10 @@ bool CClassicLayout::Divide(int count) {
 
 bool CClassicLayout::SetCount(int count, bool keepOrder) {
     const bool placeKept = PositionOf(m_selected) < count;
-    if (m_bMaximised || !Divide(count)) return false;
+    if (m_bMaximised) return keepOrder;
+    if (!Divide(count)) return false;
     if (keepOrder) {
         if (!IsInLayout(m_selected)) m_selected = NO_PANE;
-        std::erase_if(m_chosen, [this](int pane) { return !IsInLayout(pane); });
     } else {
         std::iota(m_order.begin(), m_order.end(), 0);
         // The selection stays where its place stays, unless the pane that it names is no longer shown.
@@ -134,6 +134,6 @@ void CClassicLayout::ChooseRange(int pane) {
     const int kept = m_chosen.empty() || from == to ? m_rangeAnchor : m_chosen.front();
     m_chosen = {kept};
     for (int position = std::min(from, to); position <= std::max(from, to); ++position) {
-        if (position != from && m_order[position] != kept) m_chosen.push_back(m_order[position]);
+        if (position != from) m_chosen.push_back(m_order[position]);
     }
 }

@@ -12,8 +12,9 @@ public:
 
     CClassicLayout();
 
-    /// Puts every pane back in its own position unless `keepOrder`. False, with nothing changed, for an unknown
-    /// count, a window too narrow, or while a pane is maximised.
+    /// Puts every pane back in its own position unless `keepOrder`, which also leaves the multi-choice list alone.
+    /// False, with nothing changed, for an unknown count or a window too narrow; while a pane is maximised nothing
+    /// changes, and the answer is `keepOrder`.
     bool SetCount(int count, bool keepOrder);
 
     /// Rounds up to an even width. False for a negative one and while a pane is maximised.

@@ -95,9 +95,14 @@ void CGridLayout::MarkOnly(int cell) {
     m_mergeOwner = NO_PANE;
 }
 
+void CGridLayout::MarkCell(int cell) {
+    m_mergeRect = m_rects[cell];
+    m_mergeOwner = NO_PANE;
+}
+
 void CGridLayout::MarkMerge(int owner, int other) {
-    m_mergeOwner = m_LOchangedWid[owner];
-    m_mergeRect = MergedRect(m_mergeOwner, other);
+    m_mergeRect = MergedRect(m_LOchangedWid[owner], other);
+    if (std::exchange(m_lastMergePane, other) != other) m_mergeOwner = m_LOchangedWid[owner];
 }
 
 std::vector<int> CGridLayout::MarkedCells() const {

@@ -20,7 +20,9 @@ public:
     int Rank(int cell) const;
     /// From 1, in the order in which the panes first appear; 0 for none.
     int Ordinal(int pane) const;
+    void ClearOrdinals() { m_sequence.clear(); }
 
+    int SelectedCell() const { return m_iCurSelScreen; }
     int SelectedPane() const override { return m_LOchangedWid[m_iCurSelScreen]; }
     int MaximisedPane() const override { return m_maximisedPane; }
     /// False for a cell outside the grid. A maximised pane stays shown while another is selected.
@@ -36,7 +38,10 @@ public:
     bool IsMergePending() const { return m_mergeOwner != NO_PANE; }
     /// Marks the pane of this cell alone.
     void MarkOnly(int cell);
-    /// Marks both panes and whatever their bounding box touches.
+    /// Marks the cell's own square, also when it is merged into a pane.
+    void MarkCell(int cell);
+    /// Marks both panes and whatever their bounding box touches. The merge is pending from the first time that
+    /// `other` is not the pane that was marked last, in this drag or an earlier one.
     void MarkMerge(int owner, int other);
     /// The owner cells in the merge rectangle.
     std::vector<int> MarkedPanes() const;
@@ -64,4 +69,5 @@ private:
     int m_maximisedPane = 0;
     CRect m_mergeRect;
     int m_mergeOwner = NO_PANE;
+    int m_lastMergePane = NO_PANE;
 };

@@ -29,9 +29,6 @@ public:
         return {MaximisedPane(), SelectedPane()};
     }
 
-    /// Whether the layout has a place for the pane, also while another one is maximised.
-    bool HasPlaceFor(int pane) const { return std::ranges::count(LayoutPanes(), pane) != 0; }
-
     /// Empty for a pane that is not shown.
     CRect PaneRect(int pane) const {
         if (!m_bMaximised || (pane == SelectedPane() && pane != MaximisedPane())) return LayoutRect(pane);

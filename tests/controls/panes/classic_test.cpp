@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
+#include <QTimer>
 
 #include "controls/panes/split_wnd.h"
 #include "tests/controls/panes/panes_fixture.h"
@@ -8,8 +9,12 @@
 
 namespace {
 
+using testing::AllOf;
+using testing::Contains;
+using testing::EndsWith;
 using testing::IsEmpty;
 using testing::IsSupersetOf;
+using testing::Not;
 
 struct ClassicTest : CPanesTest {
     ClassicTest() {
@@ -100,16 +105,91 @@ TEST_F(ClassicTest, ADragSwapsStopsOrDrops) {
     EXPECT_EQ(Call("SetWndNum", 5), "false");
     EXPECT_EQ(Call("GetAllWid"), "2-1-3-4");
 
+    // A press with Ctrl or Shift drags its own pane, not the one pressed plainly before it.
     modifiers = Qt::ControlModifier;
     Drag(PANE3, BORDER);
     EXPECT_EQ(Events(), (Texts{"GetMultiChoiceEvent()", Event("StopPlay", 3)}));
-
+    modifiers = Qt::ShiftModifier;
+    Press(PANE3);
     modifiers = {};
+    Move(PANE4);
     Release(PANE4);
-    EXPECT_EQ(Events(), Texts{Event("DragOn", 4)});
+    EXPECT_EQ(Events(), (Texts{"GetMultiChoiceEvent()", Event("CurWinUp", 4), "SwapWin(3,4,4,3)"}));
+
+    Release(PANE4);
+    EXPECT_EQ(Events(), Texts{Event("DragOn", 3)});
+    // A disabled window takes no press, so a click there is a drop.
     Call("EnableWin", false);
+    Click(PANE2);
+    EXPECT_EQ(Events(), Texts{Event("DragOn", 1)});
+}
+
+TEST_F(ClassicTest, APaneSwappedIntoTheLayoutIsNeitherSteeredNorUnderTheCursor) {
+    CSplitWnd::s_ptzHoldTime = std::chrono::milliseconds(1);
+    const auto hold = [&](QPoint at) {
+        Press(at - QPoint(0, 50));
+        bool held = false;
+        QTimer::singleShot(CSplitWnd::s_ptzHoldTime, Qt::PreciseTimer, [&] { held = true; });
+        EXPECT_TRUE(panes.RunUntil([&] { return held; }));
+        Release(at - QPoint(0, 50));
+        Texts events = Events();
+        std::erase_if(events, [](auto& e) { return !e.starts_with("CloudData"); });
+        return events;
+    };
+    Call("SwapWin", 1, 10);
+    Call("StartVideoReal", 10, true);
+    Call("StartVideoReal", 2, true);
+    EXPECT_THAT(hold(PANE1), IsEmpty());
+    EXPECT_EQ(hold(PANE2), (Texts{"CloudData(true,7)", "CloudData(false,0)"}));
+
+    EXPECT_EQ(Call("GetWinByPt", PANE1.x(), PANE1.y()), "10");
+    QCursor::setPos(panes.Window()->mapToGlobal(PANE1));
+    EXPECT_EQ(Call("GetCurScreenID"), "0");
+    QCursor::setPos(panes.Window()->mapToGlobal(PANE2));
+    EXPECT_EQ(Call("GetCurScreenID"), "2");
+    QCursor::setPos(panes.Window()->mapToGlobal(OUTSIDE));
+    EXPECT_EQ(Call("GetCurScreenID"), "0");
+}
+
+TEST_F(ClassicTest, ASwapLeavesTheWindowFilledAndTheFilledPlaceToThePaneSwappedIn) {
+    const QRect whole(17, 4, 765, 574);
+    Play(1);
+    DoubleClick(PANE1);
+    Call("SwapWin", 1, 2);
+    EXPECT_EQ(Call("GetWidForSingle"), "1");
+    EXPECT_EQ(Extent(VIDEO), whole);
+    Call("SwapWin", 1, 10);
+    EXPECT_EQ(Call("GetWidForSingle"), "10");
+    Play(10);
+    EXPECT_EQ(Extent(VIDEO), whole);
+}
+
+TEST_F(ClassicTest, InFullScreenAPaneCountKeepsTheArrangementAndTheChosenPanes) {
+    Call("SwapWin", 1, 2);
+    Click(PANE1);
+    modifiers = Qt::ControlModifier;
     Click(PANE4);
-    EXPECT_THAT(Events(), IsEmpty());
+    Call("SetWinMax");
+    EXPECT_EQ(Call("SetWndNum", 1), "true");
+    EXPECT_EQ(Call("GetMultiWinWndId"), "2 4  ");
+    EXPECT_EQ(Call("SetWndNum", 4), "true");
+    EXPECT_EQ(Call("GetAllWid"), "2-1-3-4");
+
+    Call("SetWinMax");
+    modifiers = {};
+    DoubleClick(PANE1);
+    Call("SetWinMax");
+    EXPECT_EQ(Call("SetWndNum", 9), "true");
+    EXPECT_EQ(Call("GetWndNum"), "4");
+}
+
+TEST_F(ClassicTest, AWindowInFullScreenKeepsTheScreenWhenTheControlIsResized) {
+    Call("SetWinMax");
+    panes.Window()->resize(400, 300);
+    EXPECT_EQ(Call("GetWinByPt", PANE4.x(), PANE4.y()), "4");
+    Call("SetWinMax");
+    EXPECT_EQ(Call("GetWinByPt", PANE4.x(), PANE4.y()), "-1");
+    EXPECT_EQ(Call("GetWinByPt", 300, 225), "4");
 }
 
 TEST_F(ClassicTest, ReportsSeveralChosenPanes) {
@@ -129,23 +209,36 @@ TEST_F(ClassicTest, ReportsSeveralChosenPanes) {
     EXPECT_THAT(Events(), IsEmpty());
 }
 
-TEST_F(ClassicTest, AnAlarmRaisedWhileMaximisedBlinksAfterwardsUntilCleared) {
-    const QRect strip(402, 280, 394, 18);
+TEST_F(ClassicTest, MaximisingPutsTheOtherPanesAlarmsAndLampsAsideUntilTheLayoutComesBack) {
+    const QRect second(402, 280, 394, 18), third(4, 578, 394, 18);
+    const auto blinks = [&](const QRect& strip) {
+        for (const uint32_t colour : {0xFF0000, 0xC0C0C0, 0xFF0000}) {
+            if (!panes.RunUntil([&] { return !Extent(colour, strip).isEmpty(); })) return false;
+        }
+        return true;
+    };
+    Call("SetWinInfo", 2, "■■■■■■", 0);
+    Call("Alarm", 2, 1);
+    Call("VideoFlag", 2, 1, 0);
+    EXPECT_TRUE(blinks(second));
+    // The word blinks over the pane's first text, which stays.
+    EXPECT_FALSE(Extent(0x000000, second).isEmpty());
+
     DoubleClick(PANE1);
     EXPECT_EQ(Events().back(), "DblClickEvent()");
     EXPECT_EQ(Call("SetWndNum", 9), "false");
-    Call("Alarm", 2, 1);
-    DoubleClick(PANE4);
+    EXPECT_THAT(MenuAt(PANE1), EndsWith(" 隐藏信息栏"));
+    Call("Alarm", 3, 1);
+    EXPECT_THAT(MenuAt(PANE1), EndsWith(" (隐藏信息栏)"));
+    QApplication::activePopupWidget()->close();
+    DoubleClick(PANE1);
     EXPECT_EQ(Events().back(), "SingleToMultiEvent()");
 
-    Call("SetWinInfo", 2, "■■■■■■", 0);
-    for (const uint32_t colour : {0xFF0000, 0xC0C0C0, 0xFF0000}) {
-        EXPECT_TRUE(panes.RunUntil([&] { return !Extent(colour, strip).isEmpty(); }));
-    }
-    // The word blinks over the pane's first text, which stays.
-    EXPECT_FALSE(Extent(0x000000, strip).isEmpty());
+    EXPECT_TRUE(blinks(second));
+    EXPECT_FALSE(Extent(0x2E9E4F, second).isEmpty());
+    EXPECT_TRUE(Extent(0xFF0000, third).isEmpty() && Extent(0xC0C0C0, third).isEmpty());
     Call("Alarm", 2, 0);
-    EXPECT_TRUE(Extent(0xFF0000, strip).isEmpty() && Extent(0xC0C0C0, strip).isEmpty());
+    EXPECT_TRUE(Extent(0xFF0000, second).isEmpty() && Extent(0xC0C0C0, second).isEmpty());
 }
 
 TEST_F(ClassicTest, TheMenuFollowsTheStateAndThePagesChoice) {
@@ -189,10 +282,16 @@ TEST_F(ClassicTest, TheStatisticsDialogShowsItsOwnPaneWithSoundLossRates) {
     Call("SetInternationalText", "Loss", 215);
     EXPECT_THAT(shown(), IsSupersetOf({"未识别协议", "25.00%", "0.00%", "5.50 Kbps", "0.00Kbps", "Loss"}));
     Call("SetVideoInfo", 1, 1, 3, 1, 4'000'000'000u, 1'000'000'000, 0, 0);
-    EXPECT_THAT(shown(), IsSupersetOf({"TCP", "66.66%", "75.00%"}));
+    EXPECT_THAT(shown(), IsSupersetOf({"TCP", "66.66%", "75.00%", "-294967296", "1000000000"}));
+    // An empty text blanks a label at once, and leaves the default for the next opening.
+    Call("SetInternationalText", "", 215);
+    EXPECT_THAT(shown(), AllOf(Not(Contains("Loss")), Not(Contains("丢包率"))));
 
     dialog->findChild<QAbstractButton*>()->click();
     EXPECT_EQ(Call("GetWindowTransparence"), "20");
+    Choose(PANE2, "视频信息");
+    EXPECT_THAT(shown(), Contains("丢包率"));
+    dialog->findChild<QAbstractButton*>()->click();
 }
 
 TEST_F(ClassicTest, OnlyPlayingPanesUpToTheCountHaveTheStatisticsSpot) {

@@ -142,6 +142,68 @@ TEST_F(GridTest, AnAlarmBlinksBesideTheClassicOnesOnThePaneThatCoversItsCell) {
     EXPECT_TRUE(blinks({4, 280, 394, 18}));
 }
 
+TEST_F(GridTest, ANegativeSideGivesTheGridOfItsSizeAndARefusedOneTakesTheOrdinalsAway) {
+    const QRect label(4, 280, 18, 18);
+    const auto blank = [&] {
+        const QImage image = panes.Window()->grab(label).toImage();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) != image.pixel(0, 0)) return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_EQ(Call("InitLayOut", -2, "1|1|3|4|"), "0");
+    EXPECT_THAT(Call("GetCombineData"), StartsWith("2+1|1|3|4|5|"));
+    EXPECT_FALSE(blank());
+    EXPECT_EQ(Call("InitLayOut", 7, "1|1|3|4|"), "-1");
+    EXPECT_TRUE(blank());
+    EXPECT_THAT(Call("GetCombineData"), StartsWith("2+1|1|3|4|5|"));
+}
+
+TEST_F(GridTest, SelectingWhileEditingMarksTheCellAloneAndDropsAMergeMarkedBefore) {
+    Call("LOSetVideoOrPreVideo", true);
+    Drag(PANE1, PANE2);
+    EXPECT_EQ(Call("GetMultiWndOnWall"), "1|2|");
+    // Else the merge would take the pane where the drag began into this cell's square.
+    Call("SelectWnd", 4, false);
+    EXPECT_EQ(Call("GetMultiWndOnWall"), "4|");
+    EXPECT_EQ(MenuAt(PANE4), "");
+    // A drag that goes straight onto the pane marked last marks it but offers no merge.
+    Drag(PANE3, PANE2);
+    EXPECT_EQ(Call("GetMultiWndOnWall"), "1|2|3|4|");
+    EXPECT_EQ(MenuAt(PANE2), "");
+
+    Call("InitLayOut", 2, "1|1|3|4|");
+    Call("SelectWnd", 2, false);
+    EXPECT_EQ(Call("GetMultiWndOnWall"), "");
+}
+
+TEST_F(GridTest, WhileAPaneFillsTheWindowOnlyTheSelectedCellsAlarmShows) {
+    const auto alarmed = [&](const QRect& strip) {
+        return panes.RunUntil([&] { return !(Extent(0xFF0000, strip) | Extent(0xC0C0C0, strip)).isEmpty(); });
+    };
+    Call("InitLayOut", 2, "1|1|3|4|");
+    Call("Alarm", 2, 1);
+    EXPECT_TRUE(alarmed({4, 280, 792, 18}));
+    Call("SingleToMulti");
+    const QRect whole(4, 578, 792, 18);
+    EXPECT_FALSE(!(Extent(0xFF0000, whole) | Extent(0xC0C0C0, whole)).isEmpty());
+    Call("SelectWnd", 2, false);
+    EXPECT_TRUE(alarmed(whole));
+}
+
+TEST_F(GridTest, ACaptionTooWideForItsFieldIsCentredThereAndBegunInTheClassicWindow) {
+    const QString text = "■" + QString(200, ' ') + "■";
+    const QRect strip(24, 280, 374, 18);
+    Call("SetWndCaption", 1, 1, text.toStdString());
+    EXPECT_EQ(Extent(0x000000, strip), QRect());
+    Call("SetDialog", false);
+    Call("SetWndNum", 4);
+    Call("SetWinInfo", 1, text.toStdString(), 1);
+    EXPECT_FALSE(Extent(0x000000, strip).isEmpty());
+}
+
 TEST_F(GridTest, MidStringsSetBeforeOrWhileMaximisedShowInTheirColoursAfterwards) {
     Call("SetOnWallWndColor", 0, 0xFF, 0, 1);
     Call("SetWndMidStr", 1, "上墙");

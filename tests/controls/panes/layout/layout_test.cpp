@@ -101,6 +101,13 @@ TEST(ClassicLayout, RangesRunByPositionFromTheLastPlainClick) {
     layout.ChooseRange(3);
     layout.ToggleChosen(3);
     EXPECT_THAT(layout.Chosen(), ElementsAre(3));
+
+    // The first entry stays first, also when the range holds it again.
+    layout.ChooseOnly(2);
+    layout.ToggleChosen(4);
+    layout.ToggleChosen(2);
+    layout.ChooseRange(4);
+    EXPECT_THAT(layout.Chosen(), ElementsAre(4, 3, 4));
 }
 
 TEST(LayoutText, ReadsLenientlyButOnlyOwnersOfTheGrid) {
@@ -148,8 +155,12 @@ TEST(GridLayout, WhateverTheOperatorMergesCanBeSavedAndLoaded) {
         CGridLayout layout = Grid(6, "");
         for (int merge = 0; merge < 8; ++merge) {
             const int cell = random() % 29;
-            layout.MarkMerge(layout.PaneOfCell(cell), layout.PaneOfCell(cell + (random() % 2 ? 6 : cell % 6 < 5)));
-            ASSERT_TRUE(layout.Combine());
+            const int owner = layout.PaneOfCell(cell);
+            const int other = layout.PaneOfCell(cell + (random() % 2 ? 6 : cell % 6 < 5));
+            // As a drag does, beginning over its own pane.
+            layout.MarkMerge(owner, owner);
+            layout.MarkMerge(owner, other);
+            ASSERT_TRUE(layout.Combine() || owner == other);
         }
         const CGridLayout loaded = Grid(6, layout.Text().substr(2));
         for (int pane = 0; pane < GRID_CELLS; ++pane) ASSERT_EQ(loaded.PaneRect(pane), layout.PaneRect(pane));
