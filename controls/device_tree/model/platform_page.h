@@ -51,7 +51,7 @@ public:
 protected:
     CPlatformPage(PageOwner& owner, int platID) : CDeviceTreePage(owner, platID) { SetDragEnabled(false); }
 
-    virtual bool CanHaveChildren(const TreeNode& node) const { return !node.IsCamera(); }
+    virtual bool CanHaveChildren(const TreeNodeRecord& node) const { return !node.IsCamera(); }
 
     /// The item is about to get its children, from a delivery or from the store.
     virtual void OnChildrenComing(TreeItemData& /*item*/, bool /*delivered*/) {}

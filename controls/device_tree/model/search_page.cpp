@@ -2,10 +2,25 @@
 
 #include "controls/device_tree/model/tree_text.h"
 
+namespace {
+
+CSearchResultPage* g_registered = nullptr;
+
+}  // namespace
+
 CSearchResultPage::CSearchResultPage(PageOwner& owner) : CDeviceTreePage(owner, PLAT_ID_SEARCH) {
     m_root = std::make_shared<TreeNode>(TreeNode{MakeRecord("", "", "", NODE_TYPE_GROUP)});
     m_recordExpand = false;
     Show(SEARCH_ROOT);
+    g_registered = this;
+}
+
+CSearchResultPage::~CSearchResultPage() {
+    if (g_registered == this) g_registered = nullptr;
+}
+
+CSearchResultPage* CSearchResultPage::Registered() {
+    return g_registered;
 }
 
 void CSearchResultPage::ShowHits(const std::vector<TreeNodeRecord>& hits) {
@@ -14,7 +29,12 @@ void CSearchResultPage::ShowHits(const std::vector<TreeNodeRecord>& hits) {
         hit.parentid[0] = '\0';  // the list is flat, also where one hit is the parent of another
         m_records.Add(hit);
     }
-    Show(hits.empty() ? NOTHING_FOUND : SEARCH_RESULT);
+    // Each hit gets its item as it comes, whatever the display mode; a new order places them again, by its rules.
+    m_caption = hits.empty() ? NOTHING_FOUND : SEARCH_RESULT;
+    TreeItemData& root = ShowOnlyRoot();
+    for (const NodePtr& hit : m_records.All()) {
+        if (hit->IsCamera()) InsertChildItem(root, root.children.size(), hit);
+    }
     OnSearchFinishedMsg();
 }
 

@@ -6,6 +6,11 @@
 class CSearchResultPage : public CDeviceTreePage {
 public:
     explicit CSearchResultPage(PageOwner& owner);
+    ~CSearchResultPage() override;
+
+    /// The newest such page of the process, until it is destroyed: every platform page's search shows its hits
+    /// there, whichever control it belongs to.
+    static CSearchResultPage* Registered();
 
     /// Replaces the previous hits.
     void ShowHits(const std::vector<TreeNodeRecord>& hits);
@@ -23,6 +28,10 @@ private:
     enum Caption { SEARCH_ROOT, SEARCH_RESULT, NOTHING_FOUND };
 
     TreeItemData* ParentItem(const TreeNode&) override { return m_tree.FirstRoot(); }
+    /// A hit has lost its parent here; the first stored copy of its ID is as good as any other.
+    TreeNodeRecord Current(const TreeNode& node) const override {
+        return Store().FindRecord(node.page, node.Id()).value_or(node);
+    }
     void OnSearchFinishedMsg() { SortAgain(); }
     void Show(Caption caption);
     void PlaceAllUnderRoot();

@@ -183,7 +183,10 @@ void CDeviceTreePage::AddSyntheticRoot(std::string caption) {
 // Status
 
 TreeNodeRecord CDeviceTreePage::Current(const TreeNode& node) const {
-    return Store().FindRecord(node.page, node.Id()).value_or(node);
+    // A device may be listed under two parents; each of its nodes is its own stored copy.
+    auto stored = Store().FindRecord(node.page, node.Id(), node.ParentId());
+    if (!stored) stored = Store().FindRecord(node.page, node.Id());
+    return stored.value_or(node);
 }
 
 Nodes CDeviceTreePage::OfPlatform(int platID, Nodes nodes) const {
@@ -240,10 +243,9 @@ int32_t CDeviceTreePage::SetSortRule(int16_t stype) {
 }
 
 void CDeviceTreePage::SortAgain() {
-    // Either way this counts as a setting of the order.
+    // Either way this counts as a setting of the order. A page that rebuilds by itself opens only its root.
     if (!IsSortToApply()) return CNodeSorter::SetSortType(CNodeSorter::GetSortType());
     SetSortRule(CNodeSorter::GetSortType());
-    RestoreExpandState();
 }
 
 void CDeviceTreePage::OnSortMenuCommand(SortType type) const {

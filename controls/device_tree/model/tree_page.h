@@ -60,15 +60,10 @@ protected:
     ~IPageView() = default;
 };
 
-class CMyGroupPage;
-class CSearchResultPage;
-
 /// What the pages of one control share. Outlives them.
 struct PageOwner {
     EventSink fire;
     std::shared_ptr<CSharedStore> store;
-    CMyGroupPage* myGroupPage = nullptr;
-    CSearchResultPage* searchPage = nullptr;
 };
 
 /// One tab's tree.

@@ -12,6 +12,9 @@ TEST(PlatformPage, ShowsTheFirstListAndRefusesItsRepeat) {
 
     EXPECT_FALSE(tree.SetTreeData(0, list));
     EXPECT_THAT(tree.Events(), ElementsAre("UnShowLoading()", "UnShowLoading()"));
+    // A repeat is known by its second record, when the first has been taken: into the store, as from any refused list.
+    EXPECT_FALSE(tree.SetTreeData(0, List({Group("Z", "", "new"), Camera("B", "A")})));
+    EXPECT_EQ(tree.GetDeviceName(0, "Z"), "new");
     EXPECT_EQ(tree.Outline(), "G(0/1)[東]");
 
     // An answer for an item whose children are shown adds to them.
@@ -19,13 +22,26 @@ TEST(PlatformPage, ShowsTheFirstListAndRefusesItsRepeat) {
     EXPECT_EQ(tree.Outline(), "G(1/2)[東 西]");
 }
 
-TEST(PlatformPage, ACameraAtTheTopLevelDoesNotOfferToOpen) {
+TEST(PlatformPage, ACameraAtTheTopLevelOffersToOpenButAsksNothing) {
     CTestTree tree;
     tree.Feed({Camera("T", "", "top"), Group("A", "", "G")});
-    EXPECT_EQ(tree.Outline(), "top G(0/0)+");
+    EXPECT_EQ(tree.Outline(), "top(0/0)+ G(0/0)+");
+    tree.Expand("T");
+    tree.Expand("A");
+    EXPECT_THAT(tree.Events(), ElementsAre("GetChildDeviceInfo(0,2,A)"));
+}
+
+TEST(PlatformPage, ALookupGivesTheNewestNodeOfAnId) {
+    CTestTree tree;
+    tree.Feed({Group("A"), Camera("X", "A", "first"), Group("B")});
+    tree.Feed({Group("B"), Camera("Y", "B"), Camera("X", "B", "second", "0x22")});
+    EXPECT_EQ(tree.GetDeviceInfo(0, "X"), "B|8|1|second|34");
+    EXPECT_EQ(tree.Outline(), "A(1/1)[first] B(1/2)[Y second]");
 }
 
 TEST(PlatformPage, AsksOnceForChildrenThatDidNotCome) {
+    // Every parent whose children came, at any depth, is delivered; an answer's first record, which comes without
+    // its parent, is no new top-level node.
     CTestTree tree;
     tree.Feed({Group("A"), Group("N", "A"), Camera("n", "N"), Group("L", "A")});
     tree.Expand("N");
@@ -230,6 +246,8 @@ TEST(PlatformPage, ADisplayModeShowsAtOnceAlsoInTheOrderOfArrival) {
         CTestTree tree(npage);
         tree.Feed({Group("A"), Camera("1", "A", "lit"), Camera("2", "A", "dark", "0x22")});
         ASSERT_THAT(tree.Outline(), testing::HasSubstr("dark")) << npage;
+        tree.SetShowModeType(33, 5);  // no order: the mode waits for the next rebuild
+        EXPECT_THAT(tree.Outline(), testing::HasSubstr("dark")) << npage;
         tree.SetShowModeType(33, 0);
         EXPECT_THAT(tree.Outline(), testing::AllOf(testing::HasSubstr("lit"), testing::Not(testing::HasSubstr("dark"))))
             << npage;
@@ -354,26 +372,26 @@ TEST(PlatformPage, AHandlerMayRebuildTheTreeDuringAnyEvent) {
 
 TEST(CheckBoxPage, CarriesChecksUpAndDown) {
     CTestTree tree(2);
-    // A top-level node has a box once its children are known, a camera at the top level therefore never.
+    // A top-level node has a box once its children are known, a camera at the top level too.
     tree.Feed({Group("A"), Group("U", "A"), Camera("1", "U", "東"), Camera("2", "U"), Camera("3", "A"), Group("L", "A"),
                Camera("T", "")});
     const auto toggle = [&](const char* id) {
         tree.Page().Tree().ToggleCheck(tree.Item(id));
         return tree.Outline();
     };
-    EXPECT_EQ(toggle("L"), "_A[_U{_東 _2} _3 L+] T");
-    EXPECT_EQ(toggle("1"), "~A[~U{x東 _2} _3 L+] T");
-    EXPECT_EQ(toggle("2"), "~A[xU{x東 x2} _3 L+] T");
+    EXPECT_EQ(toggle("L"), "_A[_U{_東 _2} _3 L+] T+");
+    EXPECT_EQ(toggle("1"), "~A[~U{x東 _2} _3 L+] T+");
+    EXPECT_EQ(toggle("2"), "~A[xU{x東 x2} _3 L+] T+");
     EXPECT_EQ(tree.GetMutiSelDeviceInfo(), "1,東,0|2,2,0|");
-    EXPECT_EQ(toggle("A"), "xA[xU{x東 x2} x3 L+] T");
+    EXPECT_EQ(toggle("A"), "xA[xU{x東 x2} x3 L+] T+");
 
     tree.Feed({Group("L"), Camera("4", "L")});
-    EXPECT_EQ(tree.Outline(), "~A[xU{x東 x2} x3 _L{_4}] T");
+    EXPECT_EQ(tree.Outline(), "~A[xU{x東 x2} x3 _L{_4}] T+");
     tree.SetItemCheckState(0, "3", 0);
     tree.SetItemCheckState(0, "4", 3);
     EXPECT_EQ(tree.GetMutiSelDeviceInfo(), "1,東,0|2,2,0|");
     EXPECT_TRUE(tree.ReSetTree(true));
-    EXPECT_EQ(tree.Outline(), "_A[_U{_東 _2} _3 _L{_4}] T");
+    EXPECT_EQ(tree.Outline(), "_A[_U{_東 _2} _3 _L{_4}] T+");
 }
 
 TEST(SubDevicePage, OpensCamerasAndReportsSelections) {
