@@ -51,6 +51,8 @@ public:
 private:
     TreeNodeRecord Current(const TreeNode& node) const override { return node; }
     void OnItemPlaced(TreeItemData& item) override;
+    /// A member that is removed is no member any more.
+    void OnNodeRemoved(const NodePtr& node) override { Forget(node); }
     Nodes OfPlatform(int platID, Nodes nodes) const override;
 
     void PlaceAllUnderRootByKind();

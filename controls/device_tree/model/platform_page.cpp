@@ -184,6 +184,8 @@ std::optional<TreeNodeRecord> CPlatformPage::LookupRecord(std::string_view id) c
 }
 
 void CPlatformPage::ChangeDeviceStatus(int platID, std::string_view id, uint32_t state) {
+    // A page that holds nothing at its top level has taken nothing whose status it could keep, in the store neither.
+    if (m_records.ChildrenOf("").empty()) return;
     const CSharedStore::CLock lock(Store());
     Store().Update(m_platID, id, [&](TreeNodeRecord& record) { record.ApplyState(state); });
     CDeviceTreePage::ChangeDeviceStatus(platID, id, state);

@@ -68,6 +68,8 @@ protected:
 
 private:
     bool NeedsPlaceholder(const TreeNode& node) const override;
+    /// A node at the top level shows no status; its stored copy keeps it.
+    bool TakesStatus(const TreeNode& node) const override { return !node.ParentId().empty(); }
     TreeItemData* ParentItem(const TreeNode& node) override;
     void OnItemExpanded(TreeItemData& item) override;
 

@@ -201,8 +201,8 @@ CPlatformPage3::CPlatformPage3(PageOwner& owner, int platID) : CPlatformPage(own
     EnableClickDevice(true);
 }
 
-int CPlatformPage3::Image(const TreeItemData& item) const {
-    return item.node->IsCamera() ? DeviceTypeImage(*item.node) : CPlatformPage::Image(item);
+int CPlatformPage3::OwnImage(const TreeItemData& item) const {
+    return item.node->IsCamera() ? DeviceTypeImage(*item.node) : CPlatformPage::OwnImage(item);
 }
 
 bool CPlatformPage3::CanHaveChildren(const TreeNodeRecord& node) const {

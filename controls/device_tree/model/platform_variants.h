@@ -64,9 +64,8 @@ class CPlatformPage3 : public CPlatformPage {
 public:
     CPlatformPage3(PageOwner& owner, int platID);
 
-    int Image(const TreeItemData& item) const override;
-
 private:
+    int OwnImage(const TreeItemData& item) const override;
     bool CanHaveChildren(const TreeNodeRecord& node) const override;
     void ReportClicks(bool report) override { EnableClickDevice(report); }
 };

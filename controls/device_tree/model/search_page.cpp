@@ -31,6 +31,7 @@ void CSearchResultPage::ShowHits(const std::vector<TreeNodeRecord>& hits) {
     }
     // Each hit gets its item as it comes, whatever the display mode; a new order places them again, by its rules.
     m_caption = hits.empty() ? NOTHING_FOUND : SEARCH_RESULT;
+    m_rootText = m_captions[m_caption];
     TreeItemData& root = ShowOnlyRoot();
     for (const NodePtr& hit : m_records.All()) {
         if (hit->IsCamera()) InsertChildItem(root, root.children.size(), hit);
@@ -49,6 +50,7 @@ void CSearchResultPage::Redisplay() {
 
 void CSearchResultPage::Show(Caption caption) {
     m_caption = caption;
+    m_rootText = m_captions[caption];
     ShowOnlyRoot();
     PlaceAllUnderRoot();
 }
@@ -61,7 +63,7 @@ void CSearchResultPage::PlaceAllUnderRoot() {
 }
 
 std::string CSearchResultPage::Label(const TreeItemData& item) const {
-    return item.node == m_root ? m_captions[m_caption] : CDeviceTreePage::Label(item);
+    return item.node == m_root ? m_rootText : CDeviceTreePage::Label(item);
 }
 
 Menu CSearchResultPage::OnTreeRightClick(TreeItemData*) {
@@ -72,6 +74,8 @@ bool CSearchResultPage::InternationTree(std::string_view utf8) {
     const bool complete = ReadLabels(utf8, {{"searchret:", m_captions[SEARCH_RESULT]},
                                             {"unfinddev:", m_captions[NOTHING_FOUND]},
                                             {"nomalfinddev:", m_captions[SEARCH_ROOT]}});
+    if (!complete) return false;
+    m_rootText = m_captions[m_caption];
     m_tree.Repaint();
-    return complete && LocaliseSortLabels(utf8);
+    return LocaliseSortLabels(utf8);
 }

@@ -140,6 +140,17 @@ TEST(TreeTabs, PlatformPagesServeTheNewestSearchAndGroupTabsOfTheProcess) {
     EXPECT_EQ(first.Outline(PLAT_ID_SEARCH), "ff");
 }
 
+TEST(Search, KeepsItsCaptionUntilALanguageNamesAllThree) {
+    CTestTree tree;
+    tree.Feed({Group("A"), Camera("1", "A", "cam")});
+    EXPECT_TRUE(tree.SearchDevice("cam"));
+    EXPECT_FALSE(tree.InternationTree("searchret:Found|unfinddev:None"));
+    EXPECT_EQ(tree.Outline(PLAT_ID_SEARCH), "搜索结果[cam]");
+    EXPECT_EQ(tree.Page(PLAT_ID_SEARCH).Image(*tree.Page(PLAT_ID_SEARCH).Tree().FirstRoot()), 0) << "open, as ever";
+    EXPECT_TRUE(tree.SearchDevice("cam"));
+    EXPECT_EQ(tree.Outline(PLAT_ID_SEARCH), "Found[cam]");
+}
+
 TEST(Search, FindsNoRemovedCamera) {
     CTestTree tree;
     tree.InternationTree(ENGLISH);
@@ -193,6 +204,10 @@ TEST(AnalogMatrix, ShowsTheUnitsAndReportsRepeats) {
     tree.Initialize(1, 0, true, false, TestFlag());
     EXPECT_THAT(Labels(tree), ElementsAre("设备列表 1", "模拟镜头", "我的分组"));
     EXPECT_EQ(tree.Outline(PLAT_ID_ANALOG), "模拟镜头[东楼[门] 嗨{E}]");
+    // Open or not, the root and the units keep their closed pictures.
+    for (const auto& [id, image] : {std::pair(SYNTHETIC_ROOT_ID, 0), {"1", 4}, {"2", 4}}) {
+        EXPECT_EQ(tree.Page(PLAT_ID_ANALOG).Image(tree.Item(id, PLAT_ID_ANALOG)), image) << id;
+    }
     EXPECT_EQ(tree.GetMUIDList(), "1|2");
     EXPECT_EQ(tree.GetTrunkInfoListByMUID(1),
               "L1,10|12345678901234567890,11|aaaaaaaaaaaaaaaaaaa?,12|aaaaaaaaaaaaaaaaaaa?,13");
