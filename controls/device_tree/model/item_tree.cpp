@@ -128,7 +128,7 @@ void CItemTree::DropPlaceholder(TreeItemData& item) {
 
 void CItemTree::SetItemBright(TreeItemData& item, bool bright) {
     item.bright = bright;
-    Repaint();
+    Tell(&IItemObserver::BrightChanged);
 }
 
 void CItemTree::StatusChanged(TreeItemData& item) {

@@ -48,6 +48,8 @@ public:
 
     /// Some rows look different now; none has moved.
     virtual void LooksChanged() = 0;
+    /// A row was marked bold or lost the mark: a tip that is shown or due is out of date.
+    virtual void BrightChanged() = 0;
 
 protected:
     ~IItemObserver() = default;
