@@ -196,6 +196,7 @@ TEST(AnalogMatrix, ShowsTheUnitsAndReportsRepeats) {
                     <trunk id="12" lensid="aaaaaaaaaaaaaaaaaaa东"/><trunk id="13" lensid="aaaaaaaaaaaaaaaaaaa西"/></LensList>
           <AnalogCameraList><AnalogCamera id="100" name="门"/></AnalogCameraList></mu>
         <mu id="1" name="again"/>
+        <mu id="3" name="aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa东"/>
         <mu id="2" name="嗨">
           <AnalogCameraList><AnalogCamera id="100" name="D"/><AnalogCamera id="1" name="E"/></AnalogCameraList></mu>
         </mulist>)"));
@@ -203,12 +204,13 @@ TEST(AnalogMatrix, ShowsTheUnitsAndReportsRepeats) {
     EXPECT_EQ(tree.GetConsoleID(), 7);
     tree.Initialize(1, 0, true, false, TestFlag());
     EXPECT_THAT(Labels(tree), ElementsAre("设备列表 1", "模拟镜头", "我的分组"));
-    EXPECT_EQ(tree.Outline(PLAT_ID_ANALOG), "模拟镜头[东楼[门] 嗨{E}]");
+    // A name keeps whole characters: 127 bytes would end in half of 东.
+    EXPECT_EQ(tree.Outline(PLAT_ID_ANALOG), "模拟镜头[东楼[门] " + std::string(126, 'a') + " 嗨{E}]");
     // Open or not, the root and the units keep their closed pictures.
     for (const auto& [id, image] : {std::pair(SYNTHETIC_ROOT_ID, 0), {"1", 4}, {"2", 4}}) {
         EXPECT_EQ(tree.Page(PLAT_ID_ANALOG).Image(tree.Item(id, PLAT_ID_ANALOG)), image) << id;
     }
-    EXPECT_EQ(tree.GetMUIDList(), "1|2");
+    EXPECT_EQ(tree.GetMUIDList(), "1|3|2");
     EXPECT_EQ(tree.GetTrunkInfoListByMUID(1),
               "L1,10|12345678901234567890,11|aaaaaaaaaaaaaaaaaaa?,12|aaaaaaaaaaaaaaaaaaa?,13");
     EXPECT_EQ(tree.GetMUIDByAnalogCameraID(100), 1);
