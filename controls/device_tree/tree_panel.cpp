@@ -1,6 +1,7 @@
 #include "controls/device_tree/tree_panel.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -39,11 +40,18 @@ CSkinTabCtrl::CSkinTabCtrl(CTreeTabs& tabs) : m_tabs(tabs) {
 }
 
 bool CSkinTabCtrl::event(QEvent* event) {
+    // A left click is activity twice, as it presses and as it clicks; a right click once, as it clicks.
+    const auto button = [&] { return static_cast<QMouseEvent*>(event)->button(); };
     switch (event->type()) {
     case QEvent::MouseMove:
-    case QEvent::MouseButtonPress:
     case QEvent::KeyPress:
     case QEvent::Wheel: m_tabs.OnActivity(); break;
+    case QEvent::MouseButtonPress:
+        if (button() == Qt::LeftButton) m_tabs.OnActivity();
+        break;
+    case QEvent::MouseButtonRelease:
+        if (button() == Qt::LeftButton || button() == Qt::RightButton) m_tabs.OnActivity();
+        break;
     default: break;
     }
     return event->type() == QEvent::Wheel || QTabBar::event(event);  // the wheel does not change tabs

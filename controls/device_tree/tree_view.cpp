@@ -54,6 +54,8 @@ void CDeviceTreeCtrl::InitTreeView() {
     colours.setColor(QPalette::Base, TREE_BACKGROUND);
     setPalette(colours);
 
+    m_tipTimer.setParent(this);
+    m_tipTimer.setObjectName("tip");  // for whoever looks on
     m_tipTimer.setSingleShot(true);
     m_tipTimer.callOnTimeout([this] { ShowTip(); });
 

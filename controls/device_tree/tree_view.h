@@ -36,6 +36,7 @@ private:
     void ExpansionChanged(const TreeItemData& item) override;
     void SelectionChanged() override;
     void LooksChanged() override { viewport()->update(); }
+    void BrightChanged() override;
     void EditLabel(const TreeItemData& item) override;
     void ShowIdList(const IdList& list) override;
 
@@ -64,6 +65,8 @@ private:
     void EndDrag();
     /// A drag ended outside the tree, at this point of the screen.
     void OnItemDropMsg(const TreeNode& node, QPoint drop);
+    /// The tip of the row at the point of the viewport.
+    QString TipText(QPoint point) const;
     void TrackTip(QPoint point);
     void ShowTip();
     void HideTip();
@@ -75,7 +78,7 @@ private:
     QWidget* const m_hostWindow;
     QPointer<CListPopupDlg> m_listPopup;
 
-    NodePtr m_pressedNode;
+    NodePtr m_pressedNode;  ///< until the drag that the press offers is refused
     QPoint m_pressPoint;
     quint64 m_pressTime = 0;
     std::unique_ptr<QLabel> m_dragImage;  ///< exists while a drag is under way

@@ -74,9 +74,12 @@ void CDeviceTreeCtrl::mouseMoveEvent(QMouseEvent* event) {
 
 void CDeviceTreeCtrl::BeginDrag(const QMouseEvent& event) {
     const TreeItemData* item = m_pressedNode ? m_page.Tree().ItemOf(*m_pressedNode) : nullptr;
-    const bool meant = event.timestamp() - m_pressTime >= MIN_DRAG_DELAY_MS &&
-                       (event.pos() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance();
-    if (!item || !meant || !m_page.IsDragEnabled()) return;
+    if (!item || (event.pos() - m_pressPoint).manhattanLength() < QApplication::startDragDistance()) return;
+    // A press offers one drag. Too soon after the press, it was no drag but a hasty click, for the rest of it too.
+    if (event.timestamp() - m_pressTime < MIN_DRAG_DELAY_MS || !m_page.IsDragEnabled()) {
+        m_pressedNode = nullptr;
+        return;
+    }
     HideTip();
     m_dragImage = std::make_unique<QLabel>(nullptr, Qt::ToolTip | Qt::WindowTransparentForInput);
     m_dragImage->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -172,14 +175,25 @@ bool CDeviceTreeCtrl::viewportEvent(QEvent* event) {
     return event->type() == QEvent::ToolTip || QTreeView::viewportEvent(event);
 }
 
+QString CDeviceTreeCtrl::TipText(QPoint point) const {
+    const TreeItemData* item = ItemAt(point);
+    return item ? QString::fromStdString(m_page.Tip(*item)).left(MAX_TIP_LENGTH).trimmed() : QString();
+}
+
 /// The first tip shows at once; from row to row, only where the pointer rests.
 void CDeviceTreeCtrl::TrackTip(QPoint point) {
-    const TreeItemData* item = ItemAt(point);
-    const QString text = item ? QString::fromStdString(m_page.Tip(*item)).left(MAX_TIP_LENGTH).trimmed() : QString();
+    const QString text = TipText(point);
     if (text == m_tipText) return;
     if (std::exchange(m_tipText, text).isEmpty()) return ShowTip();
     HideTip();
     if (!text.isEmpty()) m_tipTimer.start(TIP_CHANGE_DELAY_MS);
+}
+
+void CDeviceTreeCtrl::BrightChanged() {
+    // The row under the pointer shows its tip again only once the pointer has left it.
+    m_tipText = TipText(viewport()->mapFromGlobal(QCursor::pos()));
+    HideTip();
+    viewport()->update();
 }
 
 void CDeviceTreeCtrl::ShowTip() {

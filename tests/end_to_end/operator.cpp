@@ -85,7 +85,8 @@ void Operator::HoldUntil(QPoint point, const std::function<bool()>& condition) {
 }
 
 void Operator::Drag(QPoint from, QPoint to) {
-    m_host.Xdotool(MoveTo(from) + "mousedown 1 " + MoveTo(from + QPoint(20, 0)) + "sleep 0.1 " + MoveTo(to) +
+    // The tree takes a press that moves off within 20 ms for a click.
+    m_host.Xdotool(MoveTo(from) + "mousedown 1 sleep 0.05 " + MoveTo(from + QPoint(20, 0)) + "sleep 0.1 " + MoveTo(to) +
                    "mouseup 1");
 }
 

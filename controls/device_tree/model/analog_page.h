@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/device_tree/model/matrix_config.h"
+#include "controls/device_tree/model/node_image.h"
 #include "controls/device_tree/model/tree_page.h"
 
 /// The units of the analog matrix and their cameras. They are no platform devices: they have no status, stay out
@@ -21,6 +22,8 @@ public:
 
 private:
     TreeNodeRecord Current(const TreeNode& node) const override { return node; }
+    /// Its root and units keep their closed pictures, open or not.
+    int OwnImage(const TreeItemData& item) const override { return NodeImage(*item.node, false); }
     TreeItemData& Append(TreeItemData& parent, int32_t id, std::string_view name, int nodeType);
 
     MatrixConfig m_config;

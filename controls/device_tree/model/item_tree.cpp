@@ -9,10 +9,12 @@ void Renumber(TreeItemData& parent, size_t from) {
     for (size_t row = from; row < parent.children.size(); ++row) parent.children[row]->row = static_cast<int>(row);
 }
 
+/// An online count that would go below 0 stays 0: a count that a status change lowered for a group may meet the
+/// loss of a camera that it counted.
 void AddToCounts(TreeItemData* item, int online, int total) {
     if (online == 0 && total == 0) return;
     for (; item; item = item->parent) {
-        item->online += online;
+        item->online = std::max(item->online + online, std::min(item->online, 0));
         item->total += total;
     }
 }
@@ -37,11 +39,14 @@ void PushCheckDown(TreeItemData& item) {
     }
 }
 
+/// The siblings that have a box decide: all in the item's state, and the parent takes it; else it is partial. A box
+/// taken away is carried up too, and takes the box of a parent that has no other boxed child.
 void CarryCheckUp(TreeItemData& item) {
     CheckState state = item.check;
     for (TreeItemData* above = item.parent; above->node; above = above->parent) {
         const int boxes = static_cast<int>(above->children.size()) - above->childrenByCheck[CHECK_NO_BOX];
-        if (above->childrenByCheck[state] != boxes) state = CHECK_PARTIAL;
+        const bool shared = state == CHECK_NO_BOX ? boxes == 0 : above->childrenByCheck[state] == boxes;
+        if (!shared) state = CHECK_PARTIAL;
         if (above->check != CHECK_NO_BOX) StoreCheck(*above, state);
     }
 }
@@ -81,13 +86,13 @@ TreeItemData& CItemTree::InsertItem(TreeItemData& parent, size_t row, NodePtr no
     return item;
 }
 
-void CItemTree::DeleteItem(TreeItemData& item) {
+void CItemTree::DeleteItem(TreeItemData& item, bool uncount) {
     const std::vector<TreeItemData*> doomed = Subtree(item);
     if (std::ranges::count(doomed, m_selected) != 0) Select(nullptr);
 
     Tell(&IItemObserver::BeginRemove, item);
     TreeItemData& parent = *item.parent;
-    AddToCounts(&parent, -item.online, -item.total);
+    if (uncount) AddToCounts(&parent, -item.online, -item.total);
     --parent.childrenByCheck[item.check];
     parent.children.erase(parent.children.begin() + item.row);
     Renumber(parent, item.row);
@@ -110,6 +115,10 @@ void CItemTree::Select(TreeItemData* item) {
 
 void CItemTree::SetExpanded(TreeItemData& item, bool expanded) {
     item.expanded = expanded;
+    if (const int type = item.node->NodeType();
+        type == NODE_TYPE_PLATFORM || type == NODE_TYPE_GROUP || type == NODE_TYPE_UNIT) {
+        item.statusImage.reset();  // it shows whether it is open
+    }
     Tell(&IItemObserver::ExpansionChanged, item);
 }
 
@@ -119,12 +128,23 @@ void CItemTree::DropPlaceholder(TreeItemData& item) {
 
 void CItemTree::SetItemBright(TreeItemData& item, bool bright) {
     item.bright = bright;
-    Repaint();
+    Tell(&IItemObserver::BrightChanged);
 }
 
 void CItemTree::StatusChanged(TreeItemData& item) {
+    item.statusImage.reset();
     Recount(item);
     Repaint();
+}
+
+void CItemTree::ShowStatusImage(TreeItemData& item, int image) {
+    item.statusImage = image;
+    Recount(item);
+    Repaint();
+}
+
+void CItemTree::AdjustCounts(TreeItemData& from, int online, int total) {
+    AddToCounts(&from, online, total);
 }
 
 void CItemTree::Repaint() {
@@ -133,10 +153,8 @@ void CItemTree::Repaint() {
 
 void CItemTree::SetItemCheckState(TreeItemData& item, CheckState state, bool pushDown) {
     StoreCheck(item, state);
-    if (state != CHECK_NO_BOX) {
-        if (pushDown) PushCheckDown(item);
-        CarryCheckUp(item);
-    }
+    if (pushDown && state != CHECK_NO_BOX) PushCheckDown(item);
+    CarryCheckUp(item);
     Repaint();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct TreeItemData {
     bool placeholder = false;  ///< offers to expand although no child has been placed
     bool expanded = false;
     bool bright = false;
+    /// The online or offline picture that a status change gave the row, whatever its kind, until the row of a
+    /// platform, group or unit is opened or closed.
+    std::optional<int> statusImage;
 
     int online = 0, total = 0;                          ///< the cameras shown here and below
     bool countedOnline = false, countedCamera = false;  ///< its own share of them
@@ -44,6 +48,8 @@ public:
 
     /// Some rows look different now; none has moved.
     virtual void LooksChanged() = 0;
+    /// A row was marked bold or lost the mark: a tip that is shown or due is out of date.
+    virtual void BrightChanged() = 0;
 
 protected:
     ~IItemObserver() = default;
@@ -71,7 +77,8 @@ public:
 
     /// `node` must have no item yet.
     TreeItemData& InsertItem(TreeItemData& parent, size_t row, NodePtr node, bool placeholder);
-    void DeleteItem(TreeItemData& item);
+    /// With `uncount`, the ancestors no longer count the cameras of the item and below it.
+    void DeleteItem(TreeItemData& item, bool uncount = true);
     void DeleteAllItems();
 
     void Select(TreeItemData* item);
@@ -79,8 +86,12 @@ public:
     void DropPlaceholder(TreeItemData& item);
     void SetItemBright(TreeItemData& item, bool bright);
 
-    /// Brings the counts in line with the status and kind of the item's node.
+    /// Brings the counts and the picture in line with the status and kind of the item's node.
     void StatusChanged(TreeItemData& item);
+    /// Gives the row a status picture, and the counts of a camera.
+    void ShowStatusImage(TreeItemData& item, int image);
+    /// Adds to the counts of `from` and its ancestors; an online count that would go below 0 stays 0 on each.
+    void AdjustCounts(TreeItemData& from, int online, int total);
     void Repaint();
 
     /// Sets the box and carries the change up to the ancestors' boxes and, on request, down to those below.

@@ -12,6 +12,16 @@ namespace {
 constexpr size_t MAX_NAME = 127;
 constexpr size_t MAX_LENS_ID = 20;
 
+/// A name is shown, so it keeps whole characters. A lens ID is a key, so it keeps its bytes: two that differ in
+/// the last of them stay two.
+std::string CutName(std::string_view text) {
+    return std::string(GbkPrefix(text, MAX_NAME));
+}
+
+std::string CutLensId(std::string_view text) {
+    return std::string(text.substr(0, MAX_LENS_ID));
+}
+
 /// Every element is a number and a text.
 struct Entry {
     const TiXmlElement* element;
@@ -24,7 +34,7 @@ public:
     explicit CUnitReader(MatrixConfig& config) : m_config(config) {}
 
     bool Read(const TiXmlElement& root) {
-        return ForEach(&root, "mu", "name", MAX_NAME, [&](const Entry& unit) {
+        return ForEach(&root, "mu", "name", CutName, [&](const Entry& unit) {
             if (!m_unitIds.insert(unit.id).second) return Repeated("mu", std::to_string(unit.id));
             m_config.units.push_back({.id = unit.id, .name = unit.text});
             return ReadTrunks(unit.element->FirstChildElement("LensList")) &&
@@ -34,7 +44,7 @@ public:
 
 private:
     bool ReadTrunks(const TiXmlElement* list) {
-        return ForEach(list, "trunk", "lensid", MAX_LENS_ID, [&](const Entry& trunk) {
+        return ForEach(list, "trunk", "lensid", CutLensId, [&](const Entry& trunk) {
             if (m_trunkIds.contains(trunk.id)) return Repeated("trunk", std::to_string(trunk.id));
             if (!m_lensIds.insert(trunk.text).second) return Repeated("lens", trunk.text);
             m_trunkIds.insert(trunk.id);
@@ -44,7 +54,7 @@ private:
     }
 
     bool ReadCameras(const TiXmlElement* list) {
-        return ForEach(list, "AnalogCamera", "name", MAX_NAME, [&](const Entry& camera) {
+        return ForEach(list, "AnalogCamera", "name", CutName, [&](const Entry& camera) {
             if (!m_cameraIds.insert(camera.id).second) return Repeated("AnalogCamera", std::to_string(camera.id));
             m_config.units.back().cameras.push_back({camera.id, camera.text});
             return true;
@@ -53,13 +63,14 @@ private:
 
     /// False at the first element that lacks one of its two attributes, or that `take` refuses.
     template <class Take>
-    static bool ForEach(const TiXmlElement* list, const char* tag, const char* attribute, size_t maxBytes, Take take) {
+    static bool ForEach(const TiXmlElement* list, const char* tag, const char* attribute,
+                        std::string (*cut)(std::string_view), Take take) {
         if (!list) return true;
         for (auto* element = list->FirstChildElement(tag); element; element = element->NextSiblingElement(tag)) {
             int id = 0;
             const char* text = element->Attribute(attribute);
             if (element->QueryIntAttribute("id", &id) != TIXML_SUCCESS || !text) return false;
-            if (!take(Entry{element, id, std::string(GbkPrefix(text, maxBytes))})) return false;
+            if (!take(Entry{element, id, cut(text)})) return false;
         }
         return true;
     }

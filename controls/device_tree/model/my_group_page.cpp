@@ -10,22 +10,22 @@ namespace {
 
 constexpr size_t MAX_CREATED_GROUPS = 10;
 
-std::vector<CMyGroupPage*> g_pages;
+CMyGroupPage* g_registered = nullptr;
 
 }  // namespace
 
 CMyGroupPage::CMyGroupPage(PageOwner& owner) : CDeviceTreePage(owner, PLAT_ID_MY_GROUP) {
     AddSyntheticRoot("我的分组");
     SetDetailedTips(true);
-    g_pages.push_back(this);
+    g_registered = this;
 }
 
 CMyGroupPage::~CMyGroupPage() {
-    std::erase(g_pages, this);
+    if (g_registered == this) g_registered = nullptr;
 }
 
 CMyGroupPage* CMyGroupPage::Registered() {
-    return g_pages.empty() ? nullptr : g_pages.back();
+    return g_registered;
 }
 
 bool CMyGroupPage::SetMyGroupInfo(std::string_view text) {
@@ -50,16 +50,22 @@ std::string CMyGroupPage::SaveMyGroupInfo() const {
 
 void CMyGroupPage::Redisplay() {
     ShowOnlyRoot();
+    m_myGroups.clear();
     PlaceAllUnderRootByKind();
 }
 
+/// Groups, then cameras: the node types written exactly so, as this page writes them.
 void CMyGroupPage::PlaceAllUnderRootByKind() {
     const Nodes nodes = CNodeSorter::Sort(m_records.All());
-    for (const int kind : {NODE_TYPE_UNIT, NODE_TYPE_CAMERA}) {
+    for (const std::string_view kind : {"5", "8"}) {
         for (const NodePtr& node : nodes) {
-            if (node->NodeType() == kind && MatchesShowMode(*node)) PlaceWithAncestors(node);
+            if (node->nodetype == kind && MatchesShowMode(*node)) PlaceWithAncestors(node);
         }
     }
+}
+
+void CMyGroupPage::OnItemPlaced(TreeItemData& item) {
+    if (!item.node->IsCamera()) m_myGroups.push_back({item.node, item.node->name});
 }
 
 /// A node whose line of parents breaks off, or runs in a circle, stays out of the tree.
@@ -76,29 +82,28 @@ void CMyGroupPage::PlaceWithAncestors(const NodePtr& node) {
 }
 
 std::vector<MyGroupEntry> CMyGroupPage::OnAddToMyGroupMsg() {
-    std::vector<MyGroupEntry> groups;
-    for (const TreeItemData* item : m_tree.AllItems()) {
-        if (item->node != m_root && !item->node->IsCamera()) groups.push_back({item->node, item->node->name});
-    }
-    return groups;
+    return m_myGroups;
 }
 
 void CMyGroupPage::AddCameras(const AddToGroupRequest& request, const std::vector<TreeNodeRecord>& cameras) {
     const NodePtr& group = request.group;
-    TreeItemData* groupItem = m_tree.ItemOf(*group);
-    if (!groupItem) return;
-    bool duplicates = false;
+    bool reported = false;
     for (TreeNodeRecord camera : cameras) {
         if (!CDeviceTreePage::OfPlatform(camera.page, m_records.WithIdInAnyCase(camera.Id())).empty()) {
-            duplicates = true;
+            // At once, and for a folder's cameras once. The handler may change the tree: the group is found anew.
+            if (!request.batch || !std::exchange(reported, true)) {
+                Fire("ShowError", {request.batch ? TREE_ERROR_SOME_CAMERAS_IN_GROUP : TREE_ERROR_CAMERA_IN_GROUP});
+            }
             continue;
         }
+        TreeItemData* groupItem = m_tree.ItemOf(*group);
+        if (!groupItem) continue;
+        // Last, and whatever the display mode: the operator sees what was added until the group is sorted again.
         SetField(camera.parentid, group->Id());
-        InsertChildNode(*groupItem, m_records.Add(camera));
+        InsertChildItem(*groupItem, groupItem->children.size(), m_records.Add(camera));
         Expand(*groupItem);
     }
     SortAgain();
-    if (duplicates) Fire("ShowError", {request.batch ? TREE_ERROR_SOME_CAMERAS_IN_GROUP : TREE_ERROR_CAMERA_IN_GROUP});
 }
 
 // Status
@@ -135,7 +140,7 @@ Menu CMyGroupPage::OnTreeRightClick(TreeItemData* item) {
 }
 
 void CMyGroupPage::CreateGroup() {
-    if (OnAddToMyGroupMsg().size() >= MAX_CREATED_GROUPS) return Fire("ShowError", {TREE_ERROR_TOO_MANY_GROUPS});
+    if (m_myGroups.size() >= MAX_CREATED_GROUPS) return Fire("ShowError", {TREE_ERROR_TOO_MANY_GROUPS});
     auto time = std::chrono::system_clock::now();
     while (!m_records.WithId(MakeTimeStamp20(time)).empty()) time += std::chrono::milliseconds(1);
     const auto group = MakeRecord(MakeTimeStamp20(time), SYNTHETIC_ROOT_ID, MakeTimeStamp17(time), NODE_TYPE_UNIT);
@@ -157,6 +162,9 @@ void CMyGroupPage::OnEndLabelEdit(const NodePtr& node, std::string_view utf8) {
     if (std::ranges::any_of(m_records.All(), [&](const NodePtr& other) { return other->Name() == name; })) {
         return Fire("ShowError", {TREE_ERROR_NAME_IN_USE});
     }
+    for (MyGroupEntry& entry : m_myGroups) {
+        if (entry.name == node->Name()) entry.name = name;
+    }
     SetField(node->name, name);
     m_tree.Repaint();
     SortAgain();
@@ -172,6 +180,7 @@ bool CMyGroupPage::IsDelDev(bool isDel) {
     if (!isDel) return true;
     if (!node || !m_records.Holds(*node)) return false;
     Forget(node);
+    std::erase_if(m_myGroups, [&](const MyGroupEntry& entry) { return entry.group == node; });
     return true;
 }
 

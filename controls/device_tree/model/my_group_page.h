@@ -21,7 +21,8 @@ public:
     explicit CMyGroupPage(PageOwner& owner);
     ~CMyGroupPage() override;
 
-    /// The newest such page of the process, or null. It serves the controls that have none of their own.
+    /// The newest such page of the process, until it is destroyed: every platform page adds to its groups,
+    /// whichever control it belongs to.
     static CMyGroupPage* Registered();
 
     /// Adds the text's records to those already held.
@@ -49,6 +50,9 @@ public:
 
 private:
     TreeNodeRecord Current(const TreeNode& node) const override { return node; }
+    void OnItemPlaced(TreeItemData& item) override;
+    /// A member that is removed is no member any more.
+    void OnNodeRemoved(const NodePtr& node) override { Forget(node); }
     Nodes OfPlatform(int platID, Nodes nodes) const override;
 
     void PlaceAllUnderRootByKind();
@@ -57,6 +61,9 @@ private:
     void BeginRename(const TreeNode& group);
     void AskToDelete(const NodePtr& node);
 
+    /// The groups in the order in which they were placed, with the names that the menu offers. Rebuilt with the
+    /// tree; a new name is given to every entry of the old one.
+    std::vector<MyGroupEntry> m_myGroups;
     NodePtr m_pendingDelete;
     std::string m_createText = "创建我的分组";
     std::string m_deleteText = "删除";

@@ -7,13 +7,17 @@
 
 bool CPlatformPage::SetTreeData(std::string_view text) {
     NodeList list = ReadDeviceList(text, m_platID);
-    const bool repeat = list.records.size() > 1 && !m_records.WithId(list.records[1].Id()).empty();
-    if (repeat) return false;
-
     const TreeNodeRecord anchor = list.records.empty() ? TreeNodeRecord() : list.records.front();
     // A platform answers with the asked-for node on top and without its parent, which does not make it a root.
     const bool newRoot = anchor.ParentId().empty() && (m_firstLoad || !LookupRecord(anchor.Id()));
     if (!list.records.empty() && !newRoot) list.records.erase(list.records.begin());
+
+    // A repeat is known by its second record, by which time the first has been taken.
+    const bool repeat = list.records.size() > newRoot && !m_records.WithId(list.records[newRoot].Id()).empty();
+    if (repeat) {
+        list.records.resize(newRoot);
+        list.accepted = false;
+    }
 
     const std::optional<Nodes> children = TakeList(std::move(list));
     if (!children) return false;
@@ -95,7 +99,8 @@ void CPlatformPage::EndDelivery() {
 }
 
 bool CPlatformPage::NeedsPlaceholder(const TreeNode& node) const {
-    return CanHaveChildren(node) && m_records.ChildrenOf(node.Id()).empty();
+    // Any node at the top level may have children, a camera too: the platform says so when it is opened.
+    return (CanHaveChildren(node) || node.ParentId().empty()) && m_records.ChildrenOf(node.Id()).empty();
 }
 
 TreeItemData* CPlatformPage::ParentItem(const TreeNode& node) {
@@ -104,7 +109,7 @@ TreeItemData* CPlatformPage::ParentItem(const TreeNode& node) {
 
 void CPlatformPage::OnItemExpanded(TreeItemData& item) {
     const auto stored = Store().FindRecord(m_platID, item.node->Id());
-    if (!item.placeholder || !stored) return;
+    if (!item.placeholder || !stored || !CanHaveChildren(*stored)) return;
     m_tree.DropPlaceholder(item);
     if (stored->childrenMark == MARK_UNDELIVERED) {
         return Fire("GetChildDeviceInfo", {m_platID, stored->NodeType(), GbkToUtf8(stored->id)});
@@ -172,11 +177,15 @@ void CPlatformPage::ClearNodeMaps() {
 }
 
 std::optional<TreeNodeRecord> CPlatformPage::LookupRecord(std::string_view id) const {
-    const Nodes nodes = m_records.WithId(id);
-    return nodes.empty() ? Store().FindRecord(m_platID, id) : Current(*nodes.front());
+    // The newest node below the top level, else the newest at the top.
+    Nodes nodes = m_records.WithId(id);
+    std::ranges::stable_partition(nodes, [](const NodePtr& node) { return node->ParentId().empty(); });
+    return nodes.empty() ? Store().FindRecord(m_platID, id) : Current(*nodes.back());
 }
 
 void CPlatformPage::ChangeDeviceStatus(int platID, std::string_view id, uint32_t state) {
+    // A page that holds nothing at its top level has taken nothing whose status it could keep, in the store neither.
+    if (m_records.ChildrenOf("").empty()) return;
     const CSharedStore::CLock lock(Store());
     Store().Update(m_platID, id, [&](TreeNodeRecord& record) { record.ApplyState(state); });
     CDeviceTreePage::ChangeDeviceStatus(platID, id, state);

@@ -51,7 +51,7 @@ public:
 protected:
     CPlatformPage(PageOwner& owner, int platID) : CDeviceTreePage(owner, platID) { SetDragEnabled(false); }
 
-    virtual bool CanHaveChildren(const TreeNode& node) const { return !node.IsCamera(); }
+    virtual bool CanHaveChildren(const TreeNodeRecord& node) const { return !node.IsCamera(); }
 
     /// The item is about to get its children, from a delivery or from the store.
     virtual void OnChildrenComing(TreeItemData& /*item*/, bool /*delivered*/) {}
@@ -68,6 +68,8 @@ protected:
 
 private:
     bool NeedsPlaceholder(const TreeNode& node) const override;
+    /// A node at the top level shows no status; its stored copy keeps it.
+    bool TakesStatus(const TreeNode& node) const override { return !node.ParentId().empty(); }
     TreeItemData* ParentItem(const TreeNode& node) override;
     void OnItemExpanded(TreeItemData& item) override;
 

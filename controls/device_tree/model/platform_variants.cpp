@@ -29,7 +29,9 @@ std::unique_ptr<CPlatformPage> CreatePlatformPage(int npage, PageOwner& owner, i
 std::string CPlatformPage0::Label(const TreeItemData& item) const {
     std::string label = CPlatformPage::Label(item);
     label.erase(label.find_last_not_of(' ') + 1);
-    return item.node->IsCamera() ? label : label + Format("(%d/%d)", item.online, item.total);
+    // Every node of the top level carries counts, a camera too; counts are of what lies below.
+    if (item.node->IsCamera() && item.parent->node) return label;
+    return label + Format("(%d/%d)", item.online - item.countedOnline, item.total - item.countedCamera);
 }
 
 bool CPlatformPage0::SetDeviceBrightly(int platID, std::string_view id, bool bright) {
@@ -69,21 +71,17 @@ void CPlatformPage0::SearchDevice(std::string_view condition) {
         }
     }
     std::ranges::reverse(hits);  // newest first
-    if (m_owner.searchPage) m_owner.searchPage->ShowHits(hits);
-}
-
-CMyGroupPage* CPlatformPage0::MyGroupPage() const {
-    return m_owner.myGroupPage ? m_owner.myGroupPage : CMyGroupPage::Registered();
+    if (CSearchResultPage* results = CSearchResultPage::Registered()) results->ShowHits(hits);
 }
 
 Menu CPlatformPage0::OnTreeRightClick(TreeItemData* item) {
-    if (!MyGroupPage()) return {};
+    if (!CMyGroupPage::Registered()) return {};
     Select(item);
-    if (!m_tree.Selected() || !MyGroupPage()) return {};
+    if (!m_tree.Selected() || !CMyGroupPage::Registered()) return {};
     const NodePtr node = m_tree.Selected()->node;
 
     Menu menu;
-    for (const MyGroupEntry& entry : MyGroupPage()->OnAddToMyGroupMsg()) {
+    for (const MyGroupEntry& entry : CMyGroupPage::Registered()->OnAddToMyGroupMsg()) {
         menu.push_back({.text = m_addToText + " " + GbkToUtf8(entry.name),
                         .action = [=, this, group = entry.group] { AddToGroup(*node, group); },
                         .enabled = m_rightMenuEnabled});
@@ -110,7 +108,7 @@ MenuEntry CPlatformPage0::ShowModeMenu() {
 
 void CPlatformPage0::AddToGroup(const TreeNode& node, const NodePtr& group) {
     const auto stored = Store().FindRecord(m_platID, node.Id());
-    CMyGroupPage* groups = MyGroupPage();
+    CMyGroupPage* groups = CMyGroupPage::Registered();
     if (!stored || stored->IsRemoved() || !groups) return;
     if (stored->IsCamera()) return groups->AddCameras({group}, {*stored});
     if (stored->childrenMark == MARK_UNDELIVERED) return Fire("ShowError", {TREE_ERROR_CHILDREN_UNKNOWN});
@@ -203,10 +201,10 @@ CPlatformPage3::CPlatformPage3(PageOwner& owner, int platID) : CPlatformPage(own
     EnableClickDevice(true);
 }
 
-int CPlatformPage3::Image(const TreeItemData& item) const {
-    return item.node->IsCamera() ? DeviceTypeImage(*item.node) : CPlatformPage::Image(item);
+int CPlatformPage3::OwnImage(const TreeItemData& item) const {
+    return item.node->IsCamera() ? DeviceTypeImage(*item.node) : CPlatformPage::OwnImage(item);
 }
 
-bool CPlatformPage3::CanHaveChildren(const TreeNode& node) const {
+bool CPlatformPage3::CanHaveChildren(const TreeNodeRecord& node) const {
     return !node.IsCamera() || node.DeviceType() == DEVICE_TYPE_VIDEO;
 }

@@ -25,7 +25,6 @@ private:
     /// rearrange yet. Every later one rebuilds, even in the order of arrival.
     bool IsSortToApply() const override { return !CNodeSorter::IsSortNeverSet(); }
 
-    CMyGroupPage* MyGroupPage() const;
     void AddToGroup(const TreeNode& node, const NodePtr& group);
     std::vector<TreeNodeRecord> CamerasBelow(const TreeNodeRecord& folder) const;
     MenuEntry ShowModeMenu();
@@ -65,10 +64,9 @@ class CPlatformPage3 : public CPlatformPage {
 public:
     CPlatformPage3(PageOwner& owner, int platID);
 
-    int Image(const TreeItemData& item) const override;
-
 private:
-    bool CanHaveChildren(const TreeNode& node) const override;
+    int OwnImage(const TreeItemData& item) const override;
+    bool CanHaveChildren(const TreeNodeRecord& node) const override;
     void ReportClicks(bool report) override { EnableClickDevice(report); }
 };
 

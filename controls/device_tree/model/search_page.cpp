@@ -2,10 +2,25 @@
 
 #include "controls/device_tree/model/tree_text.h"
 
+namespace {
+
+CSearchResultPage* g_registered = nullptr;
+
+}  // namespace
+
 CSearchResultPage::CSearchResultPage(PageOwner& owner) : CDeviceTreePage(owner, PLAT_ID_SEARCH) {
     m_root = std::make_shared<TreeNode>(TreeNode{MakeRecord("", "", "", NODE_TYPE_GROUP)});
     m_recordExpand = false;
     Show(SEARCH_ROOT);
+    g_registered = this;
+}
+
+CSearchResultPage::~CSearchResultPage() {
+    if (g_registered == this) g_registered = nullptr;
+}
+
+CSearchResultPage* CSearchResultPage::Registered() {
+    return g_registered;
 }
 
 void CSearchResultPage::ShowHits(const std::vector<TreeNodeRecord>& hits) {
@@ -14,7 +29,13 @@ void CSearchResultPage::ShowHits(const std::vector<TreeNodeRecord>& hits) {
         hit.parentid[0] = '\0';  // the list is flat, also where one hit is the parent of another
         m_records.Add(hit);
     }
-    Show(hits.empty() ? NOTHING_FOUND : SEARCH_RESULT);
+    // Each hit gets its item as it comes, whatever the display mode; a new order places them again, by its rules.
+    m_caption = hits.empty() ? NOTHING_FOUND : SEARCH_RESULT;
+    m_rootText = m_captions[m_caption];
+    TreeItemData& root = ShowOnlyRoot();
+    for (const NodePtr& hit : m_records.All()) {
+        if (hit->IsCamera()) InsertChildItem(root, root.children.size(), hit);
+    }
     OnSearchFinishedMsg();
 }
 
@@ -29,6 +50,7 @@ void CSearchResultPage::Redisplay() {
 
 void CSearchResultPage::Show(Caption caption) {
     m_caption = caption;
+    m_rootText = m_captions[caption];
     ShowOnlyRoot();
     PlaceAllUnderRoot();
 }
@@ -41,7 +63,7 @@ void CSearchResultPage::PlaceAllUnderRoot() {
 }
 
 std::string CSearchResultPage::Label(const TreeItemData& item) const {
-    return item.node == m_root ? m_captions[m_caption] : CDeviceTreePage::Label(item);
+    return item.node == m_root ? m_rootText : CDeviceTreePage::Label(item);
 }
 
 Menu CSearchResultPage::OnTreeRightClick(TreeItemData*) {
@@ -52,6 +74,8 @@ bool CSearchResultPage::InternationTree(std::string_view utf8) {
     const bool complete = ReadLabels(utf8, {{"searchret:", m_captions[SEARCH_RESULT]},
                                             {"unfinddev:", m_captions[NOTHING_FOUND]},
                                             {"nomalfinddev:", m_captions[SEARCH_ROOT]}});
+    if (!complete) return false;
+    m_rootText = m_captions[m_caption];
     m_tree.Repaint();
-    return complete && LocaliseSortLabels(utf8);
+    return LocaliseSortLabels(utf8);
 }

@@ -269,6 +269,16 @@ std::optional<TreeNodeRecord> CSharedStore::FindRecord(int platID, std::string_v
     return record;
 }
 
+std::optional<TreeNodeRecord> CSharedStore::FindRecord(int platID, std::string_view id, std::string_view parentId) {
+    const CLock lock(*this);
+    if (const CArea* area = Area(platID)) {
+        for (const uint32_t slot : area->SlotsOfId(id)) {
+            if (TreeNodeRecord record = area->Read(slot); record.ParentId() == parentId) return record;
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<TreeNodeRecord> CSharedStore::FindChildren(int platID, std::string_view parentId) {
     const CLock lock(*this);
     std::vector<TreeNodeRecord> children;

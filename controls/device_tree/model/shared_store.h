@@ -50,6 +50,8 @@ public:
 
     /// The first record of that ID; a removed one only if there is no other.
     std::optional<TreeNodeRecord> FindRecord(int platID, std::string_view id);
+    /// The record of that ID below that parent.
+    std::optional<TreeNodeRecord> FindRecord(int platID, std::string_view id, std::string_view parentId);
 
     /// The records of that parent, oldest first, without the removed ones.
     std::vector<TreeNodeRecord> FindChildren(int platID, std::string_view parentId);

@@ -18,7 +18,7 @@ std::string CDeviceTreePage::Tip(const TreeItemData& item) const {
     return m_platformLabel + " " + std::to_string(int64_t{item.node->page} + 1) + " " + Label(item);
 }
 
-int CDeviceTreePage::Image(const TreeItemData& item) const {
+int CDeviceTreePage::OwnImage(const TreeItemData& item) const {
     return NodeImage(*item.node, item.expanded);
 }
 
@@ -134,7 +134,7 @@ bool CDeviceTreePage::IsShown(const TreeNode& node) {
 }
 
 TreeItemData* CDeviceTreePage::InsertChildNode(TreeItemData& parent, const NodePtr& node) {
-    if (node->Id().empty() || m_tree.ItemOf(*node) || !MatchesShowMode(*node)) return nullptr;
+    if (node->Id().empty() || node->IsRemoved() || m_tree.ItemOf(*node) || !MatchesShowMode(*node)) return nullptr;
     return &InsertChildItem(parent, FindInsertAfter(parent, *node), node);
 }
 
@@ -183,7 +183,10 @@ void CDeviceTreePage::AddSyntheticRoot(std::string caption) {
 // Status
 
 TreeNodeRecord CDeviceTreePage::Current(const TreeNode& node) const {
-    return Store().FindRecord(node.page, node.Id()).value_or(node);
+    // A device may be listed under two parents; each of its nodes is its own stored copy.
+    auto stored = Store().FindRecord(node.page, node.Id(), node.ParentId());
+    if (!stored) stored = Store().FindRecord(node.page, node.Id());
+    return stored.value_or(node);
 }
 
 Nodes CDeviceTreePage::OfPlatform(int platID, Nodes nodes) const {
@@ -193,15 +196,57 @@ Nodes CDeviceTreePage::OfPlatform(int platID, Nodes nodes) const {
 
 void CDeviceTreePage::ChangeDeviceStatus(int platID, std::string_view id, uint32_t state) {
     for (const NodePtr& node : OfPlatform(platID, m_records.WithId(id))) {
+        if (node->IsRemoved() || !TakesStatus(*node)) continue;
         TreeNodeRecord current = Current(*node);
         current.ApplyState(state);
-        node->status = current.status;
         if (current.IsRemoved()) {
-            Forget(node);
+            OnNodeRemoved(node);
         } else {
-            ShowStatus(node);
+            ApplyStatus(node, current.status);
         }
     }
+    m_tree.Repaint();
+}
+
+void CDeviceTreePage::OnNodeRemoved(const NodePtr& node) {
+    const bool wasOnline = node->IsOnline();
+    node->ApplyState(NODE_STATUS_REMOVED);
+    TreeItemData* item = m_tree.ItemOf(*node);
+    if (!item) return;
+    const bool camera = node->IsCamera();
+    // Whatever the node is, its parent loses one from its total, and from its online count if it was online.
+    if (!camera) m_tree.AdjustCounts(*item->parent, -wasOnline, -1);
+    m_tree.DeleteItem(*item, camera);
+}
+
+/// Any node that is shown takes the online or offline picture. In a display mode that keeps it, a node without an
+/// item enters the tree; in the other, its item goes. A node that is not a camera moves the online count of its
+/// parent by one as its picture changes, and is counted once in the total as it goes.
+void CDeviceTreePage::ApplyStatus(const NodePtr& node, uint32_t status) {
+    const bool online = status == NODE_STATUS_ONLINE;
+    const int image = online ? IMAGE_CAMERA : IMAGE_CAMERA + 1;
+    const int32_t keeping = online ? NODE_STATUS_ONLINE : NODE_STATUS_OFFLINE;
+    TreeItemData* item = m_tree.ItemOf(*node);
+    const bool unchanged = item && Image(*item) == image;
+    node->status = status;
+    if (unchanged) return;
+    const bool camera = node->IsCamera();
+
+    if (m_showMode == SHOW_ALL || m_showMode == keeping) {
+        if (!item) return m_showMode == keeping ? EnterTree(node) : void();
+        if (!camera && (online || m_showMode == SHOW_ALL)) m_tree.AdjustCounts(*item->parent, online ? 1 : -1, 0);
+        return m_tree.ShowStatusImage(*item, image);
+    }
+    if (!item) return;
+    if (!camera) m_tree.AdjustCounts(*item->parent, -1, -1);
+    m_tree.DeleteItem(*item, camera);
+}
+
+/// A node that the display mode keeps now, at its place in the order, if its parent shows its children.
+void CDeviceTreePage::EnterTree(const NodePtr& node) {
+    TreeItemData* parent = ParentItem(*node);
+    if (!parent || parent->placeholder || IsShown(*node)) return;
+    PlaceBelow(InsertChildItem(*parent, FindInsertAfter(*parent, *node), node));
 }
 
 void CDeviceTreePage::ShowStatus(const NodePtr& node) {
@@ -240,10 +285,9 @@ int32_t CDeviceTreePage::SetSortRule(int16_t stype) {
 }
 
 void CDeviceTreePage::SortAgain() {
-    // Either way this counts as a setting of the order.
+    // Either way this counts as a setting of the order. A page that rebuilds by itself opens only its root.
     if (!IsSortToApply()) return CNodeSorter::SetSortType(CNodeSorter::GetSortType());
     SetSortRule(CNodeSorter::GetSortType());
-    RestoreExpandState();
 }
 
 void CDeviceTreePage::OnSortMenuCommand(SortType type) const {

@@ -60,15 +60,10 @@ protected:
     ~IPageView() = default;
 };
 
-class CMyGroupPage;
-class CSearchResultPage;
-
 /// What the pages of one control share. Outlives them.
 struct PageOwner {
     EventSink fire;
     std::shared_ptr<CSharedStore> store;
-    CMyGroupPage* myGroupPage = nullptr;
-    CSearchResultPage* searchPage = nullptr;
 };
 
 /// One tab's tree.
@@ -85,7 +80,8 @@ public:
     virtual std::string Label(const TreeItemData& item) const;
     /// The name without counts; with detailed tips, a camera's names its platform too.
     virtual std::string Tip(const TreeItemData& item) const;
-    virtual int Image(const TreeItemData& item) const;
+    /// The picture that a status change gave the row, else the page's own for it.
+    int Image(const TreeItemData& item) const { return item.statusImage.value_or(OwnImage(item)); }
     bool IsDragEnabled() const { return m_dragEnabled; }
 
     // What the operator does.
@@ -145,7 +141,12 @@ protected:
     /// Which of the nodes of one ID a call for `platID` means.
     virtual Nodes OfPlatform(int platID, Nodes nodes) const;
 
+    virtual int OwnImage(const TreeItemData& item) const;
     virtual bool MatchesShowMode(const TreeNode& node) const;
+    /// Whether a status change reaches the node's item. The stored copy takes it in any case.
+    virtual bool TakesStatus(const TreeNode& /*node*/) const { return true; }
+    /// A status change took the node away.
+    virtual void OnNodeRemoved(const NodePtr& node);
     /// Whether a new order is one to rearrange the items in: an order of arrival is the one that they have.
     virtual bool IsSortToApply() const { return CNodeSorter::GetSortType() != SORT_BY_ARRIVAL; }
     virtual bool NeedsPlaceholder(const TreeNode& /*node*/) const { return false; }
@@ -176,6 +177,9 @@ protected:
 
     /// Makes the node's item, or its absence, agree with its status.
     void ShowStatus(const NodePtr& node);
+    /// What a reported status does to the node's row, its picture and the counts above it.
+    void ApplyStatus(const NodePtr& node, uint32_t status);
+    void EnterTree(const NodePtr& node);
 
     /// Drops the node and all below it, items and records.
     void Forget(const NodePtr& node);

@@ -68,8 +68,6 @@ bool CTreeTabs::Initialize(int16_t numoflist, int16_t npage, bool ismygroup, boo
     }
     if (ismygroup) addExtraTab(m_myGroupPage, "mygroup:", "我的分组");
     if (issearch) addExtraTab(m_searchPage, "search:", "搜索面板");
-    m_owner.myGroupPage = m_myGroupPage.get();
-    m_owner.searchPage = m_searchPage.get();
 
     if (CPlatformPage* first = PlatformPage(0)) {
         m_tabs.front().loaded = true;
@@ -126,7 +124,8 @@ std::vector<CDeviceTreePage*> CTreeTabs::DevicePages() const {
 bool CTreeTabs::SetTreeData(int16_t platID, const Text& xmlDoc) {
     if (!IsPlatformIndex(platID) || !xmlDoc) return false;
     bool accepted = false;
-    if (CPlatformPage* page = PlatformPage(platID); page && !xmlDoc->empty()) {
+    // Even an empty text ends a delivery: the page gets the events that close its loading display.
+    if (CPlatformPage* page = PlatformPage(platID)) {
         accepted = page->SetTreeData(Utf8ToGbk(*xmlDoc));
         page->EndDelivery();
     }
@@ -297,10 +296,14 @@ int32_t CTreeTabs::SetSortRule(int16_t stype) {
 
 void CTreeTabs::SetShowModeType(int32_t modetype, int32_t sorttype) {
     if (!IsReady()) return;
+    // The order goes through SetSortRule, which refuses what is no sort type: then the pages only note the mode.
+    const auto stype = static_cast<int16_t>(sorttype);
+    const bool sorts = CNodeSorter::IsSortType(stype);
+    CNodeSorter::SetSortType(stype);
     // Every page shows the new mode at once, also one that keeps the order of arrival and so would not rebuild.
-    CNodeSorter::SetSortType(sorttype);
     for (CDeviceTreePage* page : DevicePages()) {
         page->SetShowMode(modetype);
+        if (!sorts) continue;
         page->Redisplay();
         page->RestoreExpandState();
     }

@@ -6,7 +6,9 @@
 #include "controls/device_tree/model/tree_page.h"
 
 class CAnalogCameraPage;
+class CMyGroupPage;
 class CPlatformPage;
+class CSearchResultPage;
 
 /// The device tree control without its window: the tabs, their pages, and the script's methods, which check their
 /// arguments and pick the page. docs/scripting/sarnex.md describes the methods. Texts are UTF-8 here and GBK below.

@@ -110,3 +110,48 @@ TEST_F(MyGroups, DeletesOnlyWhenTheScriptAgrees) {
     EXPECT_EQ(Outline(), "Mine");
     EXPECT_EQ(tree.SaveMyGroupInfo(), "");
 }
+
+TEST_F(MyGroups, DeletesTheMemberItWasAskedFor) {
+    tree.Choose("Add to Day", "a");
+    tree.Choose("Add to Day", "a", 1);
+    EXPECT_EQ(Outline(), "Mine[Day[a twin]]");
+    Choose("Delete", "a");
+    EXPECT_TRUE(tree.IsDelDev(true));
+    EXPECT_EQ(tree.SaveMyGroupInfo(), List({day, Saved("a", "1", "twin", 33, 1)}));
+}
+
+TEST_F(MyGroups, ShowsAnAddedCameraLastUntilTheGroupsAreSortedAgain) {
+    const Menu offline = tree.RightClick("v");
+    tree.SetShowModeType(33, 0);
+    offline.front().action();
+    tree.Choose("Add to Day", "a");
+    EXPECT_EQ(Outline(), "Mine[Day[v a]]");
+
+    // Where the groups are sorted again, the tree is built anew with only its root open.
+    tree.SetSortRule(3);
+    tree.SetMyGroupInfo(List({Saved("2", "", "Night"), Saved("n", "2", "n", 33)}));
+    tree.Page(PLAT_ID_MY_GROUP).Expand(tree.Item("2", PLAT_ID_MY_GROUP));
+    tree.Choose("Add to Day", "u");
+    EXPECT_EQ(Outline(), "Mine[Day{a u} Night{n}]");
+}
+
+TEST_F(MyGroups, ReportsTheFirstCameraThatAGroupHoldsAtOnce) {
+    tree.Choose("Add to Day", "u");
+    std::vector<std::string> heldAtTheReport;
+    tree.handler = [&](std::string_view event, const EventArguments&) {
+        if (event == "ShowError") heldAtTheReport.push_back(tree.SaveMyGroupInfo());
+    };
+    tree.Choose("Add to Day", "A");  // v, then u, which Day holds, then a
+    EXPECT_THAT(heldAtTheReport, ElementsAre(List({day, Saved("u", "1", "u", 33), Saved("v", "1", "v", 34)})));
+    EXPECT_THAT(Outline(), testing::HasSubstr("a"));
+}
+
+TEST_F(MyGroups, ARenameReachesTheMenuEntriesOfTheOldName) {
+    tree.SetMyGroupInfo(List(
+        {Saved("2", "", "Day"),
+         R"(<deviceid="3"parentid="19841026688533621300"name="Odd"nodetype="05"devicetype="0"status="0"platid="0"/>)"}));
+    EXPECT_EQ(Outline(), "Mine[Day Day]") << "node type 05 is no group";
+    tree.Page(PLAT_ID_MY_GROUP).OnEndLabelEdit(tree.Item("1", PLAT_ID_MY_GROUP).node, "Morning");
+    EXPECT_EQ(MenuText(tree.RightClick("a")).substr(0, 30), "Add to Morning Add to Morning ");
+    EXPECT_EQ(Outline(), "Mine[Morning Day]");
+}

@@ -12,6 +12,9 @@ TEST(PlatformPage, ShowsTheFirstListAndRefusesItsRepeat) {
 
     EXPECT_FALSE(tree.SetTreeData(0, list));
     EXPECT_THAT(tree.Events(), ElementsAre("UnShowLoading()", "UnShowLoading()"));
+    // A repeat is known by its second record, when the first has been taken: into the store, as from any refused list.
+    EXPECT_FALSE(tree.SetTreeData(0, List({Group("Z", "", "new"), Camera("B", "A")})));
+    EXPECT_EQ(tree.GetDeviceName(0, "Z"), "new");
     EXPECT_EQ(tree.Outline(), "G(0/1)[東]");
 
     // An answer for an item whose children are shown adds to them.
@@ -19,13 +22,26 @@ TEST(PlatformPage, ShowsTheFirstListAndRefusesItsRepeat) {
     EXPECT_EQ(tree.Outline(), "G(1/2)[東 西]");
 }
 
-TEST(PlatformPage, ACameraAtTheTopLevelDoesNotOfferToOpen) {
+TEST(PlatformPage, ACameraAtTheTopLevelOffersToOpenButAsksNothing) {
     CTestTree tree;
     tree.Feed({Camera("T", "", "top"), Group("A", "", "G")});
-    EXPECT_EQ(tree.Outline(), "top G(0/0)+");
+    EXPECT_EQ(tree.Outline(), "top(0/0)+ G(0/0)+");
+    tree.Expand("T");
+    tree.Expand("A");
+    EXPECT_THAT(tree.Events(), ElementsAre("GetChildDeviceInfo(0,2,A)"));
+}
+
+TEST(PlatformPage, ALookupGivesTheNewestNodeOfAnId) {
+    CTestTree tree;
+    tree.Feed({Group("A"), Camera("X", "A", "first"), Group("B")});
+    tree.Feed({Group("B"), Camera("Y", "B"), Camera("X", "B", "second", "0x22")});
+    EXPECT_EQ(tree.GetDeviceInfo(0, "X"), "B|8|1|second|34");
+    EXPECT_EQ(tree.Outline(), "A(1/1)[first] B(1/2)[Y second]");
 }
 
 TEST(PlatformPage, AsksOnceForChildrenThatDidNotCome) {
+    // Every parent whose children came, at any depth, is delivered; an answer's first record, which comes without
+    // its parent, is no new top-level node.
     CTestTree tree;
     tree.Feed({Group("A"), Group("N", "A"), Camera("n", "N"), Group("L", "A")});
     tree.Expand("N");
@@ -152,27 +168,70 @@ TEST(PlatformPage, CountsFollowTheCameras) {
     CTestTree tree;
     tree.Feed({Group("A", "", "Hall(2/3) "), Group("U", "A"), Camera("a", "U"), Camera("b", "U", "", "0x12"),
                Camera("c", "A")});
+    // Any node takes the online or offline picture. One that is not a camera moves its parent's online count by
+    // one as its picture changes, and its parent's total by one as it is removed; its cameras stay counted and loaded.
     const struct {
         const char* id;
         int state, status;
         const char* outline;
+        int image = -1;
     } steps[] = {
-        {"b", 1, 0x11, "Hall(2/3)(2/3)[U(1/2){a b} c]"},
-        {"b", 0x20, 0x21, "Hall(2/3)(3/3)[U(2/2){a b} c]"},
+        {"b", 1, 0x11, "Hall(2/3)(2/3)[U(1/2){a b} c]", 3},
+        {"b", 0x20, 0x21, "Hall(2/3)(3/3)[U(2/2){a b} c]", 2},
         {"b", 1, 0x21, "Hall(2/3)(3/3)[U(2/2){a b} c]"},
         {"a", 2, 0x22, "Hall(2/3)(2/3)[U(1/2){a b} c]"},
-        {"U", 2, 0x22, "Hall(2/3)(2/3)[U(1/2){a b} c]"},
-        {"U", 0x30, 0x30, "Hall(2/3)(1/1)[c]"},
-        {"a", 1, 0x21, "Hall(2/3)(1/1)[c]"},
-        {"U", 0x20, 0x30, "Hall(2/3)(1/1)[c]"},
+        {"U", 2, 0x22, "Hall(2/3)(1/3)[U(1/2){a b} c]", 3},
+        {"U", 2, 0x22, "Hall(2/3)(1/3)[U(1/2){a b} c]", 3},
+        {"A", 2, 0x22, "Hall(2/3)(1/3)[U(1/2){a b} c]", 1},
+        {"U", 0x30, 0x30, "Hall(2/3)(1/2)[c]"},
+        {"a", 1, 0x21, "Hall(2/3)(1/2)[c]"},
+        {"U", 0x20, 0x30, "Hall(2/3)(1/2)[c]"},
     };
-    for (const auto& [id, state, status, outline] : steps) {
+    for (const auto& [id, state, status, outline, image] : steps) {
         EXPECT_TRUE(tree.ChangeDeviceStatus(0, id, state));
         EXPECT_EQ(tree.GetDeviceStatus(0, id), status) << id << " " << state;
         EXPECT_EQ(tree.Outline(), outline) << id << " " << state;
+        if (image >= 0) {
+            EXPECT_EQ(tree.Page().Image(tree.Item(id)), image) << id << " " << state;
+        }
     }
     tree.SearchDevice("");
-    EXPECT_EQ(tree.Outline(PLAT_ID_SEARCH), "搜索结果[c]");
+    EXPECT_EQ(tree.Outline(PLAT_ID_SEARCH), "搜索结果[c b a]");
+}
+
+TEST(PlatformPage, ADisplayModeTakesAwayAGroupThatGoesOffline) {
+    CTestTree tree;
+    tree.Feed({Group("A"), Group("U", "A"), Camera("a", "U"), Camera("b", "U"), Camera("c", "A")});
+    tree.SetShowModeType(33, 0);
+    tree.ChangeDeviceStatus(0, "U", 1);
+    EXPECT_EQ(tree.Outline(), "A(4/3)[U(2/2){a b} c]");
+    tree.ChangeDeviceStatus(0, "U", 2);
+    EXPECT_EQ(tree.Outline(), "A(3/2)[c]");
+    tree.ChangeDeviceStatus(0, "U", 1);
+    EXPECT_EQ(tree.Outline(), "A(5/4)[U(2/2){a b} c]");
+}
+
+TEST(PlatformPage, ACameraThatLeavesTakesAwayOnlyWhatItCounted) {
+    CTestTree tree;
+    tree.Feed({Group("A"), Group("U", "A"), Camera("c", "U", "", "0x22"), Camera("a", "A"), Camera("b", "A")});
+    tree.Expand("U");
+    tree.SetShowModeType(34, 7);  // noted, not shown yet
+    tree.ChangeDeviceStatus(0, "c", 1);
+    EXPECT_EQ(tree.Outline(), "A(2/2)[U(0/0) a b]");
+}
+
+TEST(PlatformPage, StatusReachesNoTopLevelItemNorAnEmptyPage) {
+    CTestTree other(1, 2), tree(0, 2);
+    other.Feed({Group("A"), Camera("a", "A")}, 1);
+    tree.ChangeDeviceStatus(1, "a", 2);
+    EXPECT_EQ(tree.GetDeviceStatus(1, "a"), 33) << "the page has nothing to change, the store neither";
+
+    tree.Feed({Camera("T", "", "top"), Group("B"), Camera("b", "B")});
+    tree.SetShowModeType(33, 0);
+    tree.ChangeDeviceStatus(0, "T", 2);
+    EXPECT_EQ(tree.GetDeviceStatus(0, "T"), 34);
+    EXPECT_EQ(tree.Outline(), "top(0/0)+ B(1/1)[b]");
+    EXPECT_EQ(tree.Page().Image(tree.Item("T")), 2);
 }
 
 TEST(PlatformPage, CountersPastNineLeaveTheNameAlone) {
@@ -219,8 +278,8 @@ TEST(PlatformPage, ADisplayModeHidesCamerasAndTakesThemBackInOrder) {
     tree.ChangeDeviceStatus(0, "3", 2);
     EXPECT_EQ(tree.Outline(), "A(2/2)[b c]");
     tree.SetShowModeType(34, 3);
-    tree.ChangeDeviceStatus(0, "1", 0x10);  // neither online nor offline
-    EXPECT_EQ(tree.Outline(), "A(0/1)[a]");
+    tree.ChangeDeviceStatus(0, "1", 0x10);  // neither online nor offline, which the offline mode takes in
+    EXPECT_EQ(tree.Outline(), "A(0/2)[a c]");
 }
 
 TEST(PlatformPage, ADisplayModeShowsAtOnceAlsoInTheOrderOfArrival) {
@@ -230,6 +289,8 @@ TEST(PlatformPage, ADisplayModeShowsAtOnceAlsoInTheOrderOfArrival) {
         CTestTree tree(npage);
         tree.Feed({Group("A"), Camera("1", "A", "lit"), Camera("2", "A", "dark", "0x22")});
         ASSERT_THAT(tree.Outline(), testing::HasSubstr("dark")) << npage;
+        tree.SetShowModeType(33, 5);  // no order: the mode waits for the next rebuild
+        EXPECT_THAT(tree.Outline(), testing::HasSubstr("dark")) << npage;
         tree.SetShowModeType(33, 0);
         EXPECT_THAT(tree.Outline(), testing::AllOf(testing::HasSubstr("lit"), testing::Not(testing::HasSubstr("dark"))))
             << npage;
@@ -354,26 +415,35 @@ TEST(PlatformPage, AHandlerMayRebuildTheTreeDuringAnyEvent) {
 
 TEST(CheckBoxPage, CarriesChecksUpAndDown) {
     CTestTree tree(2);
-    // A top-level node has a box once its children are known, a camera at the top level therefore never.
+    // A top-level node has a box once its children are known, a camera at the top level too.
     tree.Feed({Group("A"), Group("U", "A"), Camera("1", "U", "東"), Camera("2", "U"), Camera("3", "A"), Group("L", "A"),
                Camera("T", "")});
     const auto toggle = [&](const char* id) {
         tree.Page().Tree().ToggleCheck(tree.Item(id));
         return tree.Outline();
     };
-    EXPECT_EQ(toggle("L"), "_A[_U{_東 _2} _3 L+] T");
-    EXPECT_EQ(toggle("1"), "~A[~U{x東 _2} _3 L+] T");
-    EXPECT_EQ(toggle("2"), "~A[xU{x東 x2} _3 L+] T");
+    EXPECT_EQ(toggle("L"), "_A[_U{_東 _2} _3 L+] T+");
+    EXPECT_EQ(toggle("1"), "~A[~U{x東 _2} _3 L+] T+");
+    EXPECT_EQ(toggle("2"), "~A[xU{x東 x2} _3 L+] T+");
     EXPECT_EQ(tree.GetMutiSelDeviceInfo(), "1,東,0|2,2,0|");
-    EXPECT_EQ(toggle("A"), "xA[xU{x東 x2} x3 L+] T");
+    EXPECT_EQ(toggle("A"), "xA[xU{x東 x2} x3 L+] T+");
 
     tree.Feed({Group("L"), Camera("4", "L")});
-    EXPECT_EQ(tree.Outline(), "~A[xU{x東 x2} x3 _L{_4}] T");
+    EXPECT_EQ(tree.Outline(), "~A[xU{x東 x2} x3 _L{_4}] T+");
     tree.SetItemCheckState(0, "3", 0);
     tree.SetItemCheckState(0, "4", 3);
     EXPECT_EQ(tree.GetMutiSelDeviceInfo(), "1,東,0|2,2,0|");
     EXPECT_TRUE(tree.ReSetTree(true));
-    EXPECT_EQ(tree.Outline(), "_A[_U{_東 _2} _3 _L{_4}] T");
+    EXPECT_EQ(tree.Outline(), "_A[_U{_東 _2} _3 _L{_4}] T+");
+}
+
+TEST(CheckBoxPage, CarriesABoxTakenAwayUpToo) {
+    CTestTree tree(2);
+    tree.Feed({Group("P"), Camera("c", "P"), Camera("d", "P"), Group("Q"), Camera("q", "Q")});
+    EXPECT_EQ(tree.Outline(), "_P[_c _d] _Q[_q]");
+    tree.SetItemCheckState(0, "c", 0);
+    tree.SetItemCheckState(0, "q", 0);
+    EXPECT_EQ(tree.Outline(), "~P[c _d] Q[q]");
 }
 
 TEST(SubDevicePage, OpensCamerasAndReportsSelections) {
@@ -383,8 +453,9 @@ TEST(SubDevicePage, OpensCamerasAndReportsSelections) {
     EXPECT_THAT(tree.Events(), ElementsAre("GetChildDeviceInfo(0,8,c)"));
     tree.Feed({Camera("c", ""), Device("mic", "c", "", 8, 9, "0x21")});
     EXPECT_EQ(tree.Outline(), "A[c[mic]]");
+    EXPECT_EQ(tree.Page().Image(tree.Item("mic")), 20);
     tree.ChangeDeviceStatus(0, "mic", 2);
-    EXPECT_EQ(tree.Page().Image(tree.Item("mic")), 21);
+    EXPECT_EQ(tree.Page().Image(tree.Item("mic")), 3) << "a status change gives the camera's pictures";
 
     tree.SetItemSelected(0, "mic");
     EXPECT_THAT(tree.Events(), ElementsAre("OnClickDevice(0,34,9,8,mic)"));

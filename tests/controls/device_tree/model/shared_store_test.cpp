@@ -77,6 +77,17 @@ TEST(SharedStore, NamesEachAreaAfterTheFlagOfItsTime) {
     EXPECT_EQ(CountObjects(first) + CountObjects(second), 0u) << "the last user removes the areas of either name";
 }
 
+TEST(SharedStore, FindsACopyThatIsNotRemovedFirst) {
+    CSharedStore store(TestFlag());
+    TreeNodeRecord removed = Record("A", "old"), kept = MakeRecord("A", "other parent", "new", NODE_TYPE_CAMERA);
+    removed.ApplyState(NODE_STATUS_REMOVED);
+    store.AddRecord(0, removed);
+    store.AddRecord(0, kept);
+    EXPECT_EQ(store.FindRecord(0, "A")->Name(), "new");
+    store.Update(0, "A", [](TreeNodeRecord& record) { record.ApplyState(NODE_STATUS_REMOVED); });
+    EXPECT_TRUE(store.FindRecord(0, "A")->IsRemoved()) << "with none left, a removed one";
+}
+
 TEST(SharedStore, TakesNoMoreThanFits) {
     CSharedStore store(TestFlag());
     for (size_t i = 0; i < 14'999; ++i) ASSERT_TRUE(store.AddRecord(0, Record(std::to_string(i))));

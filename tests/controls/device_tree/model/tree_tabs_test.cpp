@@ -50,7 +50,26 @@ TEST(TreeTabs, ATabAsksForItsContentOnceUnlessTheStoreHasIt) {
     EXPECT_EQ(tree.Outline(2), "A(1/1)[a]");
 }
 
+TEST(TreeTabs, AFurtherTabFirstShownKeepsWhatWasDeliveredBeforeIt) {
+    CTestTree tree(0, 2);
+    tree.Feed({Group("A"), Group("U", "A"), Camera("u", "U")}, 1);
+    tree.SelectTab(1);
+    EXPECT_THAT(tree.Events(), ElementsAre("ChangePlat(1)"));
+    EXPECT_EQ(tree.Outline(1), "A(1/1)[U(1/1){u}]");
+}
+
+TEST(TreeTabs, AnEmptyTextEndsADeliveryToo) {
+    CTestTree tree;
+    tree.RefreshTree();
+    for (const auto& events : {std::vector<std::string>{"DisplayFinish(0)", "UnShowLoading()", "UnShowLoading()"},
+                               {"UnShowLoading()", "UnShowLoading()"}}) {
+        EXPECT_FALSE(tree.SetTreeData(0, ""));
+        EXPECT_EQ(tree.Events(), events);
+    }
+}
+
 TEST(TreeTabs, LocalisesAsFarAsTheTextGoes) {
+    // Values end at the first '|' of the text as the page wrote it: 東, whose GBK form ends in that byte, stays whole.
     CTestTree tree(0, 2);
     EXPECT_FALSE(tree.InternationTree("devlist:東|search:검색"));
     EXPECT_THAT(Labels(tree), ElementsAre("東 1", "東 2", "我的分组", "검색"));
@@ -93,6 +112,45 @@ TEST(Search, ListsTheCamerasOfThePlatformLastSearched) {
     EXPECT_FALSE(tree.SearchDevice("cam"));
 }
 
+TEST(Search, ShowsEachHitAsItComesUntilAnOrderPlacesThemAgain) {
+    CTestTree tree;
+    tree.Feed({Group("A"), Camera("1", "A", "cam on"), Camera("2", "A", "cam off", "0x22"), Group("B")});
+    tree.Feed({Group("B"), Camera("3", "B", "x"), Camera("1", "B", "cam on")});
+    tree.SetShowModeType(33, 0);
+    EXPECT_TRUE(tree.SearchDevice("cam"));
+    EXPECT_EQ(tree.Outline(PLAT_ID_SEARCH), "搜索结果[cam on cam off cam on]");
+    tree.SetSortRule(3);
+    EXPECT_EQ(tree.Outline(PLAT_ID_SEARCH), "ff[cam on]");
+}
+
+TEST(TreeTabs, PlatformPagesServeTheNewestSearchAndGroupTabsOfTheProcess) {
+    CTestTree first;
+    first.Feed({Group("A"), Camera("a", "A", "cam")});
+    first.SetMyGroupInfo(List({Saved("1", "", "Day")}));
+    {
+        CTestTree second;
+        second.SetMyGroupInfo(List({Saved("2", "", "Night")}));
+        EXPECT_THAT(MenuText(first.RightClick("a")), testing::StartsWith("加入 Night -"));
+        first.SearchDevice("cam");
+        EXPECT_EQ(second.Outline(PLAT_ID_SEARCH), "搜索结果[cam]");
+        EXPECT_EQ(first.Outline(PLAT_ID_SEARCH), "ff");
+    }
+    EXPECT_THAT(first.RightClick("a"), IsEmpty());
+    EXPECT_TRUE(first.SearchDevice("cam"));
+    EXPECT_EQ(first.Outline(PLAT_ID_SEARCH), "ff");
+}
+
+TEST(Search, KeepsItsCaptionUntilALanguageNamesAllThree) {
+    CTestTree tree;
+    tree.Feed({Group("A"), Camera("1", "A", "cam")});
+    EXPECT_TRUE(tree.SearchDevice("cam"));
+    EXPECT_FALSE(tree.InternationTree("searchret:Found|unfinddev:None"));
+    EXPECT_EQ(tree.Outline(PLAT_ID_SEARCH), "搜索结果[cam]");
+    EXPECT_EQ(tree.Page(PLAT_ID_SEARCH).Image(*tree.Page(PLAT_ID_SEARCH).Tree().FirstRoot()), 0) << "open, as ever";
+    EXPECT_TRUE(tree.SearchDevice("cam"));
+    EXPECT_EQ(tree.Outline(PLAT_ID_SEARCH), "Found[cam]");
+}
+
 TEST(Search, FindsNoRemovedCamera) {
     CTestTree tree;
     tree.InternationTree(ENGLISH);
@@ -130,22 +188,31 @@ TEST(TreeTabs, MarksACameraBoldWhereverItShowsFirst) {
 
 TEST(AnalogMatrix, ShowsTheUnitsAndReportsRepeats) {
     const CTempDir folder;
-    PutFile(folder / "matrix.xml", Utf8ToGbk(R"(<?xml version="1.0"?><mulist ConsoleID="7">
+    // In GBK whatever it declares: read as UTF-8, the lead byte of 嗨 would swallow the quote after it.
+    PutFile(folder / "matrix.xml", Utf8ToGbk(R"(<?xml version="1.0" encoding="UTF-8"?><mulist ConsoleID="7">
         <mu id="1" name="东楼">
           <LensList><trunk id="10" lensid="L1"/><trunk id="10" lensid="L2"/><trunk id="11" lensid="L1"/>
-                    <trunk id="11" lensid="123456789012345678901"/></LensList>
+                    <trunk id="11" lensid="123456789012345678901"/>
+                    <trunk id="12" lensid="aaaaaaaaaaaaaaaaaaa东"/><trunk id="13" lensid="aaaaaaaaaaaaaaaaaaa西"/></LensList>
           <AnalogCameraList><AnalogCamera id="100" name="门"/></AnalogCameraList></mu>
         <mu id="1" name="again"/>
-        <mu id="2" name="B">
+        <mu id="3" name="aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa东"/>
+        <mu id="2" name="嗨">
           <AnalogCameraList><AnalogCamera id="100" name="D"/><AnalogCamera id="1" name="E"/></AnalogCameraList></mu>
         </mulist>)"));
     CTestTree tree(folder / "matrix.xml");
     EXPECT_EQ(tree.GetConsoleID(), 7);
     tree.Initialize(1, 0, true, false, TestFlag());
     EXPECT_THAT(Labels(tree), ElementsAre("设备列表 1", "模拟镜头", "我的分组"));
-    EXPECT_EQ(tree.Outline(PLAT_ID_ANALOG), "模拟镜头[东楼[门] B{E}]");
-    EXPECT_EQ(tree.GetMUIDList(), "1|2");
-    EXPECT_EQ(tree.GetTrunkInfoListByMUID(1), "L1,10|12345678901234567890,11");
+    // A name keeps whole characters: 127 bytes would end in half of 东.
+    EXPECT_EQ(tree.Outline(PLAT_ID_ANALOG), "模拟镜头[东楼[门] " + std::string(126, 'a') + " 嗨{E}]");
+    // Open or not, the root and the units keep their closed pictures.
+    for (const auto& [id, image] : {std::pair(SYNTHETIC_ROOT_ID, 0), {"1", 4}, {"2", 4}}) {
+        EXPECT_EQ(tree.Page(PLAT_ID_ANALOG).Image(tree.Item(id, PLAT_ID_ANALOG)), image) << id;
+    }
+    EXPECT_EQ(tree.GetMUIDList(), "1|3|2");
+    EXPECT_EQ(tree.GetTrunkInfoListByMUID(1),
+              "L1,10|12345678901234567890,11|aaaaaaaaaaaaaaaaaaa?,12|aaaaaaaaaaaaaaaaaaa?,13");
     EXPECT_EQ(tree.GetMUIDByAnalogCameraID(100), 1);
     EXPECT_EQ(tree.GetMUIDByAnalogCameraID(2), -1);
     EXPECT_EQ(tree.GetErrorDescription(1),

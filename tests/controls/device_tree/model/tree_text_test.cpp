@@ -67,7 +67,8 @@ TEST(TreeText, SearchesByCharacter) {
 }
 
 TEST(TreeText, GroupNames) {
-    for (const char* name : {"一号楼 2_b", "東", "—"}) EXPECT_TRUE(IsValidGroupName(Utf8ToGbk(name))) << name;
+    // The marks are sought by character: the bytes of 啊啊 hold those of “ across the two.
+    for (const char* name : {"一号楼 2_b", "東", "—", "啊啊"}) EXPECT_TRUE(IsValidGroupName(Utf8ToGbk(name))) << name;
     for (const char* name : {"a?", "a-b", "甲，乙", "甲——乙", "《", "한"}) {
         EXPECT_FALSE(IsValidGroupName(Utf8ToGbk(name))) << name;
     }
