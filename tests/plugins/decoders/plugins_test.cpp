@@ -141,13 +141,12 @@ TEST(Ketrel, DecodesAdpcmOnlyWithinTheFrame) {
 
 TEST(Ketrel, LooksAtTheSoundBlockOnlyWhileSoundIsOn) {
     const CSpeaker speaker;
-    const auto picture =
-        ByteView(Payloads(1, {.encoder = sim::Encoder::Ketrel, .width = 176, .height = 144, .sound = false}, 1)[0])
-            .subspan(16);
+    const auto stream = Payloads(1, {.encoder = sim::Encoder::Ketrel, .width = 176, .height = 144, .sound = false}, 1);
+    const ByteView picture = ByteView(stream[0]).subspan(16);
     const auto frame = [&](uint32_t samplePairs, size_t sent) {
         std::vector<uint8_t> bytes;
-        CByteWriter(bytes).U32(0).U32(picture.size()).U32(0).U16(1).U16(0).Bytes(picture);
-        CByteWriter(bytes).U32(0).U32(samplePairs).Zeros(8).Bytes(std::vector<uint8_t>(sent, 0x17));
+        CByteWriter(bytes).U32(0).U32(picture.size()).U32(0).U16(1).U16(0).Bytes(picture);  // the header and video
+        CByteWriter(bytes).U32(0).U32(samplePairs).Zeros(8).Bytes(std::vector<uint8_t>(sent, 0x17));  // and sound
         return bytes;
     };
     const struct {
