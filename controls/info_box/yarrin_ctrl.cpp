@@ -98,8 +98,8 @@ void CYarrinCtrl::FocusHost() {
 }
 
 bool CYarrinCtrl::ShowLoading(const QString& text, Qt::WindowModality modality) {
-    if (m_loading) return false;
     FocusHost();
+    if (m_loading) return false;
     m_loading.emplace(HostWindow(), text);
     m_loading->setWindowModality(modality);
     m_loading->show();

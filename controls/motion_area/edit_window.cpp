@@ -73,7 +73,8 @@ bool CEditWindow::SetToolNames(const ToolNames& names) {
     return complete;
 }
 
-int32_t CEditWindow::SetPicture(const QImage& picture, std::string_view areaText) {
+int32_t CEditWindow::SetPicture(const QImage& picture, std::u32string_view areaText) {
+    m_isInUse = true;
     const QImage source = picture.isNull() ? BuiltInPicture() : picture;
     if (source.width() < CMotionArea::COLUMNS || source.height() < CMotionArea::ROWS) return PICTURE_ERROR_TOO_SMALL;
     const QImage plain =
@@ -102,12 +103,12 @@ void CEditWindow::paintEvent(QPaintEvent*) {
 }
 
 std::optional<QPoint> CEditWindow::CellAt(QPoint point) const {
-    if (!m_plain.rect().contains(point) || !rect().contains(point)) return {};
+    if (!m_isInUse || !QRect(QPoint(), CANVAS).contains(point) || !rect().contains(point)) return {};
     return QPoint(point.x() / CELL, point.y() / CELL);
 }
 
 void CEditWindow::Report(std::string_view event) {
-    if (!m_plain.isNull()) m_owner.Fire(event);
+    if (m_isInUse) m_owner.Fire(event);
 }
 
 void CEditWindow::mousePressEvent(QMouseEvent* event) {
@@ -123,7 +124,7 @@ void CEditWindow::mouseMoveEvent(QMouseEvent* event) {
     Report(ACTIVITY);
     // A box that a handler opened may have taken the release.
     if (!event->buttons().testFlag(Qt::LeftButton)) {
-        m_area.EndStroke();
+        if (m_area.EndStroke()) Report(CHANGE);
     } else if (const auto cell = CellAt(event->pos())) {
         m_area.ContinueStroke(*cell);
         update();

@@ -3,11 +3,11 @@
 #include <QRect>
 #include <utility>
 
-int32_t CMotionArea::Read(std::string_view text) {
+int32_t CMotionArea::Read(std::u32string_view text) {
     if (text.size() < 2 * m_cells.size() - 1) return AREA_ERROR_TOO_SHORT;
     m_stroke.reset();
     for (size_t i = 0; i < m_cells.size(); ++i) {
-        const char cell = text[2 * i];
+        const char32_t cell = text[2 * i];
         if (cell != '0' && cell != '1') return AREA_ERROR_BAD_CELL;
         m_cells[i] = cell == '1';
     }

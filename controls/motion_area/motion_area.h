@@ -19,9 +19,9 @@ public:
 
     enum class Tool { Pencil, Eraser, Rectangle };
 
-    /// Takes the cells of an area text: '0' or '1' at every second place. A text that is too short changes
+    /// Takes the cells of an area text: '0' or '1' at every second character. A text that is too short changes
     /// nothing; a bad cell stops the reading, with the cells before it taken.
-    int32_t Read(std::string_view text);
+    int32_t Read(std::u32string_view text);
     std::string Text() const;
     int Count() const { return static_cast<int>(m_cells.count()); }
     bool Has(QPoint cell) const { return m_cells[Index(cell)]; }

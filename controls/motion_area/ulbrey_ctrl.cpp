@@ -21,6 +21,6 @@ std::string CUlbreyCtrl::GetOcxDirectoryPath() const {
     return ModuleFolder() / "";
 }
 
-int32_t CUlbreyCtrl::SetPic(const QString& bitmapPath, const std::string& area) {
-    return m_editor.SetPicture(LoadBitmap(bitmapPath), area);
+int32_t CUlbreyCtrl::SetPic(const QString& bitmapPath, const QString& area) {
+    return m_editor.SetPicture(LoadBitmap(bitmapPath), area.toStdU32String());
 }

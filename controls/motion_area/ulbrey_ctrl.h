@@ -9,7 +9,7 @@ public:
     QWidget* Window() override { return &m_editor; }
 
     std::string GetOcxDirectoryPath() const;
-    int32_t SetPic(const QString& bitmapPath, const std::string& area);
+    int32_t SetPic(const QString& bitmapPath, const QString& area);
     int16_t GetNumOfOne() const { return static_cast<int16_t>(m_editor.Area().Count()); }
     std::string GetArea() const { return m_editor.Area().Text(); }
     bool InternationToolName(QString pencil, QString eraser, QString rectangle, QString fill, QString clear,

@@ -1,6 +1,8 @@
 #include "controls/config/stores/parsing.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
 
 #include "platform/text/text.h"
 
@@ -29,7 +31,12 @@ std::optional<std::string> NullIfEmpty(std::string_view text) {
 }
 
 int64_t LeadingNumber(std::string_view text) {
-    return std::strtoll(std::string(text).c_str(), nullptr, 10);
+    // Unsigned, so that a sign, like a blank, is no part of it.
+    uint64_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    // More digits than a number holds make one larger than any that is looked for.
+    if (error == std::errc::result_out_of_range) return INT64_MAX;
+    return static_cast<int64_t>(std::min<uint64_t>(number, INT64_MAX));
 }
 
 bool Contains(std::string_view text, std::string_view part) {

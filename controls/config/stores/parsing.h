@@ -26,7 +26,7 @@ constexpr bool IsControlCharacter(unsigned char byte) {
 
 /// How the methods answer: an empty text is null.
 std::optional<std::string> NullIfEmpty(std::string_view text);
-/// The decimal number that the text begins with; 0 if none.
+/// The number that the decimal digits at the text's start make; 0 if it begins with none.
 int64_t LeadingNumber(std::string_view text);
 bool Contains(std::string_view text, std::string_view part);
 

@@ -200,8 +200,10 @@ std::optional<std::string> CUserFiles::TakeEquipment(std::string& store, std::st
         m_lastError = CONFIG_ERROR_NO_SUCH_KEY;
         return {};
     }
-    // A value holds no key mark, so even a record that has lost its end stops where the next begins.
-    const size_t length = store.find(KEY_MARK, start + marker.size()) - start;
+    // Through the mark that closes the value; a record that has lost it reaches to the end.
+    const size_t opening = store.find(VALUE_MARK, start + marker.size());
+    const size_t closing = opening == store.npos ? opening : store.find(VALUE_MARK, opening + 1);
+    const size_t length = (closing == store.npos ? store.size() : closing + 1) - start;
     const std::string record = store.substr(start, length);
     store.erase(start, length);
     return std::string(TrimBlanks(FirstMarkedValue(record)));
@@ -227,7 +229,10 @@ bool CUserFiles::DelContent(std::string_view key) {
 
 bool CUserFiles::SaveContent(std::string_view key, std::string_view value, bool overwrite) {
     const bool removing = overwrite && value.empty();
-    if (!IsStorable(key) || m_storeFolder.empty() || !(removing || IsStorable(value))) return false;
+    if (!IsStorable(key) || m_storeFolder.empty()) return false;
+    // Nothing to append to the old value, which is looked for all the same.
+    if (!overwrite && value.empty()) return GetContent(key), false;
+    if (!removing && !IsStorable(value)) return false;
     if (!HasStoreFolder()) return removing;
 
     const CFolderLock lock(m_storeFolder);

@@ -58,7 +58,7 @@ Bits FromDigits(std::string_view digits) {
 }
 
 bool IsHomingFrame(const AMR_FRAME& frame, bool firstPartOnly) {
-    if (frame.type >= AMR_FRAME::SID || !frame.isGood) return false;
+    if (frame.type >= AMR_FRAME::SID) return false;
     static struct {
         std::once_flag derived;
         Bits bits;

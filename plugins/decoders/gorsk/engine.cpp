@@ -10,9 +10,9 @@
 
 bool CGorskEngine::Start(int32_t window) {
     const std::lock_guard lock(m_runMutex);
-    // The window is taken even by a start that fails because the stream runs already: its pictures move there.
+    // The window is taken even by a start that fails because the stream runs already: its next picture moves there.
     m_window = window;
-    m_screen.Attach(window);
+    m_isNewWindow = true;
     if (m_isRunning || !m_decoder.Qo264DecCreate(true)) return false;
     m_videoQueue.Open();
     m_audioQueue.Open();
@@ -67,15 +67,17 @@ void CGorskEngine::RunVideo() {
         const GORSK_FRAME_HEADER& header = frame->header;
         const Clock::time_point due = lastPicture + PictureInterval(header.frameRate, m_videoQueue.Size() + 1);
         if (due > Clock::now() && !m_videoQueue.Pause(due, UNPACED_QUEUE_SIZE)) return;
-        // Counting from the deadline keeps the lateness of each wake-up from adding up; a longer delay is not made
-        // good.
-        const Clock::time_point now = Clock::now();
-        lastPicture = now >= due && now - due < std::chrono::milliseconds(10) ? due : now;
+        lastPicture = Clock::now();
 
         if (isFirst) m_frameCountBase = header.sequence;
         m_frameCount = header.sequence - m_frameCountBase;
         if (m_window == 0) continue;
         for (auto decoded = m_decoder.Qo264DecFrame(frame->data); decoded; decoded = m_decoder.Qo264DecFrame()) {
+            // A new window gets a display of its own, and fields from the old one are no history for it.
+            if (m_isNewWindow.exchange(false)) {
+                m_screen.Attach(m_window);
+                deinterlacer = {};
+            }
             if (decoded->structure == PICTURE_FRAME) {
                 deinterlacer = {};
                 Present(decoded->picture, header);

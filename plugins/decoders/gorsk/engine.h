@@ -16,7 +16,7 @@ public:
     ~CGorskEngine() { Stop(); }
 
     /// False when running already, or when the decoder or a thread cannot be made. Pictures go to `window` from the
-    /// next one on, even when the stream was running already.
+    /// next one on, even when the stream was running already; that one is drawn on a display set up afresh.
     bool Start(int32_t window);
     /// Returns as soon as the threads have ended, and blanks the pane. False when not running.
     bool Stop();
@@ -49,7 +49,8 @@ private:
 
     std::mutex m_runMutex;  ///< for Start, Stop and admission; the engine's threads never take it
     bool m_isRunning = false;
-    std::atomic<int32_t> m_window = 0;  ///< 0: frames are counted, not decoded
+    std::atomic<int32_t> m_window = 0;        ///< 0: frames are counted, not decoded
+    std::atomic<bool> m_isNewWindow = false;  ///< the display is set up at the next picture
     CSequenceCheck m_sequenceCheck;
     CFrameQueue<GORSK_FRAME> m_videoQueue, m_audioQueue;
 

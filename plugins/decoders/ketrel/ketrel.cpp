@@ -26,18 +26,20 @@ constexpr size_t MAX_SAMPLES = 32768;
 struct KETREL_FRAME {
     uint32_t stamp = 0;
     ByteView video;
-    bool hasAudio = false;
+    bool hasAudio = false;  ///< an audio block follows, and was read
     ByteView adpcm;
     int16_t firstPredictor = 0;
     uint8_t stepIndex = 0;
 };
 
-std::optional<KETREL_FRAME> ParseFrame(ByteView payload) {
+/// Nothing for a frame shorter than its header says. The audio block is read only when `withAudio`: without sound
+/// it is not looked at.
+std::optional<KETREL_FRAME> ParseFrame(ByteView payload, bool withAudio) {
     KETREL_FRAME frame;
     CByteReader reader(payload);
     const uint32_t videoSize = reader.Skip(4).U32();
     frame.stamp = reader.U32();
-    frame.hasAudio = reader.U16() != 0;
+    frame.hasAudio = reader.U16() != 0 && withAudio;
     frame.video = reader.Skip(2).Bytes(videoSize);
     if (frame.hasAudio) {
         const uint32_t adpcmSize = reader.Skip(4).U32();
@@ -73,14 +75,14 @@ struct CInstance {
 
     KETREL_ERROR Insert(ByteView payload) {
         if (!player) return KETREL_ERR_NOT_READY;
-        const auto frame = ParseFrame(payload);
+        const auto frame = ParseFrame(payload, audio != nullptr);
         if (!frame) return KETREL_ERR_ARGUMENT;
         if (!frame->video.empty()) {
             queue.Push({frame->video.begin(), frame->video.end()});
             if (frameCount++ == 0) firstFrameTime = Clock::now();
             videoBytes += frame->video.size();
         }
-        if (audio && frame->hasAudio) {
+        if (frame->hasAudio) {
             auto samples = DecodeImaAdpcm(frame->adpcm, frame->firstPredictor, frame->stepIndex);
             samples.reserve(1);  // an empty block too is handed out, and the host takes no null address
             const bool toHost = sink && (selector == STREAM_AUDIO_ONLY || selector == STREAM_VIDEO_AND_AUDIO);

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <QApplication>
 #include <QTimer>
 #include <QWidget>
 
@@ -71,6 +72,23 @@ TEST_F(YarrinAlone, OnlyOneLoadingBoxIsShown) {
     EXPECT_TRUE(host.isEnabled());
     EXPECT_EQ(Call("UnLoadingDlg"), "true");
     EXPECT_THAT(TakeEvents(), ElementsAre("resolved(false)", "resolved(true)"));
+}
+
+TEST_F(YarrinAlone, ARefusedLoadingBoxStillGivesTheHostWindowTheFocus) {
+    QWidget other;
+    other.setWindowTitle("Other");
+    other.show();
+    ASSERT_EQ(Call("ShowUnModalLoading", "Loading", false), "true");
+    Call("InternationButtonName", "OK", "Cancel", "Other");
+    QWidget* loading = nullptr;
+    ASSERT_TRUE(RunUntil([&] { return (loading = QApplication::activeWindow()) && loading != &other; }));
+    for (const char* show : {"ShowUnModalLoading", "ShowLoadingDlg"}) {
+        loading->activateWindow();
+        ASSERT_TRUE(RunUntil([&] { return QApplication::activeWindow() == loading; }));
+        Call(show, "Again", false);
+        EXPECT_TRUE(RunUntil([&] { return QApplication::activeWindow() == &other; })) << show;
+    }
+    EXPECT_EQ(Call("CloseUnModalLoading"), "true");
 }
 
 class YarrinInHost : public testing::Test, public CHostSession {

@@ -21,6 +21,11 @@ std::string AreaText(std::initializer_list<size_t> positions, char separator = '
     return text;
 }
 
+/// The text position of a cell.
+size_t At(int column, int row) {
+    return 2 * (row * 44 + column);
+}
+
 class Ulbrey : public testing::Test, public CControlDriver {
 protected:
     Ulbrey() : CControlDriver(WendrelControlClass(), 534, 356) {}
@@ -37,13 +42,16 @@ protected:
     void Drag(const std::vector<QPoint>& points) {
         QWidget* child = Window()->childAt(points.front());
         QWidget* target = child ? child : Window();
-        const auto send = [&](QEvent::Type type, QPoint point, Qt::MouseButton button, Qt::MouseButton held) {
-            QMouseEvent event(type, target->mapFrom(Window(), point), Window()->mapToGlobal(point), button, held, {});
-            QCoreApplication::sendEvent(target, &event);
-        };
-        send(QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton);
-        for (size_t i = 1; i < points.size(); ++i) send(QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
+        Send(target, QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton);
+        for (size_t i = 1; i < points.size(); ++i) {
+            Send(target, QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton);
+        }
+        Send(target, QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
+    }
+
+    void Send(QWidget* target, QEvent::Type type, QPoint point, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, target->mapFrom(Window(), point), Window()->mapToGlobal(point), button, held, {});
+        QCoreApplication::sendEvent(target, &event);
     }
 
     QRgb Pixel(int x, int y) { return Window()->grab().toImage().pixel(x, y) & 0xFFFFFF; }
@@ -66,6 +74,20 @@ TEST_F(Ulbrey, TintsTheCellsThatAreClicked) {
     EXPECT_EQ(Pixel(352, 287), 0xE6EEF9);
 }
 
+TEST_F(Ulbrey, EveryPaintDrawsTheCellsOfTheArea) {
+    const QRgb plain = 0x102030, inside = 0x108C30, edge = 0x104B30;
+    ASSERT_EQ(Call("SetPic", Bitmap({352, 288}, plain), AreaText({At(0, 0), At(5, 4), At(6, 4)})), "0");
+    Drag({ERASER});
+    Drag({{44, 36}});
+    EXPECT_EQ(Pixel(44, 36), plain);
+    EXPECT_EQ(Pixel(48, 36), edge) << "the cell beside it keeps its line";
+
+    EXPECT_EQ(Call("SetPic", Bitmap({352, 288}, 0xFFFFFF), AreaText({At(1, 0)}).replace(10, 1, "x")), "403");
+    EXPECT_EQ(Pixel(4, 4), plain);
+    EXPECT_EQ(Pixel(12, 4), inside) << "the cells that were read show on the picture that stays";
+    EXPECT_EQ(Pixel(52, 36), inside);
+}
+
 TEST_F(Ulbrey, ABadCellStopsTheReadingAndARefusedPictureOrShortAreaChangesNothing) {
     ASSERT_EQ(Call("SetPic", Bitmap({44, 36}, 0x102030), AreaText({3166})), "0");
     const std::string other = Bitmap({352, 288}, 0xFFFFFF);
@@ -81,6 +103,15 @@ TEST_F(Ulbrey, ABadCellStopsTheReadingAndARefusedPictureOrShortAreaChangesNothin
 
     EXPECT_EQ(Call("SetPic", "/no/such.bmp", AreaText({}) + "and more"), "0");
     EXPECT_NE(Pixel(4, 4), 0x102030);
+
+    // Counted in characters, whatever their size in bytes.
+    std::string wide = AreaText({0}), shortWide = AreaText({}).substr(0, 3166);
+    for (std::string* text : {&wide, &shortWide}) {
+        for (size_t at = text->find(','); at != text->npos; at = text->find(',', at)) text->replace(at, 1, "，");
+    }
+    EXPECT_EQ(Call("SetPic", "", shortWide), "402");
+    EXPECT_EQ(Call("SetPic", "", wide), "0");
+    EXPECT_EQ(Call("GetArea"), AreaText({0}));
 }
 
 TEST_F(Ulbrey, ToolsEditTheArea) {
@@ -90,17 +121,28 @@ TEST_F(Ulbrey, ToolsEditTheArea) {
     EXPECT_EQ(Pixel(4, 4), 0xE6EEF9);
     EXPECT_THAT(TakeEvents(), IsEmpty()) << "there is no picture yet";
 
-    const auto at = [](int column, int row) { return size_t(2 * (row * 44 + column)); };
-    ASSERT_EQ(Call("SetPic", "", AreaText({at(5, 4)})), "0");
+    // From the first picture asked for on, whether it could be shown or not.
+    EXPECT_EQ(Call("SetPic", "", AreaText({}).substr(0, 3166)), "402");
+    Drag({{4, 4}});
+    EXPECT_THAT(TakeEvents(), ElementsAre("ScreenShieldEvent()", "Click()", "Click()"));
+
+    ASSERT_EQ(Call("SetPic", "", AreaText({At(5, 4)})), "0");
     Drag({RECTANGLE});
     EXPECT_THAT(TakeEvents(), ElementsAre("Click()", "ScreenShieldEvent()"));
     Drag({{28, 28}, {44, 36}, {20, 20}, {-3, -3}, {500, 20}});
-    EXPECT_EQ(Call("GetArea"), AreaText({at(2, 2), at(3, 2), at(2, 3), at(3, 3), at(5, 4)}));
+    EXPECT_EQ(Call("GetArea"), AreaText({At(2, 2), At(3, 2), At(2, 3), At(3, 3), At(5, 4)}));
     EXPECT_EQ(TakeEvents().back(), "Click()") << "released outside the picture";
 
     Drag({ERASER});
     Drag({{20, 20}, {28, 20}});
-    EXPECT_EQ(Call("GetArea"), AreaText({at(2, 3), at(3, 3), at(5, 4)}));
+    TakeEvents();
+    // A box that a handler opened may take the release: the stroke ends at the next move.
+    Send(Window(), QEvent::MouseButtonPress, {36, 36}, Qt::LeftButton, Qt::LeftButton);
+    Send(Window(), QEvent::MouseMove, {44, 36}, Qt::NoButton, Qt::NoButton);
+    Send(Window(), QEvent::MouseMove, {52, 36}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_THAT(TakeEvents(),
+                ElementsAre("ScreenShieldEvent()", "Click()", "ScreenShieldEvent()", "Click()", "ScreenShieldEvent()"));
+    EXPECT_EQ(Call("GetArea"), AreaText({At(2, 3), At(3, 3), At(5, 4)}));
     Drag({INVERT});
     EXPECT_EQ(Call("GetNumOfOne"), "1581");
     Drag({CLEAR});

@@ -112,6 +112,10 @@ TEST(Amr, HomingResetsOnlyItsOwnState) {
     EXPECT_NE(used.Decode(homing), HOMING);
     EXPECT_EQ(used.Decode(homing), HOMING);
     EXPECT_EQ(used.Decode(tone), fresh.Decode(tone));
+
+    Packed damaged = homing;
+    damaged[0] &= ~0x04;  // the quality bit
+    EXPECT_EQ(CCodec().Decode(damaged), HOMING) << "a homing frame whatever its quality";
 }
 
 TEST(Amr, AfterHomingOnlyTheSpectrumAndFirstSubframeAreCompared) {

@@ -130,6 +130,28 @@ TEST(Gorsk, KeepsItsSequenceCheckAcrossARestart) {
     EXPECT_TRUE(Eventually([&] { return total() == 2; }));
 }
 
+TEST(Gorsk, PFramesAfterVideoThatWasNotAskedForWaitForAnIFrame) {
+    const auto stream = Payloads(1, {.width = 176, .height = 144, .sound = false}, 2);
+    const auto frame = [&](uint32_t sequence, uint8_t type) {
+        return Frame(sequence, type, ByteView(stream[type == GORSK_P_FRAME]).subspan(32));
+    };
+    CPlugin gorsk("gorsk");
+    gorsk.Listen();
+    ASSERT_EQ(CALL(gorsk, SetDecCBStream, STREAM_AUDIO_ONLY), 0);
+    ASSERT_EQ(CALL(gorsk, Start, 101), 0);
+    gorsk.Insert(frame(1, GORSK_I_FRAME));
+    gorsk.Insert(frame(2, GORSK_P_FRAME));
+    ASSERT_EQ(CALL(gorsk, SetDecCBStream, STREAM_VIDEO_AND_AUDIO), 0);
+    // Frame 3 follows frame 2 in the sequence, but builds on pictures that the decoder never had.
+    for (const auto& [sequence, type] : {std::pair(3, GORSK_P_FRAME), {4, GORSK_I_FRAME}, {5, GORSK_P_FRAME}}) {
+        gorsk.Insert(frame(sequence, type));
+    }
+    EXPECT_EQ(gorsk.Await(2).at(0).info.nStamp, 4);
+    uint32_t count = 0;
+    CALL(gorsk, GetTotalFrames, &count);
+    EXPECT_EQ(count, 1u) << "counted from the first frame that the video thread took";
+}
+
 TEST(Gorsk, AFrameRefusedForAFullQueueBreaksTheSequence) {
     CSequenceCheck check;
     EXPECT_TRUE(check.Admits({.sequence = 1, .type = GORSK_I_FRAME}));
@@ -244,20 +266,24 @@ TEST(Gorsk, DeinterlacesAlongEdges) {
                 ElementsAre(200, 200, 20, 20));
 }
 
-TEST(Gorsk, WeavesAnInterlacedStreamOnceItHasBeenStill) {
+TEST(Gorsk, WeavesAnInterlacedStreamOnceItHasBeenStillInItsWindow) {
     CPlugin gorsk("gorsk");
     gorsk.Listen();
     ASSERT_EQ(CALL(gorsk, Start, 101), 0);
     const auto comb = EncodeComb();
     for (int i = 0; i < 5; ++i) gorsk.Insert(Frame(i, GORSK_I_FRAME, comb));
+    ASSERT_EQ(gorsk.Await(5).size(), 5u);
+    // A start while running moves the stream to another window, where its still areas must be still anew.
+    EXPECT_EQ(CALL(gorsk, Start, 102), -1);
+    for (int i = 5; i < 10; ++i) gorsk.Insert(Frame(i, GORSK_I_FRAME, comb));
 
     std::vector<bool> woven;
-    for (const auto& [info, data] : gorsk.Await(5)) {
+    for (const auto& [info, data] : gorsk.Await(10)) {
         ASSERT_EQ(info.nHeight, WIDTH);
         EXPECT_NEAR(data[10 * WIDTH + 64], 40, 10);
         woven.push_back(data[11 * WIDTH + 64] > 128);
     }
-    EXPECT_THAT(woven, ElementsAre(false, false, false, false, true));
+    EXPECT_THAT(woven, ElementsAre(false, false, false, false, true, false, false, false, false, true));
 }
 
 TEST(Gorsk, SoundsAWholeLongVoiceFrame) {

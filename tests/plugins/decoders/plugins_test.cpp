@@ -139,6 +139,66 @@ TEST(Ketrel, DecodesAdpcmOnlyWithinTheFrame) {
     EXPECT_EQ(decoded.at(1).info.nStamp, 43);
 }
 
+TEST(Ketrel, LooksAtTheSoundBlockOnlyWhileSoundIsOn) {
+    const CSpeaker speaker;
+    const auto stream = Payloads(1, {.encoder = sim::Encoder::Ketrel, .width = 176, .height = 144, .sound = false}, 1);
+    const ByteView picture = ByteView(stream[0]).subspan(16);
+    const auto frame = [&](uint32_t samplePairs, size_t sent) {
+        std::vector<uint8_t> bytes;
+        CByteWriter(bytes).U32(0).U32(picture.size()).U32(0).U16(1).U16(0).Bytes(picture);  // the header and video
+        CByteWriter(bytes).U32(0).U32(samplePairs).Zeros(8).Bytes(std::vector<uint8_t>(sent, 0x17));  // and sound
+        return bytes;
+    };
+    const struct {
+        uint32_t samplePairs;
+        size_t sent;
+        bool refusedWithSound;
+    } cases[] = {{16384, 16384, false}, {16385, 16385, true}, {2, 1, true}};
+
+    CPlugin ketrel("ketrel");
+    ASSERT_EQ(CALL(ketrel, Start, 101), 0);
+    uint32_t expected = 0, count = 0;
+    for (const bool soundOn : {true, false}) {
+        ASSERT_EQ(soundOn ? CALL(ketrel, StartAudio) : CALL(ketrel, StopAudio), 0);
+        for (const auto& [samplePairs, sent, refusedWithSound] : cases) {
+            const bool refused = soundOn && refusedWithSound;
+            EXPECT_EQ(ketrel.Insert(frame(samplePairs, sent)), refused ? -1 : 0) << samplePairs << " " << soundOn;
+            EXPECT_EQ(CALL(ketrel, GetDecoderError), refused ? -5 : 0);
+            expected += !refused;
+            ASSERT_EQ(CALL(ketrel, GetTotalFrames, &count), 0);
+            EXPECT_EQ(count, expected) << "its video is queued, or not";
+        }
+    }
+}
+
+TEST(Ketrel, KeepsAtMost200FramesForAPlayerThatFallsBehind) {
+    const auto stream = [](int camera, int pictures) {
+        return Payloads(camera, {.encoder = sim::Encoder::Ketrel, .width = 176, .height = 144, .sound = false},
+                        pictures);
+    };
+    const auto first = stream(1, 250), last = stream(2, 1);
+    // The player's first picture holds its thread in the pane's notice until the test lets it go.
+    const auto tester = std::this_thread::get_id();
+    std::atomic<bool> isHeld = false, isReleased = false;
+    CSurfaceWindow pane([&] {
+        if (std::this_thread::get_id() == tester || isHeld.exchange(true)) return;
+        while (!isReleased) std::this_thread::yield();
+    });
+    pane.Resize({176, 144});
+    CPlugin ketrel("ketrel");
+    ASSERT_EQ(CALL(ketrel, Start, pane.Handle()), 0);
+    pane.Picture();
+    ASSERT_EQ(ketrel.Insert(first[0]), 0);
+    ASSERT_TRUE(Eventually([&] { return isHeld.load(); }));
+    for (size_t i = 1; i < first.size(); ++i) ASSERT_EQ(ketrel.Insert(first[i]), 0);
+    isReleased = true;
+    const auto published = [&] { return CSurface::Find(pane.Handle())->Counts().published; };
+    ASSERT_TRUE(Eventually([&] { return published() > 1; }));  // there is room again
+    ASSERT_EQ(ketrel.Insert(last[0]), 0);
+    ASSERT_TRUE(Eventually([&] { return CPlugin::ShownIn(pane) == sim::Mark{2, 0}; }));
+    EXPECT_EQ(published(), 1u + 200 + 1);
+}
+
 TEST(Sabrel, RunsTheLibraryFromTheFirstInstanceToTheLast) {
     for (int round = 0; round < 2; ++round) {
         CPlugin first("sabrel"), second("sabrel");

@@ -113,6 +113,22 @@ TEST_F(SettingsFiles, OnlyTwoMiddlewareSettingsCanBeChanged) {
     EXPECT_EQ(files.GetMiddleConfig("QualityOfService", "QualityType"), "3");
 }
 
+TEST_F(SettingsFiles, NumbersAreTheDigitsThatAValueBeginsWith) {
+    PutFile(middleware, "[FUNTIONTYPE_CFG]\nFunctionType=0x00\n");
+    const std::pair<const char*, const char*> functions[] = {{"1x", "0x01"}, {" 1", "0x00"}, {"01", "0x01"},
+                                                             {"+1", "0x00"}, {"-1", "0x00"}, {"abc", "0x00"}};
+    for (const auto& [value, stored] : functions) {
+        ASSERT_EQ(files.UpdateMiddleConfig("FUNTIONTYPE_CFG", "FunctionType", value), 0) << value;
+        EXPECT_EQ(FileContent(middleware), "[FUNTIONTYPE_CFG]\nFunctionType=" + std::string(stored) + "\n") << value;
+    }
+    EXPECT_EQ(files.UpdateMiddleConfig("FUNTIONTYPE_CFG", "FunctionType", std::string(30, '9')), 711);
+
+    for (const char* count : {" 1", "+1"}) {
+        PutFile(accessList, std::string("[CAGNUM]\ncagnumber=") + count + "\n[CAG1]\nname1=a\n");
+        EXPECT_EQ(Readable(*files.GetConfig()), "cagnumber=" + std::string(count) + ";") << "no entry is listed";
+    }
+}
+
 TEST_F(SettingsFiles, LanguageFilesAreGbkUnlessMarked) {
     PutFile(root / "Lsrc/plain.properties", Utf8ToGbk("a=慮\nx=]2\n"));
     PutFile(root / "Lsrc/marked.properties",

@@ -57,6 +57,16 @@ TEST_F(UserFiles, SettingsChangeOneRecordOrNothing) {
     EXPECT_EQ(files.GetError(), 0);
 }
 
+TEST_F(UserFiles, TheLastLoginTakesNoTextThatItsRecordCannotHold) {
+    ASSERT_TRUE(files.SaveLastInfo("k", "old"));
+    using namespace std::string_literals;
+    for (const std::string& bad : {""s, "\x07"s, "a\x08"s, "a\0b"s}) {
+        EXPECT_FALSE(files.SaveLastInfo("k", bad));
+        EXPECT_FALSE(files.SaveLastInfo(bad, "v"));
+    }
+    EXPECT_EQ(files.GetLastInfo("k"), "old");
+}
+
 TEST_F(UserFiles, DamagedStoresStayUsable) {
     PutFile(settings, "070B67681668070167680102");
     EXPECT_TRUE(files.SaveString("n", "new"));
@@ -65,10 +75,12 @@ TEST_F(UserFiles, DamagedStoresStayUsable) {
     EXPECT_EQ(files.GetString("a"), std::nullopt);
     EXPECT_TRUE(FileContent(settings).ends_with("070167680102"));
 
-    PutFile(equipment, KeyMarker("cut") + "\x08off" + MarkedRecord("whole", "1"));
-    EXPECT_EQ(files.GetContent("cut"), std::nullopt);
-    EXPECT_TRUE(files.DelContent("cut"));
-    EXPECT_EQ(files.GetContent("whole"), "1");
+    // Written by another program, which kept a key mark in a value.
+    const std::string value = std::string("a") + KEY_MARK + "b";
+    PutFile(equipment, MarkedRecord("marked", value) + MarkedRecord("plain", "1"));
+    EXPECT_EQ(files.GetContent("marked"), value);
+    EXPECT_TRUE(files.DelContent("marked"));
+    EXPECT_EQ(FileContent(equipment), MarkedRecord("plain", "1"));
 }
 
 TEST_F(UserFiles, FailedWritesAreReportedAndLeaveTheOldFile) {
@@ -140,6 +152,8 @@ TEST_F(UserFiles, SavedUsersAreFoundByPrefixAndType) {
 }
 
 TEST_F(UserFiles, EquipmentValuesAreAppendedReplacedAndRemoved) {
+    EXPECT_FALSE(files.SaveContent("k", "", false));
+    EXPECT_EQ(files.GetError(), 2001) << "the store is read first, and there is none yet";
     EXPECT_TRUE(files.SaveContent("absent", "", true));
     EXPECT_TRUE(files.SaveContent("k", "x", false) && files.SaveContent("k", "y", false));
     EXPECT_EQ(files.GetContent("k"), "\x06x\x06y");
