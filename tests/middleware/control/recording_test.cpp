@@ -1,3 +1,4 @@
+#include "middleware/control/server_clock.h"
 #include "simulator/probes.h"
 #include "tests/middleware/control/bus_test.h"
 
@@ -74,6 +75,12 @@ using PlayingBack = CBusTest;
 TEST_F(PlayingBack, APlatformRecordingRunsToItsEnd) {
     Connect();
     const int32_t playback = Playback(3, 3);
+    BUSINESS_INFO info;
+    std::memset(&info, 'x', sizeof info);
+    ASSERT_EQ(m_bus->GetBusinessInfoByID(playback, reinterpret_cast<char*>(&info), sizeof info), 0u);
+    EXPECT_EQ(std::string(info.szBeginTime, sizeof info.szBeginTime), NOON + std::string(1, '\0') + "x")
+        << "the time and its zero; the field's last byte is the caller's";
+    EXPECT_EQ(std::string(info.szEndTime, sizeof info.szEndTime), "20240101120003" + std::string(1, '\0') + "x");
     EXPECT_EQ(m_bus->StopRealVideo(playback), 0x201u);
     EXPECT_EQ(Command(playback, RAVO_PLAYBACK_OPERCODE_DROP, 3), 0x20u);
     EXPECT_EQ(Command(playback, 8), 0x20u);
@@ -165,6 +172,9 @@ TEST_F(PlatformRecords, QueriesArePagedAndBounded) {
 
     condition.CameraCount = 2728;
     EXPECT_EQ(m_bus->QueryRecord(&query), 0x20u);
+    condition.CameraCount = 3260;
+    EXPECT_EQ(m_bus->QueryEventRecord(&query), 0x20u);
+    EXPECT_EQ(m_platform.Count(sim::QUERY_EVENTS), 0u);
 }
 
 TEST_F(PlatformRecords, ABookmarkNeedsARunningRecordingAndUsesThePlatformsClock) {
@@ -190,6 +200,27 @@ TEST_F(PlatformRecords, ABookmarkNeedsARunningRecordingAndUsesThePlatformsClock)
     ASSERT_TRUE(Receives(sim::SET_BOOKMARK));
     EXPECT_THAT(m_platform.Snapshot().bookmarks,
                 ElementsAre(FieldsAre(running.id, AllOf(Ge(SERVER_TIME - 1000), Lt(SERVER_TIME - 800)), "gate")));
+
+    // Whole characters only: the 254 bytes that fit would end in half of one.
+    std::string text = "a";
+    for (int i = 0; i < 127; ++i) text += "界";
+    const std::string gbk = Utf8ToGbk(text);
+    SetField(bookmark.szContent, gbk);
+    ASSERT_EQ(m_bus->SetBookMark(&bookmark), 0u);
+    ASSERT_TRUE(Receives(sim::SET_BOOKMARK, 2));
+    EXPECT_EQ(m_platform.Snapshot().bookmarks.at(1).text, GbkToUtf8(gbk.substr(0, 253)));
+
     EXPECT_EQ(m_bus->StopManualRecord(camera.c_str()), 0u);
     EXPECT_EQ(m_bus->StopManualRecord(camera.c_str()), 0x87u);
+}
+
+TEST(ServerClock, CountsOnFromTheLastTimeReportAndKeepsToTheLocalClockBeforeIt) {
+    CServerClock clock;
+    const auto localNow = [] { return static_cast<uint32_t>(std::time(nullptr)); };
+    const uint32_t before = localNow();
+    EXPECT_THAT(clock.Now(5), AllOf(Ge(before), Le(localNow()))) << "not a time counted from 1970 on";
+    clock.Set(1'700'000'000, 100);
+    EXPECT_EQ(clock.Now(103), 1'700'000'003u);
+    clock.Forget();
+    EXPECT_GE(clock.Now(103), before);
 }
