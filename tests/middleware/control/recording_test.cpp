@@ -1,4 +1,3 @@
-#include "middleware/control/server_clock.h"
 #include "simulator/probes.h"
 #include "tests/middleware/control/bus_test.h"
 
@@ -214,13 +213,37 @@ TEST_F(PlatformRecords, ABookmarkNeedsARunningRecordingAndUsesThePlatformsClock)
     EXPECT_EQ(m_bus->StopManualRecord(camera.c_str()), 0x87u);
 }
 
-TEST(ServerClock, CountsOnFromTheLastTimeReportAndKeepsToTheLocalClockBeforeIt) {
-    CServerClock clock;
-    const auto localNow = [] { return static_cast<uint32_t>(std::time(nullptr)); };
-    const uint32_t before = localNow();
-    EXPECT_THAT(clock.Now(5), AllOf(Ge(before), Le(localNow()))) << "not a time counted from 1970 on";
-    clock.Set(1'700'000'000, 100);
-    EXPECT_EQ(clock.Now(103), 1'700'000'003u);
-    clock.Forget();
-    EXPECT_GE(clock.Now(103), before);
+TEST_F(PlatformRecords, ABookmarkKeepsToTheLastTimeReportAcrossALoginAndToTheLocalClockBeforeAny) {
+    static constexpr uint32_t SERVER_TIME = 1'000'000'000;
+    m_platform.Edit([](sim::State& state) {
+        state.fixedTime = SERVER_TIME;
+        state.reportManualRecords = false;
+    });
+    const std::string camera = sim::CameraId(1);
+    IPI_SETBOOKMARK bookmark{.ulTimeInterval = 1000, .szContent = "gate"};
+    FillField(bookmark.szCameraID, camera);
+    const auto mark = [&] {
+        const size_t reports = Notified(NOTIFY_TYPE_MANUAL_RECORD_STATUS).size();
+        EXPECT_EQ(m_bus->StartManualRecord(camera.c_str(), 60), 0u);
+        m_platform.Send(sim::ManualRecordReport({m_platform.Snapshot().manualRecords.back()}));
+        EXPECT_TRUE(Eventually([&] { return Notified(NOTIFY_TYPE_MANUAL_RECORD_STATUS).size() > reports; }));
+        EXPECT_EQ(m_bus->SetBookMark(&bookmark), 0u);
+        EXPECT_EQ(m_bus->StopManualRecord(camera.c_str()), 0u);
+        const auto bookmarks = m_platform.Snapshot().bookmarks;
+        return bookmarks.empty() ? 0 : bookmarks.back().time;
+    };
+
+    m_platform.SetFault(sim::HEARTBEAT, {.drop = true, .times = 1});
+    const uint32_t localNow = static_cast<uint32_t>(std::time(nullptr));
+    Connect();
+    EXPECT_THAT(mark(), AllOf(Ge(localNow - 1000), Le(static_cast<uint32_t>(std::time(nullptr)) - 1000)))
+        << "before any time report, the local clock's";
+
+    ASSERT_EQ(m_bus->Logout(), 0u);
+    ASSERT_EQ(Login(), 0u);
+    ASSERT_TRUE(Logs(Format("BaseTime, SvrCurTime is %u", SERVER_TIME)));
+    ASSERT_EQ(m_bus->Logout(), 0u);
+    m_platform.SetFault(sim::HEARTBEAT, {.drop = true, .times = 1});
+    ASSERT_EQ(Login(), 0u);
+    EXPECT_THAT(mark(), AllOf(Ge(SERVER_TIME - 1000), Lt(SERVER_TIME - 800))) << "the last report's, carried on";
 }
