@@ -37,6 +37,10 @@ void PutText(std::span<char> field, std::string_view text) {
     SetField(field, Utf8ToGbk(text));
 }
 
+void PutTime(std::span<char> field, std::string_view time) {
+    FillField(field.first(std::min(field.size(), RAVO_TIME_LEN + 1)), Utf8ToGbk(time));
+}
+
 void PutID(char* field, std::string_view id) {
     FillField({field, RAVO_ID_LEN}, WireID(id));
 }

@@ -11,6 +11,9 @@
 
 /// As many whole characters as leave room for a terminator.
 void PutText(std::span<char> field, std::string_view text);
+/// A time of the form YYYYMMDDhhmmss, but as much of any text as 15 characters hold, whether or not the field has room
+/// for a terminator behind them: the middleware refuses what is no time.
+void PutTime(std::span<char> field, std::string_view time);
 /// The first 20 characters, whether or not the field has room for a terminator behind them.
 void PutID(char* field, std::string_view id);
 /// The same as a terminated text.

@@ -91,6 +91,7 @@ std::optional<BUSINESS_INFO> CPelmoCtrl::FindBInfoByDecoder(const CChannel& chan
 }
 
 std::optional<int32_t> CPelmoCtrl::FindHwndByBID(int32_t businessID) const {
+    const std::scoped_lock maps(m_csMaps);
     for (const auto& [hWnd, shown] : m_mapHwndToBusiness) {
         if (shown == businessID) return hWnd;
     }
@@ -110,21 +111,42 @@ std::optional<BUSINESS_INFO> CPelmoCtrl::GetBusinessInfo(int32_t businessID) {
     return info;
 }
 
-int32_t CPelmoCtrl::Adopt(CLookup started, const CDestination& destination) {
+int32_t CPelmoCtrl::Adopt(CLookup started, const CDestination& destination, bool playing) {
     if (started.result) return started.result;
     if (destination.playType == PLAY_TYPE_REMOTE_DECODER) {
         m_mapBusinessToDecoder.emplace(started.businessID, destination.channel);
         return RAVO_OK;
     }
     // Left running, the earlier one would draw into the same pane, out of the page's reach.
-    if (const int32_t earlier = std::exchange(m_mapHwndToBusiness[destination.hWnd], started.businessID)) {
-        if (StopLive({RAVO_OK, earlier}) == RAVO_ERROR_BUSINESS_TYPE) StopPlayback({RAVO_OK, earlier});
+    const int32_t hWnd = destination.hWnd;
+    const int32_t earlier = [&] {
+        const std::scoped_lock maps(m_csMaps);
+        return std::exchange(m_mapHwndToBusiness[hWnd], started.businessID);
+    }();
+    if (const auto shown = m_mapHwndToSuperseded.find(hWnd); shown != m_mapHwndToSuperseded.end()) {
+        StopShown(earlier);  // A file that was prepared and never played.
+        if (playing) {
+            StopShown(shown->second);
+            m_mapHwndToSuperseded.erase(shown);
+        }
+    } else if (earlier) {
+        if (playing) {
+            StopShown(earlier);
+        } else {
+            m_mapHwndToSuperseded.emplace(hWnd, earlier);
+        }
     }
     return RAVO_OK;
 }
 
+void CPelmoCtrl::StopShown(int32_t businessID) {
+    if (StopLive({RAVO_OK, businessID}) == RAVO_ERROR_BUSINESS_TYPE) StopPlayback({RAVO_OK, businessID});
+}
+
 void CPelmoCtrl::RemoveHwndMap(int32_t hWnd) {
+    const std::scoped_lock maps(m_csMaps);
     m_mapHwndToBusiness.erase(hWnd);
+    m_mapHwndToSuperseded.erase(hWnd);
 }
 
 void CPelmoCtrl::RemoveBusinessDecoderMap(int32_t businessID) {
@@ -132,13 +154,25 @@ void CPelmoCtrl::RemoveBusinessDecoderMap(int32_t businessID) {
 }
 
 void CPelmoCtrl::Forget(int32_t businessID) {
-    std::erase_if(m_mapHwndToBusiness, [&](const auto& entry) { return entry.second == businessID; });
+    const std::scoped_lock maps(m_csMaps);
+    for (auto entry = m_mapHwndToBusiness.begin(); entry != m_mapHwndToBusiness.end();) {
+        if (entry->second != businessID) {
+            ++entry;
+        } else if (auto shown = m_mapHwndToSuperseded.extract(entry->first)) {
+            entry->second = shown.mapped();
+            ++entry;
+        } else {
+            entry = m_mapHwndToBusiness.erase(entry);
+        }
+    }
     RemoveBusinessDecoderMap(businessID);
 }
 
 void CPelmoCtrl::ClearMaps() {
+    const std::scoped_lock maps(m_csMaps);
     m_mapHwndToBusiness.clear();
     m_mapBusinessToDecoder.clear();
+    m_mapHwndToSuperseded.clear();
 }
 
 int32_t CPelmoCtrl::ForgetUnlessWrongKind(CLookup target, int32_t result) {
@@ -181,8 +215,8 @@ CPelmoCtrl::CLookup CPelmoCtrl::StartNetRecord(std::string_view cameraID, uint32
                                                const CDestination& destination) {
     IPI_PLAYNETRECORD request{.lProtocolType = m_lNetRecordProtocol, .ulRecordType = recordType};
     FillField(request.szCameraID, cameraID);
-    SetField(request.pszStartTime, startTime);
-    SetField(request.pszEndTime, endTime);
+    PutTime(request.pszStartTime, startTime);
+    PutTime(request.pszEndTime, endTime);
     PutDestination(request, destination);
     const int32_t result = m_Ravo.PlayNetRecord(&request);
     return {result, request.lBusinessID};
@@ -200,6 +234,6 @@ std::pair<CPelmoCtrl::CLookup, std::string> CPelmoCtrl::PrepareLocalRecord(std::
 
 std::string CPelmoCtrl::AdoptLocalRecord(Text path, const CDestination& destination) {
     const auto [prepared, text] = PrepareLocalRecord(path, destination);
-    Adopt(prepared, destination);
+    Adopt(prepared, destination, false);
     return text;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <mutex>
 
 #include "middleware/control/ravo.h"
 #include "platform/scripting/control.h"
@@ -106,8 +107,8 @@ public:
     int32_t StartRecordDownload(Text sCameraID, Text sStartTime, Text sEndTime, int32_t lRecordType,
                                 Text sRecordFilePath);
     int32_t StopRecordDownload(int32_t hBusiness);
-    int32_t StartManualRecord(Nullable sCameraID, uint32_t ulRecordTime);
-    int32_t StopManualRecord(Nullable sCameraID);
+    int32_t StartManualRecord(Text sCameraID, uint32_t ulRecordTime);
+    int32_t StopManualRecord(Text sCameraID);
     std::string QueryManualRecord();
     int32_t SetBookMark(Text sCameraID, uint32_t ulRecordID, uint32_t ulTimeInterval, Text sContent);
 
@@ -119,9 +120,9 @@ public:
     int32_t RDStopAudio(Nullable sDecoderID, int32_t lChannelNo);
     int32_t RDStartTalk(Nullable sDecoderID, int32_t lChannelNo, int32_t lBroadcast);
     int32_t RDStopTalk(Nullable sDecoderID, int32_t lChannelNo);
-    int32_t RDPlayNetRecord(Nullable sDecoderID, int32_t lChannelNo, int32_t dest, Text sCameraID, Text sStartTime,
+    int32_t RDPlayNetRecord(Text sDecoderID, int32_t lChannelNo, int32_t dest, Text sCameraID, Text sStartTime,
                             Text sEndTime);
-    std::string RDPrePlayLocalRecord(Nullable sDecoderID, int32_t lChannelNo, Text sFilePath);
+    std::string RDPrePlayLocalRecord(Text sDecoderID, int32_t lChannelNo, Text sFilePath);
     int32_t RDPlayLocalRecord(Nullable sDecoderID, int32_t lChannelNo);
     int32_t RDPausePlayRecord(Nullable sDecoderID, int32_t lChannelNo);
     int32_t RDContinuePlayRecord(Nullable sDecoderID, int32_t lChannelNo);
@@ -182,11 +183,14 @@ private:
     std::optional<int32_t> FindHwndByBID(int32_t businessID) const;
     std::optional<CChannel> FindDecoderByBID(int32_t businessID) const;
     std::optional<BUSINESS_INFO> GetBusinessInfo(int32_t businessID);
-    /// Enters a business that has started, and passes the result on. A pane's earlier business is stopped.
-    int32_t Adopt(CLookup started, const CDestination& destination);
+    /// Enters a business that has started, or a local file that is only prepared, and passes the result on. A pane's
+    /// earlier business is stopped once the new one plays.
+    int32_t Adopt(CLookup started, const CDestination& destination, bool playing = true);
+    /// Stops what a pane showed, whichever kind it is.
+    void StopShown(int32_t businessID);
     void RemoveHwndMap(int32_t hWnd);
     void RemoveBusinessDecoderMap(int32_t businessID);
-    /// Takes the business out of both maps.
+    /// Takes the business out of both maps. A pane that was to play it shows again what it showed before.
     void Forget(int32_t businessID);
     void ClearMaps();
 
@@ -233,10 +237,10 @@ private:
     uint32_t DeliverManualRecords(const UNIFY_CALLBACK_PARAM& param);
     uint32_t DeliverStreamStatus(const UNIFY_CALLBACK_PARAM& param);
     uint32_t DeliverFrame(const UNIFY_CALLBACK_PARAM& param);
+    uint32_t DeliverRecordLimit(const UNIFY_CALLBACK_PARAM& param);
 
     // In posted tasks: each fires the event for one kind of notification.
     void Report(const ERROR_INFO& error);
-    void Report(const LOCAL_RECORD_LIMIT_INFO& limit);
     void Report(const DEVICE_STATUS_INFO& status);
     void Report(const ASYNC_DEVLIST_INFO& list);
     void Report(const ALARM_ACTION_MSG& alarm);
@@ -251,8 +255,13 @@ private:
     CRavo m_Ravo;
     uint32_t m_lRealVideoProtocol = PROTOCOL_TYPE_UDP;
     uint32_t m_lNetRecordProtocol = PROTOCOL_TYPE_UDP;
+    /// The middleware's threads read the pane map too; the page's thread, its only writer, locks to write it.
+    mutable std::mutex m_csMaps;
     std::map<int32_t, int32_t> m_mapHwndToBusiness;
     std::map<int32_t, CChannel> m_mapBusinessToDecoder;
+    /// What a pane showed when a local file was prepared in it: it plays on until the file does, and comes back to
+    /// the pane if the file never plays.
+    std::map<int32_t, int32_t> m_mapHwndToSuperseded;
     /// Whose password ChangePwd changes: of the latest login, whether it succeeded or not. GBK.
     std::string m_strUserName;
     std::string m_strDomain;

@@ -40,7 +40,7 @@ void CPelmoCtrl::PostUnifyCallBackMessage(std::string text, uint32_t type) {
 uint32_t CPelmoCtrl::Dispatch(const UNIFY_CALLBACK_PARAM& param) {
     switch (param.ulNotifyType) {
     case NOTIFY_TYPE_ERROR: return Deliver<ERROR_INFO>(param);
-    case NOTIFY_TYPE_LOCAL_RECORD_LIMIT: return Deliver<LOCAL_RECORD_LIMIT_INFO>(param);
+    case NOTIFY_TYPE_LOCAL_RECORD_LIMIT: return DeliverRecordLimit(param);
     case NOTIFY_TYPE_DEVICE_STATUS: return Deliver<DEVICE_STATUS_INFO>(param);
     case NOTIFY_TYPE_STREAM_STATUS: return DeliverStreamStatus(param);
     case NOTIFY_TYPE_DEVICE_LIST: return Deliver<ASYNC_DEVLIST_INFO>(param);
@@ -97,6 +97,15 @@ uint32_t CPelmoCtrl::DeliverStreamStatus(const UNIFY_CALLBACK_PARAM& param) {
     return RAVO_OK;
 }
 
+uint32_t CPelmoCtrl::DeliverRecordLimit(const UNIFY_CALLBACK_PARAM& param) {
+    const auto* limit = NotifyBody<LOCAL_RECORD_LIMIT_INFO>(param);
+    if (!limit) return RAVO_ERROR_PARAM;
+    // The pane that showed the recording as it reached its limit.
+    const int32_t hWnd = FindHwndByBID(limit->lBusinessID).value_or(0);
+    PostUnifyCallBackMessage(RecordLimitText(hWnd, *limit), param.ulNotifyType);
+    return RAVO_OK;
+}
+
 uint32_t CPelmoCtrl::DeliverFrame(const UNIFY_CALLBACK_PARAM& param) {
     const auto* frame = ExactBody<STREAM_CALLBACK_INFO>(param);
     if (!frame) return RAVO_ERROR_PARAM;
@@ -112,11 +121,6 @@ uint32_t CPelmoCtrl::DeliverFrame(const UNIFY_CALLBACK_PARAM& param) {
 
 void CPelmoCtrl::Report(const ERROR_INFO& error) {
     Fire("ErrorMessage", Long(error.lErrorCode));
-}
-
-void CPelmoCtrl::Report(const LOCAL_RECORD_LIMIT_INFO& limit) {
-    const int32_t hWnd = FindHwndByBID(limit.lBusinessID).value_or(0);
-    Fire("UnifyReportMessage", NOTIFY_TYPE_LOCAL_RECORD_LIMIT, RecordLimitText(hWnd, limit));
 }
 
 void CPelmoCtrl::Report(const DEVICE_STATUS_INFO& status) {

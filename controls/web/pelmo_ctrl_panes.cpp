@@ -53,7 +53,9 @@ int32_t CPelmoCtrl::GetTalkVolume() {
 }
 
 int32_t CPelmoCtrl::CaptureImage(int32_t hWnd, Nullable sFileName) {
-    return Ask(FindBIDByHwnd(hWnd), &CRavo::CaptureImage, PathOrNull(sFileName));
+    // A snapshot names its file in no field, so any length serves; a path cut at a NUL would name another file.
+    const bool isPath = sFileName && sFileName->find('\0') == std::string::npos;
+    return Ask(FindBIDByHwnd(hWnd), &CRavo::CaptureImage, isPath ? sFileName->c_str() : nullptr);
 }
 
 int32_t CPelmoCtrl::StartLocalRecord(int32_t hWnd, Nullable sFilePath, int32_t lSaveType) {
@@ -74,7 +76,11 @@ std::string CPelmoCtrl::PrePlayLocalRecord(int32_t hWnd, Text sFilePath) {
 }
 
 int32_t CPelmoCtrl::PlayLocalRecord(int32_t hWnd) {
-    return StartPrepared(FindBIDByHwnd(hWnd));
+    const int32_t result = StartPrepared(FindBIDByHwnd(hWnd));
+    if (result == RAVO_OK) {
+        if (auto shown = m_mapHwndToSuperseded.extract(hWnd)) StopShown(shown.mapped());
+    }
+    return result;
 }
 
 int32_t CPelmoCtrl::PausePlayRecord(int32_t hWnd) {

@@ -12,8 +12,8 @@ std::string CPelmoCtrl::Query(IPI_QUERYRECORD request, Text cameraList, int32_t 
     request.bSync = 1;
     request.pInfoBuf = entries.data();
     request.ulBufLen = entries.size();
-    PutText(request.stCondition.StartTime, startTime);
-    PutText(request.stCondition.EndTime, endTime);
+    PutTime(request.stCondition.StartTime, startTime);
+    PutTime(request.stCondition.EndTime, endTime);
     request.stCondition.QueryType = static_cast<uint8_t>(dest);
     const std::vector<RAVO_ID> cameras = ReadCameraList(cameraList);
     request.stCondition.CameraCount = cameras.size();
@@ -46,8 +46,8 @@ std::string CPelmoCtrl::QueryEventRecord(Text sCameraID, int32_t dest, Text sSta
 CPelmoCtrl::CLookup CPelmoCtrl::Download(Text cameraID, Text startTime, Text endTime, int32_t recordType, Text path) {
     IPI_STARTRECORDDOWNLOAD request{.ulRecordType = static_cast<uint32_t>(recordType)};
     PutID(request.szCameraID, cameraID);
-    PutText(request.pszStartTime, startTime);
-    PutText(request.pszEndTime, endTime);
+    PutTime(request.pszStartTime, startTime);
+    PutTime(request.pszEndTime, endTime);
     if (!PutPath(request.szRecordFilePath, path)) return {Invalid(__func__)};
     const int32_t result = m_Ravo.StartRecordDownload(&request);
     return {result, request.lBusinessID};
@@ -68,12 +68,12 @@ int32_t CPelmoCtrl::StopRecordDownload(int32_t hBusiness) {
     return ForgetUnlessWrongKind({RAVO_OK, hBusiness}, m_Ravo.StopRecordDownload(hBusiness));
 }
 
-int32_t CPelmoCtrl::StartManualRecord(Nullable sCameraID, uint32_t ulRecordTime) {
-    return sCameraID ? m_Ravo.StartManualRecord(WireID(*sCameraID).c_str(), ulRecordTime) : Invalid(__func__);
+int32_t CPelmoCtrl::StartManualRecord(Text sCameraID, uint32_t ulRecordTime) {
+    return m_Ravo.StartManualRecord(WireID(sCameraID).c_str(), ulRecordTime);
 }
 
-int32_t CPelmoCtrl::StopManualRecord(Nullable sCameraID) {
-    return sCameraID ? m_Ravo.StopManualRecord(WireID(*sCameraID).c_str()) : Invalid(__func__);
+int32_t CPelmoCtrl::StopManualRecord(Text sCameraID) {
+    return m_Ravo.StopManualRecord(WireID(sCameraID).c_str());
 }
 
 std::string CPelmoCtrl::QueryManualRecord() {

@@ -35,16 +35,14 @@ int32_t CPelmoCtrl::RDStopTalk(Nullable sDecoderID, int32_t lChannelNo) {
     return Ask(FindBIDByDecoder(sDecoderID, lChannelNo), &CRavo::StopAudioCall);
 }
 
-int32_t CPelmoCtrl::RDPlayNetRecord(Nullable sDecoderID, int32_t lChannelNo, int32_t dest, Text sCameraID,
-                                    Text sStartTime, Text sEndTime) {
-    if (!sDecoderID) return Invalid(__func__);
-    const CDestination wall{PLAY_TYPE_REMOTE_DECODER, 0, MakeChannel(*sDecoderID, lChannelNo)};
+int32_t CPelmoCtrl::RDPlayNetRecord(Text sDecoderID, int32_t lChannelNo, int32_t dest, Text sCameraID, Text sStartTime,
+                                    Text sEndTime) {
+    const CDestination wall{PLAY_TYPE_REMOTE_DECODER, 0, MakeChannel(sDecoderID, lChannelNo)};
     return Adopt(StartNetRecord(WireID(sCameraID), dest, sStartTime, sEndTime, wall), wall);
 }
 
-std::string CPelmoCtrl::RDPrePlayLocalRecord(Nullable sDecoderID, int32_t lChannelNo, Text sFilePath) {
-    if (!sDecoderID) return LocalRecordText(Invalid(__func__), {});
-    return AdoptLocalRecord(sFilePath, {PLAY_TYPE_REMOTE_DECODER, 0, MakeChannel(*sDecoderID, lChannelNo)});
+std::string CPelmoCtrl::RDPrePlayLocalRecord(Text sDecoderID, int32_t lChannelNo, Text sFilePath) {
+    return AdoptLocalRecord(sFilePath, {PLAY_TYPE_REMOTE_DECODER, 0, MakeChannel(sDecoderID, lChannelNo)});
 }
 
 int32_t CPelmoCtrl::RDPlayLocalRecord(Nullable sDecoderID, int32_t lChannelNo) {

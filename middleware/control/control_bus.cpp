@@ -250,7 +250,7 @@ void CControlBus::ResetState() {
     m_bIsInit = false;
     m_bIsLogin = false;
     m_bIsBroadcasting = false;
-    m_ServerClock.Set(0);
+    m_ServerClock.Forget();
     m_ulFunctionType = 0;
     m_bPTZAuth = 0;
 }

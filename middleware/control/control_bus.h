@@ -158,7 +158,7 @@ private:
     uint32_t GetBusinessByID(uint32_t lBusinessID, CVideoBusiness*& pBusiness);
     /// Only the businesses whose stream comes from the platform, of any kind that a report about it concerns.
     uint32_t GetBusinessByStreamID(uint32_t ulStreamID, CVideoBusiness*& pBusiness);
-    /// Whether a pane shows the camera live. Nothing here calls it: the system names it for callers to come.
+    /// Whether a pane shows the camera live (type 1), so that a caller can tell before it starts a second view.
     bool IsCameraPlaying(std::string_view cameraID) const;
     /// Finds a business of a type that the operation serves, or writes why not: `missing` (or none) with the code's
     /// %04X, `wrongKind` as a warning.
@@ -211,7 +211,7 @@ private:
     // PTZ.
     /// Finds the camera of a live view, provided it has a PTZ, whose sub-devices are fetched if need be.
     uint32_t GetPTZIDByBusinessID(uint32_t lBusinessID, std::string& ptzID, CAMERA_INFO*& pCamera);
-    /// The PTZ ID alone. Nothing here calls it: the system names it beside the lookup that also gives the camera.
+    /// The PTZ ID behind a live view, for a caller that needs no camera record.
     uint32_t GetPTZIDByBusinessIDNoCamera(uint32_t lBusinessID, std::string& ptzID);
     /// The same for a camera named by its ID.
     uint32_t FindPTZCamera(std::string_view cameraID, CAMERA_INFO*& pCamera);

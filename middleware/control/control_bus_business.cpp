@@ -79,8 +79,9 @@ uint32_t CControlBus::GetBusinessInfoByID(int32_t lBusinessID, char* pBusinessIn
     if (IsVideo(type)) info.lWnd = business.m_lWnd;
     if (NET_PLAYBACK.Has(type)) {
         const auto& playback = static_cast<const CPlayNetRecordBusiness&>(business);
-        SetField(info.szBeginTime, playback.m_pszStartTime);
-        SetField(info.szEndTime, playback.m_pszEndTime);
+        // The time and its zero; the field's last byte stays the caller's.
+        std::ranges::copy(playback.m_pszStartTime, info.szBeginTime);
+        std::ranges::copy(playback.m_pszEndTime, info.szEndTime);
     } else if (LOCAL_PLAYBACK.Has(type)) {
         std::ranges::copy(static_cast<const CPlayLocalRecordBusiness&>(business).m_pszLocalFileName,
                           info.szRecordFileName);

@@ -55,11 +55,9 @@ uint32_t CControlBus::Dispatch(UNIFY_CALLBACK_PARAM& param) {
     switch (param.ulNotifyType) {
     case NOTIFY_TYPE_SERVER_TIME:
         if (const auto* time = NotifyBody<SERVER_TIME_INFO>(param)) {
-            m_ServerClock.Set(time->ulServerTime);
-            LOG_DEBUG("BaseTime, SvrCurTime is %d, BaseTick is %d", time->ulServerTime,
-                      static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(
-                                                std::chrono::steady_clock::now().time_since_epoch())
-                                                .count()));
+            const uint32_t baseTick = CServerClock::SecondCount();
+            m_ServerClock.Set(time->ulServerTime, baseTick);
+            LOG_DEBUG("BaseTime, SvrCurTime is %d, BaseTick is %d", time->ulServerTime, baseTick);
             return Handled(param, RAVO_OK);
         }
         return RAVO_ERROR_PARAM;

@@ -48,8 +48,9 @@ uint8_t CompareAuth(uint8_t holder, uint8_t user) {
 
 uint32_t CControlBus::FindPTZCamera(std::string_view cameraID, CAMERA_INFO*& pCamera) {
     if (m_DeviceList.GetCamera(cameraID, pCamera)) return RAVO_ERROR_NOT_CAMERA;
-    // Asked at first need: a camera whose parts nobody asked for yet has its PTZ all the same.
-    if (QuerySubDevice(*pCamera)) return RAVO_ERROR_QUERY_SUB_DEVICE;
+    // Asked at first need: a camera whose parts nobody asked for yet has its PTZ all the same. A camera whose parts
+    // cannot be learnt has no PTZ that we could steer.
+    if (QuerySubDevice(*pCamera)) return RAVO_ERROR_NO_PTZ;
     return pCamera->fetched.bHasPTZ ? RAVO_OK : RAVO_ERROR_NO_PTZ;
 }
 

@@ -147,7 +147,8 @@ uint32_t CControlBus::StopManualRecord(const char* pszCameraID) {
 }
 
 uint32_t CControlBus::SetBookMark(const IPI_SETBOOKMARK* pParaInfo) {
-    const uint32_t now = m_ServerClock.Now();  // The operator's moment, however long the lock takes.
+    // The operator's moment, however long the lock takes.
+    const uint32_t now = m_ServerClock.Now(CServerClock::SecondCount());
     const CBusCall call(m_hMutex, __func__);
     if (!IsRecord(pParaInfo) || !pParaInfo->szCameraID[0] || !pParaInfo->szContent[0]) return call.BadRecord();
     CAMERA_INFO* camera = nullptr;

@@ -63,7 +63,6 @@ uint32_t CControlBus::Login(IPI_LOGIN* pParaInfo) {
     SetField(login.szPassword, FieldText(pParaInfo->szPassword));
     SetField(login.szDomain, FieldText(pParaInfo->szDomain));
     SetField(login.szServerIP, FieldText(pParaInfo->szServerIP));
-    m_ServerClock.Set(0);  // It may be another server's.
     if (const uint32_t refusal = m_pIQivStack->Login(login)) {
         return call.Warning(ErrorCode(refusal), "ErrorCode In QivStack On Login is 0x%04X", refusal);
     }

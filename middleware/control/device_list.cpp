@@ -117,7 +117,11 @@ uint32_t CDeviceList::UpdateCameraStatus(std::string_view id, uint8_t status) {
 void CDeviceList::BeginSession() {
     for (auto& [id, node] : m_mapDevice) {
         CAMERA_INFO& camera = node.m_stCamera;
-        camera = {.strCameraID = id, .strName = camera.strName, .ucStatus = camera.ucStatus};
+        camera = {.strCameraID = id,
+                  .strName = camera.strName,
+                  .ucStatus = camera.ucStatus,
+                  .bPTZLocked = camera.bPTZLocked,
+                  .bPTZRunning = camera.bPTZRunning};
     }
 }
 

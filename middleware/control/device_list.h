@@ -66,7 +66,8 @@ public:
     /// RAVO_ERROR_NOT_CAMERA for any other report about something that is no known camera.
     uint32_t UpdateCameraStatus(std::string_view id, uint8_t status);
 
-    /// Keeps the nodes, but forgets what may have changed while nobody was logged in.
+    /// Keeps the nodes, but forgets what may have changed while nobody was logged in. What this client did to a
+    /// camera's PTZ, a lock it holds or a patrol it started, outlives the session.
     void BeginSession();
 
     uint32_t GetObjDeviceInfo(std::string_view id, CDeviceInfo*& node);
@@ -76,7 +77,7 @@ public:
     uint32_t GetParentID(std::string_view id, std::string& parentID);
     /// These find only cameras whose sub-devices have been fetched.
     uint32_t GetCameraByPTZID(std::string_view ptzID, CAMERA_INFO*& camera);
-    /// Nothing here calls it: the system names it beside the lookup that gives the whole record.
+    /// The camera to which a PTZ belongs, by its ID alone.
     uint32_t GetCameraIDByPTZID(std::string_view ptzID, std::string& cameraID);
     /// Whether a list of the node's children may be asked for: 0, RAVO_ERROR_DEVICE_NOT_FOUND or RAVO_ERROR_NOT_GROUP.
     uint32_t CheckDeviceGroup(std::string_view id);

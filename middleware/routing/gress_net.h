@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <source_location>
 
@@ -107,10 +108,19 @@ private:
     };
 
     // gress_net_business.cpp
+    /// Writes a business operation's entry and its result, from the caller's place. An operation with a success line
+    /// of its own writes that one instead.
+    static uint32_t Logged(const char* pszOperation, const CBusiness& business, const std::function<uint32_t()>& body,
+                           bool bOwnSuccessLine = false, std::source_location where = std::source_location::current());
     uint32_t StopBusinessByBusinessID(uint32_t ulInnerID);
     void StopAllBusiness();
     uint32_t ControlBusiness(uint32_t ulControlCode, const CBusiness& business, const void* pInParam,
                              const void* pInParam2, void* pOutParam);
+    // The bodies of the logged operations.
+    uint32_t InitBusinessItem(const CBusiness& business);
+    uint32_t StartBusinessItem(const CBusiness& business);
+    uint32_t ControlBusinessItems(uint32_t ulControlCode, const CBusiness& business, const void* pInParam,
+                                  const void* pInParam2, void* pOutParam);
     /// Runs `operation` on a copy of `business` of another type: a talk-back or a local recording.
     template <class Record>
     uint32_t PerformAs(const char* pszOperation, const CBusiness& business, uint32_t ulType,
@@ -142,7 +152,8 @@ private:
     uint32_t ReleaseEgress(uint32_t ulEgressPortID);
     uint32_t DeleteIngress(uint32_t ulIngressPortID);
     uint32_t DeleteEgress(uint32_t ulEgressPortID);
-    std::optional<uint32_t> FindChannelHolder(uint32_t ulIngressPortID) const;
+    /// A business other than `ulExceptID` that holds the channel of the ingress.
+    std::optional<uint32_t> FindChannelHolder(uint32_t ulIngressPortID, uint32_t ulExceptID = 0) const;
     uint32_t RequestStreamByBusinessID(BusinessItem& item, uint32_t ulBusinessID);
     uint32_t RaiseStreamRequest(const STREAM_REQUEST& request) const;
     /// Every gress reports to the hub with its item as the user pointer.
@@ -184,12 +195,13 @@ private:
         const char* pszFailed;
     };
     /// Sends each receiver a report of its ID followed by `tail`. The result of the last report sent, or of the search.
-    uint32_t ReportToBusinesses(uint32_t ulIngressPortID, const REPORT& report, ByteView tail,
+    /// An ingress that is gone has no business left, even when its port has found another holder by now.
+    uint32_t ReportToBusinesses(GRESS_STAMP ingress, const REPORT& report, ByteView tail,
                                 std::source_location where = std::source_location::current());
-    uint32_t CallbackEvent(uint32_t ulPort, uint32_t lEvent);
-    uint32_t CallbackPlaybackProgressReport(uint32_t ulIngressPortID, uint32_t ulSeconds);
-    uint32_t CallbackDownloadProgressReport(uint32_t ulIngressPortID, uint32_t ulPercent, uint32_t ulBytes);
-    uint32_t CallbackPlaybackControl(uint32_t ulIngressPortID, ByteView command);
+    uint32_t CallbackEvent(GRESS_STAMP ingress, uint32_t lEvent);
+    uint32_t CallbackPlaybackProgressReport(GRESS_STAMP ingress, uint32_t ulSeconds);
+    uint32_t CallbackDownloadProgressReport(GRESS_STAMP ingress, uint32_t ulPercent, uint32_t ulBytes);
+    uint32_t CallbackPlaybackControl(GRESS_STAMP ingress, ByteView command);
 
     static constexpr size_t DISPATCH_QUEUE_LIMIT = 2000;
     static constexpr size_t NOTIFY_QUEUE_LIMIT = 1024;

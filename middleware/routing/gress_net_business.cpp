@@ -21,7 +21,24 @@ CGressNet::BusinessItem* CGressNet::FindBusinessItem(uint32_t ulInnerID) {
     return found == m_BusinessGressMap.end() ? nullptr : &found->second;
 }
 
+uint32_t CGressNet::Logged(const char* pszOperation, const CBusiness& business, const std::function<uint32_t()>& body,
+                           bool bOwnSuccessLine, std::source_location where) {
+    LOG_FROM(where, LOG_LEVEL_INFO, "Enter CGressNet::%s ulBusinessID %#x, ulBusinessType %#x", pszOperation,
+             business.m_lBusinessID, business.m_lBusinessType);
+    const uint32_t lRet = body();
+    if (lRet != RAVO_OK || !bOwnSuccessLine) {
+        LOG_FROM(where, lRet == RAVO_OK ? LOG_LEVEL_INFO : LOG_LEVEL_ERROR,
+                 "Leave CGressNet::%s ulBusinessID %#x, lRet %#x", pszOperation, business.m_lBusinessID, lRet);
+    }
+    return lRet;
+}
+
 uint32_t CGressNet::InitBusiness(const CBusiness& business) {
+    return Logged(
+        __func__, business, [&] { return InitBusinessItem(business); }, true);
+}
+
+uint32_t CGressNet::InitBusinessItem(const CBusiness& business) {
     CStreamInfo info;
     if (const uint32_t result = ConvertBusiness2StreamInfo(business, info)) {
         LOG_ERROR("CGressNet::InitBusiness call ConvertBusiness2StreamInfo failed! ErrorCode is 0x%04X.", result);
@@ -54,6 +71,10 @@ uint32_t CGressNet::InitBusiness(const CBusiness& business) {
 }
 
 uint32_t CGressNet::StartBusiness(const CBusiness& business) {
+    return Logged(__func__, business, [&] { return StartBusinessItem(business); });
+}
+
+uint32_t CGressNet::StartBusinessItem(const CBusiness& business) {
     uint32_t ulInnerID = 0;
     if (const uint32_t result = GetInnerBusinessID(business, ulInnerID)) return result;
     BusinessItem* const pItem = FindBusinessItem(ulInnerID);
@@ -71,12 +92,15 @@ uint32_t CGressNet::StartBusiness(const CBusiness& business) {
 }
 
 uint32_t CGressNet::StopBusiness(const CBusiness& business) {
-    uint32_t ulInnerID = 0;
-    if (const uint32_t result = GetInnerBusinessID(business, ulInnerID)) return result;
-    if (business.m_lBusinessType == BUSINESS_TYPE_REAL_VIDEO && dynamic_cast<const CRealVideoBusiness*>(&business)) {
-        LOG_INFO("in CGressNet::StopBusiness RealVideo business, delete audio and local record first.");
-    }
-    return StopBusinessByBusinessID(ulInnerID);
+    return Logged(__func__, business, [&] {
+        uint32_t ulInnerID = 0;
+        if (const uint32_t result = GetInnerBusinessID(business, ulInnerID)) return result;
+        if (business.m_lBusinessType == BUSINESS_TYPE_REAL_VIDEO &&
+            dynamic_cast<const CRealVideoBusiness*>(&business)) {
+            LOG_INFO("in CGressNet::StopBusiness RealVideo business, delete audio and local record first.");
+        }
+        return StopBusinessByBusinessID(ulInnerID);
+    });
 }
 
 uint32_t CGressNet::StopBusinessByBusinessID(uint32_t ulInnerID) {
@@ -94,13 +118,17 @@ uint32_t CGressNet::StopBusinessByBusinessID(uint32_t ulInnerID) {
         return RAVO_ERROR_BUSINESS_NOT_FOUND;
     }
     const BusinessItem item = *pItem;
-    if (const uint32_t result = DeleteDispatchIngressArray(item.ulIngressPortID, item.ulEgressPortID)) {
-        LOG_WARNING("CGressNet::StopBusinessByBusinessID call DeleteDispatchIngressArray failed! ErrorCode is 0x%04X",
-                    result);
+    // The ingress goes first: that of a download writes to the egress itself. Its last holder takes its dispatch
+    // list with it, and the egress is then in none.
+    ReleaseIngress(item, ulInnerID);
+    if (m_CIngressInfoItemArray.At(item.ulIngressPortID)) {
+        if (const uint32_t result = DeleteDispatchIngressArray(item.ulIngressPortID, item.ulEgressPortID)) {
+            LOG_WARNING(
+                "CGressNet::StopBusinessByBusinessID call DeleteDispatchIngressArray failed! ErrorCode is 0x%04X",
+                result);
+        }
     }
     DeleteBusinessGressItem(ulInnerID);
-    // The ingress goes first: that of a download writes to the egress itself.
-    ReleaseIngress(item, ulInnerID);
     return ReleaseEgress(item.ulEgressPortID);
 }
 
@@ -119,6 +147,12 @@ void CGressNet::StopAllBusiness() {
 
 uint32_t CGressNet::ControlBusiness(uint32_t ulControlCode, const CBusiness& business, const void* pInParam,
                                     const void* pInParam2, void* pOutParam) {
+    return Logged(__func__, business,
+                  [&] { return ControlBusinessItems(ulControlCode, business, pInParam, pInParam2, pOutParam); });
+}
+
+uint32_t CGressNet::ControlBusinessItems(uint32_t ulControlCode, const CBusiness& business, const void* pInParam,
+                                         const void* pInParam2, void* pOutParam) {
     uint32_t ulInnerID = 0, ulIngressPortID = 0, ulEgressPortID = 0;
     if (const uint32_t result = GetInnerBusinessID(business, ulInnerID)) return result;
     if (const uint32_t result = FindBusinessGressPort(ulInnerID, ulIngressPortID, ulEgressPortID)) return result;

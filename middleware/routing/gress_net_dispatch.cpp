@@ -30,7 +30,7 @@ uint32_t CGressNet::PushDataBack(GRESS_STAMP ingress, uint32_t lDispatchTpye, By
             buffer.size(), MAX_FRAME_SIZE, ingress.ulPort, lDispatchTpye, static_cast<const void*>(buffer.data()));
         return RAVO_ERROR_GRESSNET_DATA_TOO_LONG;
     }
-    if (buffer.empty()) LOG_DEBUG("in CGressNet::PushDataBack lDispatchTpye %u carries no data", lDispatchTpye);
+    if (buffer.empty()) LOG_INFO("in CGressNet::PushDataBack lDispatchTpye %u carries no data", lDispatchTpye);
     const uint32_t lRet =
         m_SynchronizedStreamDataQueue.pushBackEv({ingress, lDispatchTpye, CSharedFrames(buffer)}, PUSH_WAIT_MS, true);
     if (lRet != ULX_OK) {

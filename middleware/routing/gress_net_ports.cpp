@@ -183,10 +183,10 @@ uint32_t CGressNet::StartIngress(BusinessItem& item, const CBusiness& business) 
 }
 
 /// A business that is merely prepared, or was refused its channel, does not count.
-std::optional<uint32_t> CGressNet::FindChannelHolder(uint32_t ulIngressPortID) const {
+std::optional<uint32_t> CGressNet::FindChannelHolder(uint32_t ulIngressPortID, uint32_t ulExceptID) const {
     const std::scoped_lock map(m_BusinessMapLocker);
     for (const auto& [ulInnerID, item] : m_BusinessGressMap) {
-        if (item.ulIngressPortID == ulIngressPortID && item.bHasChannel) return ulInnerID;
+        if (item.ulIngressPortID == ulIngressPortID && item.bHasChannel && ulInnerID != ulExceptID) return ulInnerID;
     }
     return std::nullopt;
 }
@@ -206,13 +206,13 @@ uint32_t CGressNet::RaiseStreamRequest(const STREAM_REQUEST& request) const {
     return m_callback.Raise(NOTIFY_TYPE_STREAM_REQUEST, request);
 }
 
-/// `item` is no longer, or not yet, in the map.
+/// `item` may still be in the map, under `ulBusinessID`.
 uint32_t CGressNet::ReleaseIngress(const BusinessItem& item, uint32_t ulBusinessID) {
     CIngressInfoItem* const pIngress = m_CIngressInfoItemArray.At(item.ulIngressPortID);
     if (!pIngress)
         return m_CIngressInfoItemArray.InScope(item.ulIngressPortID) ? RAVO_ERROR_NULL_POINTER : RAVO_ERROR_PARAM;
     // Only a record that holds the channel can close it, so it closes with the last such business.
-    const bool bClosesChannel = item.bHasChannel && !FindChannelHolder(item.ulIngressPortID);
+    const bool bClosesChannel = item.bHasChannel && !FindChannelHolder(item.ulIngressPortID, ulBusinessID);
     uint32_t result = RAVO_OK;
     if (pIngress->DecReferNr() == 0) {
         if (const uint32_t stopResult = pIngress->StopIngress()) {

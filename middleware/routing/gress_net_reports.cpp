@@ -62,14 +62,14 @@ uint32_t CGressNet::UnifyCallBack(UNIFY_CALLBACK_PARAM* pParaInfo, void* pUserDa
 uint32_t CGressNet::HandleUnifyCallBackNoData(CGressNetEvent event) {
     // While a request holds the bus lock for its 20 s, the statistics of 100 streams alone would fill the queue.
     // They are repeated; a broken stream or a full disk is reported once.
-    const uint32_t ulNotifyType = event.ulNotifyType;
-    if (ulNotifyType == NOTIFY_TYPE_BASIC_MEDIA_INFO && m_GressNetEvQueue.size() >= NOTIFY_QUEUE_LIMIT / 4) {
+    const uint32_t ulEventType = event.m_ulEventType;
+    if (event.ulNotifyType == NOTIFY_TYPE_BASIC_MEDIA_INFO && m_GressNetEvQueue.size() >= NOTIFY_QUEUE_LIMIT / 4) {
         return ULX_ERR_QUEUE_FULL;
     }
     const uint32_t result = m_GressNetEvQueue.pushBackEv(std::move(event));
     if (result != ULX_OK) {
         LOG_WARNING("CGressNet::HandleUnifyCallBackNoData pushBackEv fail,Event(%p), EventType(%d)",
-                    static_cast<void*>(&event), ulNotifyType);
+                    static_cast<void*>(&event), ulEventType);
     }
     return result;
 }
@@ -119,10 +119,13 @@ bool CGressNet::IsOnlooker(uint32_t ulBusinessID) {
            pItem->ulBusinessType == BUSINESS_TYPE_RD_PREVIEW_PLAY_LOCAL_RECORD;
 }
 
-uint32_t CGressNet::ReportToBusinesses(uint32_t ulIngressPortID, const REPORT& report, ByteView tail,
+uint32_t CGressNet::ReportToBusinesses(GRESS_STAMP ingress, const REPORT& report, ByteView tail,
                                        std::source_location where) {
     std::vector<uint32_t> ids;
-    if (const uint32_t result = FindBusinessIDByGressPortID(ulIngressPortID, enIngressBaseType, ids)) {
+    const uint32_t lookup = m_CIngressInfoItemArray.Find(ingress)
+                                ? FindBusinessIDByGressPortID(ingress.ulPort, enIngressBaseType, ids)
+                                : RAVO_ERROR_GRESSNET_NO_BUSINESS;
+    if (const uint32_t result = lookup) {
         LOG_FROM(where, LOG_LEVEL_ERROR, report.pszNoBusiness, result);
         return result;
     }
@@ -149,20 +152,19 @@ void CGressNet::ProcUpReport(CGressNetEvent& event) {
     }
     const ByteView body = event.body;
     const auto word = [&](size_t index) { return CByteReader(body).At(index * sizeof(uint32_t)).U32(); };
-    // What an ingress reports about its port concerns none but that very ingress, which may be gone by now.
     const bool bAboutIngress =
         event.ulNotifyType == NOTIFY_TYPE_STREAM_STATUS || event.ulNotifyType == NOTIFY_TYPE_RECORD_PROGRESS ||
         event.ulNotifyType == NOTIFY_TYPE_DOWNLOAD_PROGRESS || event.ulNotifyType == NOTIFY_TYPE_VCR;
-    if (bAboutIngress && (!m_CIngressInfoItemArray.Find(event.gress) || body.size() < TWO_WORDS)) return;
+    if (bAboutIngress && body.size() < TWO_WORDS) return;
 
     uint32_t result = RAVO_OK;
     switch (event.ulNotifyType) {
-    case NOTIFY_TYPE_STREAM_STATUS: result = CallbackEvent(event.gress.ulPort, word(1)); break;
-    case NOTIFY_TYPE_RECORD_PROGRESS: result = CallbackPlaybackProgressReport(event.gress.ulPort, word(1)); break;
+    case NOTIFY_TYPE_STREAM_STATUS: result = CallbackEvent(event.gress, word(1)); break;
+    case NOTIFY_TYPE_RECORD_PROGRESS: result = CallbackPlaybackProgressReport(event.gress, word(1)); break;
     case NOTIFY_TYPE_DOWNLOAD_PROGRESS:
-        result = CallbackDownloadProgressReport(event.gress.ulPort, word(1), body.size() >= THREE_WORDS ? word(2) : 0);
+        result = CallbackDownloadProgressReport(event.gress, word(1), body.size() >= THREE_WORDS ? word(2) : 0);
         break;
-    case NOTIFY_TYPE_VCR: result = CallbackPlaybackControl(event.gress.ulPort, body.subspan(sizeof(uint32_t))); break;
+    case NOTIFY_TYPE_VCR: result = CallbackPlaybackControl(event.gress, body.subspan(sizeof(uint32_t))); break;
     case NOTIFY_TYPE_ERROR:
     case NOTIFY_TYPE_MEDIA_PROGRESS_RSP: result = SendUp(event.ulNotifyType, event.body); break;
     case NOTIFY_TYPE_LOCAL_RECORD_LIMIT:
@@ -177,16 +179,16 @@ void CGressNet::ProcUpReport(CGressNetEvent& event) {
            "CGressNet::ProcUpReport, ulNotifyType 0x%x, ret %d.", event.ulNotifyType, result);
 }
 
-uint32_t CGressNet::CallbackEvent(uint32_t ulPort, uint32_t lEvent) {
+uint32_t CGressNet::CallbackEvent(GRESS_STAMP ingress, uint32_t lEvent) {
     if (lEvent != STREAM_STATE_STARTED && lEvent != STREAM_STATE_BROKEN) {
         LOG_INFO("Leave CGressNet::CallbackEvent lRet %#x, lEvent=%d is not Report!", RAVO_OK, lEvent);
         return RAVO_OK;
     }
     if (lEvent == STREAM_STATE_BROKEN) {
-        if (CIngressInfoItem* const pIngress = m_CIngressInfoItemArray.At(ulPort)) pIngress->DisableShare();
+        if (CIngressInfoItem* const pIngress = m_CIngressInfoItemArray.Find(ingress)) pIngress->DisableShare();
     }
     return ReportToBusinesses(
-        ulPort,
+        ingress,
         {NOTIFY_TYPE_STREAM_STATUS, EVERY_BUSINESS,
          "Leave CGressNet::CallbackEvent call FindBusinessIDByGressPortID enIngressBaseType failed! ErrorCode is "
          "0x%04X.",
@@ -194,9 +196,9 @@ uint32_t CGressNet::CallbackEvent(uint32_t ulPort, uint32_t lEvent) {
         WordBytes({lEvent}));
 }
 
-uint32_t CGressNet::CallbackPlaybackProgressReport(uint32_t ulIngressPortID, uint32_t ulSeconds) {
+uint32_t CGressNet::CallbackPlaybackProgressReport(GRESS_STAMP ingress, uint32_t ulSeconds) {
     return ReportToBusinesses(
-        ulIngressPortID,
+        ingress,
         {NOTIFY_TYPE_RECORD_PROGRESS, EVERY_PLAYER,
          "Leave CGressNet::CallbackPlaybackProgressReport call FindBusinessIDByGressPortID failed! ErrorCode is "
          "0x%04X.",
@@ -204,9 +206,9 @@ uint32_t CGressNet::CallbackPlaybackProgressReport(uint32_t ulIngressPortID, uin
         WordBytes({ulSeconds}));
 }
 
-uint32_t CGressNet::CallbackDownloadProgressReport(uint32_t ulIngressPortID, uint32_t ulPercent, uint32_t ulBytes) {
+uint32_t CGressNet::CallbackDownloadProgressReport(GRESS_STAMP ingress, uint32_t ulPercent, uint32_t ulBytes) {
     return ReportToBusinesses(
-        ulIngressPortID,
+        ingress,
         {NOTIFY_TYPE_DOWNLOAD_PROGRESS, EVERY_BUSINESS,
          "Leave CGressNet::CallbackDownloadProgressReport call FindBusinessIDByGressPortID failed! ErrorCode is "
          "0x%04X.",
@@ -214,12 +216,12 @@ uint32_t CGressNet::CallbackDownloadProgressReport(uint32_t ulIngressPortID, uin
         WordBytes({ulPercent, ulBytes}));
 }
 
-uint32_t CGressNet::CallbackPlaybackControl(uint32_t ulIngressPortID, ByteView command) {
+uint32_t CGressNet::CallbackPlaybackControl(GRESS_STAMP ingress, ByteView command) {
     // The platform is to get each command once, in a body of three words.
     std::array<uint8_t, 2 * sizeof(uint32_t)> tail{};
     std::ranges::copy(command.first(std::min(command.size(), tail.size())), tail.begin());
     return ReportToBusinesses(
-        ulIngressPortID,
+        ingress,
         {NOTIFY_TYPE_VCR, FIRST_PLAYER,
          "Leave CGressNet::CallbackPlaybackControl call FindBusinessIDByGressPortID failed! ErrorCode is 0x%04X.",
          "CGressNet::CallbackPlaybackControl call pCallBack failed! ErrorCode is 0x%04X."},

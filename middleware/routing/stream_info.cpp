@@ -20,8 +20,9 @@ void CopyField(char (&to)[To], const char (&from)[From], size_t length) {
     std::memcpy(to, from, std::min({length, To - 1, From}));
 }
 
+/// Byte for byte, the terminator and what follows it included.
 bool SameField(const char* pLeft, const char* pRight, size_t length) {
-    return std::strncmp(pLeft, pRight, length) == 0;
+    return std::memcmp(pLeft, pRight, length) == 0;
 }
 
 }  // namespace

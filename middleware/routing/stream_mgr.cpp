@@ -26,6 +26,7 @@ uint32_t CStreamMgr::Init(const INIT_PARAM_INFO& initParam, uint32_t ulFunctionT
         LOG_ERROR("MiddleWare Already Inited.");
         return RAVO_ERROR_ALREADY_INIT;
     }
+    // The engines start their threads on what the record names: none of it may be missing.
     if (!initParam.pConnMgr || !initParam.pINIConfig || !initParam.pTimer || !initParam.pBusLock) {
         return RAVO_ERROR_PARAM;
     }
@@ -149,7 +150,10 @@ uint32_t CStreamMgr::DestroyGressNet() {
 }
 
 uint32_t CStreamMgr::Perform(const char* pszOperation, const CBusiness& business, const Step& step) const {
-    const uint32_t result = m_pGressNet ? step() : RAVO_ERROR_NO_GRESSNET;
+    return LogEnd(pszOperation, business, m_pGressNet ? step() : RAVO_ERROR_NO_GRESSNET);
+}
+
+uint32_t CStreamMgr::LogEnd(const char* pszOperation, const CBusiness& business, uint32_t result) {
     LOG_AT(result == RAVO_OK ? LOG_LEVEL_INFO : LOG_LEVEL_ERROR,
            "CStreamMgr::%s End. BusinessID(%u) Type(0x%02X) CameraID(%.20s) RetCode is 0x%04X.", pszOperation,
            business.m_lBusinessID, business.m_lBusinessType, business.m_pszCameraID, result);
@@ -166,8 +170,9 @@ void CStreamMgr::PrintBusiness(const char* pszOperation, const CBusiness& busine
 }
 
 uint32_t CStreamMgr::Route(const char* pszOperation, const CBusiness& business, const ROUTING& routing) const {
-    // An operation that the wall may serve needs both engines.
-    if (routing.tvWall && m_bTVWallRight && !m_pRemoteDecoderMgr) return RAVO_ERROR_NO_REMOTE_DECODER_MGR;
+    if (routing.tvWall && LacksRemoteDecoderMgr()) {
+        return LogEnd(pszOperation, business, RAVO_ERROR_NO_REMOTE_DECODER_MGR);
+    }
     return Perform(pszOperation, business, [&] {
         switch (business.m_lBusinessType) {
         case BUSINESS_TYPE_REAL_VIDEO:
@@ -198,7 +203,7 @@ uint32_t CStreamMgr::MakeNewBusinessID() const {
 }
 
 uint32_t CStreamMgr::InitBusiness(CBusiness& business) {
-    if (m_pGressNet) business.m_lBusinessID = MakeNewBusinessID();
+    if (m_pGressNet && !LacksRemoteDecoderMgr()) business.m_lBusinessID = MakeNewBusinessID();
     const Step hub = [&] { return m_pGressNet->InitBusiness(business); };
     return Route(__func__, business, {hub, hub, [&] { return InitTVWallBusiness(business); }});
 }
@@ -248,7 +253,7 @@ uint32_t CStreamMgr::SetVolume(CBusiness& business, uint32_t ulVolume) {
 }
 
 uint32_t CStreamMgr::CaptureImage(CBusiness& business, const char* pszFileName) {
-    if (!pszFileName) return RAVO_ERROR_PARAM;
+    if (!pszFileName) return RAVO_ERROR_PARAM;  // Before the business: no plug-in is handed a null name.
     return Route(__func__, business, {.window = [&] { return m_pGressNet->CaptureImage(business, pszFileName); }});
 }
 
@@ -277,12 +282,19 @@ uint32_t CStreamMgr::StopAudioCall(CBusiness& business) {
 }
 
 uint32_t CStreamMgr::SetVolumeForAudioCall(int32_t lVolume) {
-    if (!m_pGressNet) return RAVO_ERROR_NO_GRESSNET;
+    if (!m_pGressNet) {
+        LOG_ERROR("CStreamMgr::SetVolumeForAudioCall End. RetCode is 0x%04X.", RAVO_ERROR_NO_GRESSNET);
+        return RAVO_ERROR_NO_GRESSNET;
+    }
     return m_pGressNet->SetVolumeForAudioCall(std::clamp(lVolume, 0, MAX_VOLUME));
 }
 
 uint32_t CStreamMgr::GetVolumeForAudioCall(int32_t& lVolume) {
-    return m_pGressNet ? m_pGressNet->GetVolumeForAudioCall(lVolume) : RAVO_ERROR_NO_GRESSNET;
+    if (!m_pGressNet) {
+        LOG_ERROR("CStreamMgr::GetVolumeForAudioCall End. RetCode is 0x%04X.", RAVO_ERROR_NO_GRESSNET);
+        return RAVO_ERROR_NO_GRESSNET;
+    }
+    return m_pGressNet->GetVolumeForAudioCall(lVolume);
 }
 
 uint32_t CStreamMgr::InitLocalRecord(CBusiness& business) {

@@ -68,6 +68,9 @@ private:
     static void PrintBusiness(const char* pszOperation, const CBusiness& business);
     /// Runs the step if there is a hub, and logs the outcome.
     uint32_t Perform(const char* pszOperation, const CBusiness& business, const Step& step) const;
+    static uint32_t LogEnd(const char* pszOperation, const CBusiness& business, uint32_t result);
+    /// With the right, an operation that the wall may serve needs both engines.
+    bool LacksRemoteDecoderMgr() const { return m_bTVWallRight && !m_pRemoteDecoderMgr; }
     uint32_t Route(const char* pszOperation, const CBusiness& business, const ROUTING& routing) const;
 
     const REMOTE_DECODER_LIMITS m_limits;

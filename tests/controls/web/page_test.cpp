@@ -202,6 +202,13 @@ TEST_F(WebClient, LiveVideoInAPane) {
     EXPECT_TRUE(m_platform.Streams().at(1).tcp);
     ASSERT_TRUE(m_host.Becomes("web.CaptureImage(A, files + '快照.bmp') == 0"));
     EXPECT_EQ(FileContent(m_files / "快照.bmp").substr(0, 2), "BM");
+    // A snapshot's path fills no field, so it may be long; one with a NUL in it would name another file.
+    const std::string folder(200, 'd'), name = std::string(100, 'e') + ".bmp";
+    std::filesystem::create_directory(m_files / folder);
+    Expect({{"CaptureImage(A, files + '" + folder + "/" + name + "')", "0"},
+            {"CaptureImage(A, files + '" + folder + "\\0.bmp')", "32"}});
+    EXPECT_EQ(FileContent(m_files / folder / name).substr(0, 2), "BM");
+    EXPECT_FALSE(std::filesystem::exists(m_files / folder.substr(0, 199)));
 
     Expect({{"PlayAudio(A)", "0"},
             {"SetVolume(A, 50)", "0"},
@@ -295,6 +302,18 @@ TEST_F(WebClient, PlaybackAndDownload) {
 
     Download("20240101110008");
     EXPECT_TRUE(Hears("StreamStateChange(-1,${camera(1)},1)"));
+    // What the pane shows plays on while a file is only prepared in it, and ends once the file plays.
+    Expect({{"PlayVideo(B, camera(2))", "0"}, {"PrePlayLocalRecord(B, file)", StartsWith("<record><ret>0</ret>")}});
+    EXPECT_EQ(m_platform.Count(sim::STOP_LIVE), 0u);
+    Expect({{"PlayLocalRecord(B)", "0"}});
+    EXPECT_EQ(m_platform.Count(sim::STOP_LIVE), 1u);
+    Expect({{"StopPlayRecord(B)", "0"},
+            {"StopVideo(B)", "512"},
+            {"PlayVideo(B, camera(2))", "0"},
+            {"PrePlayLocalRecord(B, file)", StartsWith("<record><ret>0</ret>")},
+            {"StopPlayRecord(B)", "0"},
+            {"StopVideo(B)", "0"}});
+    EXPECT_EQ(m_platform.Count(sim::STOP_LIVE), 2u) << "a file that never played gives the pane back";
     Expect({{"Logout()", "0"},
             {"PrePlayLocalRecord(B, file)",
              MatchesRegex("<record><ret>0</ret><supportBackPlay>1</supportBackPlay><encodeType>48</encodeType>"

@@ -61,6 +61,17 @@ TEST(PageTexts, FilesAreWalkedByTheirRealSizeAndOnlyInsideTheBuffer) {
     EXPECT_THAT(FileListText(answer), HasSubstr("<curpagefilecnt>0</curpagefilecnt><totalfile>0</totalfile>"));
 }
 
+TEST(PageTexts, WhatThePlatformWritesStaysTextInTheXml) {
+    IPI_GETSMSINFO sms{.pszSMSURL = "http://x/?a=1&b=<2>"};
+    EXPECT_EQ(SMSInfoText(0, sms), "<SMSInfo><ret>0</ret><URL>http://x/?a=1&amp;b=&lt;2&gt;</URL></SMSInfo>");
+    EXPECT_EQ(ReportText(DEVICE_RIGHT_INFO{3, 1, "a\"<&"}),
+              "<MsgInfo><DeviceRight>3</DeviceRight><Flag>1</Flag><DeviceID>a&quot;&lt;&amp;</DeviceID></MsgInfo>");
+    auto buffer = MakeList(RECORD_FILE_ENTRY{"<A>", "", "", 0}, {});
+    const IPI_QUERYRECORD answer{
+        .ulCurPageDevCount = 1, .pInfoBuf = buffer.data(), .ulBufLen = uint32_t(buffer.size())};
+    EXPECT_THAT(FileListText(answer), HasSubstr("<file><id>&lt;A&gt;</id></file>"));
+}
+
 TEST(PageArguments, ParametersLandInTheirFieldsAndComeBack) {
     IPI_DEVICEPARAMETERS record{};
     // In GBK the second byte of 億 is a vertical bar.
@@ -79,6 +90,14 @@ TEST(PageArguments, ParametersLandInTheirFieldsAndComeBack) {
               "<deviceParameterlist><ret>0</ret>" + parameter("36865", "<![CDATA[x" + Repeat("億", 14) + "]]>") +
                   parameter("4107", "-5") + parameter("36866", "<![CDATA[a,]]]]><![CDATA[>b]]>") +
                   "</deviceParameterlist>");
+}
+
+TEST(PageArguments, TimesKeepTheirFifteenCharacters) {
+    char field[16] = {};
+    for (const size_t size : {15, 16}) {
+        PutTime({field, size}, "20240101120000Z");
+        EXPECT_EQ(std::string(field, size), std::string("20240101120000Z\0", size));
+    }
 }
 
 TEST(PageArguments, ListsAreCutAtTheirLimits) {
@@ -117,6 +136,10 @@ TEST(PelmoControl, RefusesMalformedArgumentsItself) {
     EXPECT_EQ(web.Call("SetCameraMotionDetectParamters", "id", 1, 3, 1, nullptr), "2");
     EXPECT_EQ(web.Call("RDStopVideo", nullptr, 1), "32");
     EXPECT_EQ(web.Call("RDStopVideo", "", 1), "512");
+    // Where no ID is missing, null is an empty text, as the middleware hears it.
+    EXPECT_EQ(web.Call("StartManualRecord", nullptr, 60), "2");
+    EXPECT_EQ(web.Call("StopManualRecord", nullptr), "2");
+    EXPECT_EQ(web.Call("RDPlayNetRecord", nullptr, 1, 1, "id", "", ""), "2");
     EXPECT_EQ(web.Call("StartStreamCallBack", "id", 3),
               "<BusinessInfo><ret>32</ret><BusinessID>0</BusinessID></BusinessInfo>");
     EXPECT_EQ(web.Call("PrePlayLocalRecord", 1, std::string(256, 'x')), "<record><ret>32</ret></record>");

@@ -1,9 +1,30 @@
+#include <linux/capability.h>
+#include <sys/syscall.h>
+
 #include "middleware/control/control_bus.h"
 #include "simulator/probes.h"
 #include "tests/middleware/control/bus_test.h"
 
 using namespace testing;
 using LiveVideo = CBusTest;
+
+namespace {
+
+/// Does the work on a thread of its own that, as any user but root, can write only where the permissions allow.
+uint32_t AsPlainUser(const std::function<uint32_t()>& work) {
+    uint32_t result = 0;
+    std::thread([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct capabilities[_LINUX_CAPABILITY_U32S_3] = {};
+        ASSERT_EQ(syscall(SYS_capget, &header, capabilities), 0);
+        for (auto& set : capabilities) set.effective = 0;
+        ASSERT_EQ(syscall(SYS_capset, &header, capabilities), 0);  // This thread's alone.
+        result = work();
+    }).join();
+    return result;
+}
+
+}  // namespace
 
 TEST_F(LiveVideo, EachPaneGetsItsCameraOverEveryRoute) {
     m_platform.Edit([](sim::State& state) { state.cameras[3].relayed = false; });
@@ -152,6 +173,14 @@ TEST_F(LiveVideo, SoundAndSnapshots) {
     EXPECT_EQ(m_bus->CaptureImage(view, (m_files / "none/shot.bmp").c_str()), 0x206u);
     EXPECT_EQ(m_bus->CaptureImage(view, file.c_str()), 0u);
     EXPECT_EQ(FileContent(file), "BM");
+
+    const auto inLockedFolder = m_files / "locked/shot.bmp";
+    PutFile(inLockedFolder, "earlier");
+    std::filesystem::permissions(inLockedFolder.parent_path(), std::filesystem::perms(0555));
+    EXPECT_EQ(AsPlainUser([&] { return m_bus->CaptureImage(view, inLockedFolder.c_str()); }), 0x206u)
+        << "a snapshot is put in place whole, never written into the file";
+    EXPECT_EQ(FileContent(inLockedFolder), "earlier");
+    std::filesystem::permissions(inLockedFolder.parent_path(), std::filesystem::perms::owner_all);
     EXPECT_TRUE(std::filesystem::is_empty(temporary.Path()));
     unsetenv("TMPDIR");
 }
@@ -177,9 +206,25 @@ TEST_F(Ptz, CommandsNeedNoEarlierQuestionAndAStopEndsAPatrol) {
         EXPECT_EQ(m_bus->PTZControl(view, command, value), 0x20u);
     }
     EXPECT_EQ(m_bus->PTZControl(Live(2, PANE + 1), 0x1002, 100), 0x89u);
+    m_platform.SetFault(sim::GET_DEVICE_LIST, {.refuse = 1, .times = 1});
+    EXPECT_EQ(m_bus->PTZControl(view, 0x1002, 100), 0x89u) << "parts that cannot be learnt hold no PTZ to steer";
     for (const uint32_t command : {0x1010, 0x1001, 0x1001}) EXPECT_EQ(m_bus->PTZControl(view, command, 1), 0u);
     EXPECT_THAT(Commands(4), ElementsAre(FieldsAre(5, 0x1010, 1), FieldsAre(5, 0x1002, 0), FieldsAre(5, 0x1001, 1),
                                          FieldsAre(5, 0x1001, 1)));
+}
+
+TEST_F(Ptz, WhatThisClientDidToAPtzOutlivesItsSession) {
+    Connect();
+    int32_t view = Live(1);
+    ASSERT_EQ(m_bus->PTZControl(view, 0x1010, 1), 0u);
+    ASSERT_EQ(m_bus->LockPTZ(view, 1, 10), 0u);
+    ASSERT_EQ(m_bus->Logout(), 0u);
+    ASSERT_EQ(Login(), 0u);
+    view = Live(1);
+    EXPECT_EQ(m_bus->LockPTZ(view, 1, 10), 0x8Cu);
+    EXPECT_EQ(m_bus->PTZControl(view, 0x1001, 1), 0u);
+    EXPECT_THAT(Commands(3), ElementsAre(FieldsAre(5, 0x1010, 1), FieldsAre(5, 0x1002, 0), FieldsAre(5, 0x1001, 1)))
+        << "the patrol started before is stopped";
 }
 
 TEST_F(Ptz, AUserWhoseRightIsUnknownDoesNotInheritOne) {

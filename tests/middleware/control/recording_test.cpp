@@ -74,6 +74,12 @@ using PlayingBack = CBusTest;
 TEST_F(PlayingBack, APlatformRecordingRunsToItsEnd) {
     Connect();
     const int32_t playback = Playback(3, 3);
+    BUSINESS_INFO info;
+    std::memset(&info, 'x', sizeof info);
+    ASSERT_EQ(m_bus->GetBusinessInfoByID(playback, reinterpret_cast<char*>(&info), sizeof info), 0u);
+    EXPECT_EQ(std::string(info.szBeginTime, sizeof info.szBeginTime), NOON + std::string(1, '\0') + "x")
+        << "the time and its zero; the field's last byte is the caller's";
+    EXPECT_EQ(std::string(info.szEndTime, sizeof info.szEndTime), "20240101120003" + std::string(1, '\0') + "x");
     EXPECT_EQ(m_bus->StopRealVideo(playback), 0x201u);
     EXPECT_EQ(Command(playback, RAVO_PLAYBACK_OPERCODE_DROP, 3), 0x20u);
     EXPECT_EQ(Command(playback, 8), 0x20u);
@@ -165,6 +171,9 @@ TEST_F(PlatformRecords, QueriesArePagedAndBounded) {
 
     condition.CameraCount = 2728;
     EXPECT_EQ(m_bus->QueryRecord(&query), 0x20u);
+    condition.CameraCount = 3260;
+    EXPECT_EQ(m_bus->QueryEventRecord(&query), 0x20u);
+    EXPECT_EQ(m_platform.Count(sim::QUERY_EVENTS), 0u);
 }
 
 TEST_F(PlatformRecords, ABookmarkNeedsARunningRecordingAndUsesThePlatformsClock) {
@@ -190,6 +199,51 @@ TEST_F(PlatformRecords, ABookmarkNeedsARunningRecordingAndUsesThePlatformsClock)
     ASSERT_TRUE(Receives(sim::SET_BOOKMARK));
     EXPECT_THAT(m_platform.Snapshot().bookmarks,
                 ElementsAre(FieldsAre(running.id, AllOf(Ge(SERVER_TIME - 1000), Lt(SERVER_TIME - 800)), "gate")));
+
+    // Whole characters only: the 254 bytes that fit would end in half of one.
+    std::string text = "a";
+    for (int i = 0; i < 127; ++i) text += "界";
+    const std::string gbk = Utf8ToGbk(text);
+    SetField(bookmark.szContent, gbk);
+    ASSERT_EQ(m_bus->SetBookMark(&bookmark), 0u);
+    ASSERT_TRUE(Receives(sim::SET_BOOKMARK, 2));
+    EXPECT_EQ(m_platform.Snapshot().bookmarks.at(1).text, GbkToUtf8(gbk.substr(0, 253)));
+
     EXPECT_EQ(m_bus->StopManualRecord(camera.c_str()), 0u);
     EXPECT_EQ(m_bus->StopManualRecord(camera.c_str()), 0x87u);
+}
+
+TEST_F(PlatformRecords, ABookmarkKeepsToTheLastTimeReportAcrossALoginAndToTheLocalClockBeforeAny) {
+    static constexpr uint32_t SERVER_TIME = 1'000'000'000;
+    m_platform.Edit([](sim::State& state) {
+        state.fixedTime = SERVER_TIME;
+        state.reportManualRecords = false;
+    });
+    const std::string camera = sim::CameraId(1);
+    IPI_SETBOOKMARK bookmark{.ulTimeInterval = 1000, .szContent = "gate"};
+    FillField(bookmark.szCameraID, camera);
+    const auto mark = [&] {
+        const size_t reports = Notified(NOTIFY_TYPE_MANUAL_RECORD_STATUS).size();
+        EXPECT_EQ(m_bus->StartManualRecord(camera.c_str(), 60), 0u);
+        m_platform.Send(sim::ManualRecordReport({m_platform.Snapshot().manualRecords.back()}));
+        EXPECT_TRUE(Eventually([&] { return Notified(NOTIFY_TYPE_MANUAL_RECORD_STATUS).size() > reports; }));
+        EXPECT_EQ(m_bus->SetBookMark(&bookmark), 0u);
+        EXPECT_EQ(m_bus->StopManualRecord(camera.c_str()), 0u);
+        const auto bookmarks = m_platform.Snapshot().bookmarks;
+        return bookmarks.empty() ? 0 : bookmarks.back().time;
+    };
+
+    m_platform.SetFault(sim::HEARTBEAT, {.drop = true, .times = 1});
+    const uint32_t localNow = static_cast<uint32_t>(std::time(nullptr));
+    Connect();
+    EXPECT_THAT(mark(), AllOf(Ge(localNow - 1000), Le(static_cast<uint32_t>(std::time(nullptr)) - 1000)))
+        << "before any time report, the local clock's";
+
+    ASSERT_EQ(m_bus->Logout(), 0u);
+    ASSERT_EQ(Login(), 0u);
+    ASSERT_TRUE(Logs(Format("BaseTime, SvrCurTime is %u", SERVER_TIME)));
+    ASSERT_EQ(m_bus->Logout(), 0u);
+    m_platform.SetFault(sim::HEARTBEAT, {.drop = true, .times = 1});
+    ASSERT_EQ(Login(), 0u);
+    EXPECT_THAT(mark(), AllOf(Ge(SERVER_TIME - 1000), Lt(SERVER_TIME - 800))) << "the last report's, carried on";
 }

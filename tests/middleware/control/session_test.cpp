@@ -113,14 +113,20 @@ TEST_F(Session, RefusalsOfALogin) {
 TEST_F(Session, CopiesOnlyTheAccessServersThatFit) {
     m_platform.Edit([](sim::State& state) { state.accessNodes = {{"a"}, {"b"}, {"c"}}; });
     Start();
-    ACCESS_NODE_INFO nodes[3] = {};
+    ACCESS_NODE_INFO nodes[3];
+    std::memset(nodes, 'x', sizeof nodes);
     IPI_LOGIN login = LoginRequest();
     login.pAccessInfoBuf = nodes;
     login.ulAccessInfoBufLen = sizeof nodes - 1;
     ASSERT_EQ(m_bus->Login(&login), 0u);
-    EXPECT_EQ(+login.ulAccessInfoCount, 2u);
+    EXPECT_EQ(+login.ulAccessInfoCount, 2u) << "what was stored";
     EXPECT_STREQ(nodes[1].AccessName, "b");
-    EXPECT_STREQ(nodes[2].AccessName, "");
+    for (const ACCESS_NODE_INFO& node : std::span(nodes, 2)) {
+        EXPECT_THAT((std::array{node.AccessName[32], node.ZoneInfo[32], node.AccessIP[15], node.AccessDesc[256]}),
+                    Each('\0'))
+            << "each field ends in a zero, whatever the caller's buffer held";
+    }
+    EXPECT_EQ(nodes[2].AccessName[0], 'x');
 }
 
 TEST_F(Session, ALostLinkIsReportedAndANewLoginWorks) {

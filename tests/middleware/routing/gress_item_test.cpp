@@ -69,6 +69,15 @@ TEST_F(GressItem, TheMixGressTypeGivesEachSideItsGress) {
     EXPECT_EQ(Made<CIngressInfoItem>(BUSINESS_TYPE_DOWNLOAD_RECORD)->GetGress()->GetIngressType(), enDownloadIngress);
 }
 
+TEST_F(GressItem, KeysCompareTheirFieldsByteForByte) {
+    CStreamInfo stored = Key(BUSINESS_TYPE_REAL_VIDEO);
+    stored.m_szCameraID[5] = '\0';
+    CStreamInfo candidate = stored;
+    EXPECT_TRUE(stored.Compare(candidate, 1, enIngressBaseType));
+    candidate.m_szCameraID[6] ^= 1;
+    EXPECT_FALSE(stored.Compare(candidate, 1, enIngressBaseType)) << "behind the terminator too";
+}
+
 TEST_F(GressItem, ControlCodesReachOnlyTheGressThatServesThem) {
     auto pLive = Made<CIngressInfoItem>(BUSINESS_TYPE_REAL_VIDEO);
     auto pRecording = Made<CEgressInfoItem>(BUSINESS_TYPE_LOCAL_RECORD);

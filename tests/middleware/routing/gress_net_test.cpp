@@ -70,6 +70,23 @@ TEST_F(Hub, ViewsOfOneCameraShareOneChannelUntilTheLastStops) {
     EXPECT_EQ(m_plugin.Instances(), 0u);
 }
 
+TEST_F(Hub, AStopClosesTheChannelBeforeItUnfilesTheBusinessAndLogsBothEnds) {
+    CRunLog log;
+    auto& view = View(1);
+    m_onStreamRequest = [](const STREAM_REQUEST& request) {
+        if (request.lCommand == STREAM_REQUEST_STOP) LOG_INFO("The channel closes.");
+    };
+    ASSERT_EQ(Stop(view), 0u);
+    const std::string text = log.Read();
+    const size_t lines[] = {
+        text.find(Format("Enter CGressNet::StopBusiness ulBusinessID %#x", view.m_lBusinessID)),
+        text.find("The channel closes."), text.find("content after DeleteBusinessGressItem"),
+        text.find(Format("Leave CGressNet::StopBusiness ulBusinessID %#x, lRet 0", view.m_lBusinessID))};
+    EXPECT_NE(lines[3], std::string::npos) << text;
+    EXPECT_TRUE(std::ranges::is_sorted(lines)) << text;
+    EXPECT_THAT(text, testing::Not(testing::HasSubstr("DeleteDispatchIngressArray m_DispatchIngressArray")));
+}
+
 TEST_F(Hub, TheNewBusinessesTypeAndKeyDecideWhetherItShares) {
     CGressNet hub(false);
     ASSERT_EQ(hub.Init({&m_connMgr, &m_config, &m_timer, &m_bus}, 1), 0u);
@@ -133,6 +150,7 @@ TEST_F(Hub, ABusinessWithoutAChannelNeitherLendsNorClosesOne) {
 }
 
 TEST_F(Hub, NothingQueuedForAStoppedStreamReachesTheNextHolderOfItsPort) {
+    CRunLog log;
     sim::Video flood = QuickVideo();
     flood.interval = {};
     flood.sizes = {16};
@@ -158,6 +176,12 @@ TEST_F(Hub, NothingQueuedForAStoppedStreamReachesTheNextHolderOfItsPort) {
     ASSERT_TRUE(Hears(NOTIFY_TYPE_STREAM_STATUS, {marker, STREAM_STATE_STARTED}));
     ASSERT_TRUE(Hears(NOTIFY_TYPE_STREAM_STATUS, {successor, STREAM_STATE_STARTED}));
     EXPECT_EQ(Reports(NOTIFY_TYPE_STREAM_STATUS).size(), 2u);
+    // A stale report is dropped as one about a port that no business uses.
+    EXPECT_THAT(log.Read(),
+                testing::AllOf(testing::HasSubstr("Leave CGressNet::CallbackEvent call "
+                                                  "FindBusinessIDByGressPortID enIngressBaseType failed! "
+                                                  "ErrorCode is 0x9003."),
+                               testing::HasSubstr("CGressNet::ProcUpReport, ulNotifyType 0x3, ret 36867.")));
 }
 
 TEST_F(Hub, CarriesAHundredStreamsIntoFourHundredEgressesAndLosesNoFrame) {

@@ -148,6 +148,7 @@ CVideoBusiness& CRoutingRig::Find(uint32_t businessID) const {
 }
 
 uint32_t CRoutingRig::OnStreamRequest(const STREAM_REQUEST& request) {
+    if (m_onStreamRequest) m_onStreamRequest(request);
     CVideoBusiness& business = Find(request.lBusinessID);
     if (request.lCommand == STREAM_REQUEST_STOP) return RAVO_OK;
     const int camera = std::stoi(business.m_pszCameraID + 12);

@@ -69,6 +69,7 @@ protected:
     uint16_t m_listenPort = 0;
     uint32_t m_channelRefusal = 0;            ///< the answer to requests for a new channel
     std::function<void()> m_onDecoderReport;  ///< runs on the reporting thread, after the report is kept
+    std::function<void(const STREAM_REQUEST&)> m_onStreamRequest;  ///< runs first, on the requesting thread
     std::unique_ptr<IStreamMgr> m_pStreamMgr;
 
 private:

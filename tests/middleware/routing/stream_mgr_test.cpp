@@ -1,4 +1,5 @@
 #include "tests/middleware/routing/routing_rig.h"
+#include "tests/middleware/routing/run_log.h"
 
 namespace {
 
@@ -45,6 +46,34 @@ TEST_F(StreamMgr, StartsOnlyWithUsableSettings) {
         pStreamMgr->Exit();
         EXPECT_TRUE(TestPort(std::stoi(port))) << ini;
     }
+
+    CINIConfig config;
+    config.Parse(wall);
+    for (const INIT_PARAM_INFO& missing : {INIT_PARAM_INFO{nullptr, &config, &m_timer, &m_bus},
+                                           {&m_connMgr, &config, nullptr, &m_bus},
+                                           {&m_connMgr, &config, &m_timer, nullptr}}) {
+        const auto pStreamMgr = CreateStreamMgr();
+        EXPECT_EQ(pStreamMgr->Init(missing, TV_WALL), 0x20u);
+        EXPECT_TRUE(TestPort(std::stoi(port))) << "nothing was made";
+        EXPECT_EQ(pStreamMgr->Exit(), 0x8000u);
+    }
+}
+
+TEST_F(StreamMgr, WithTheRightButNoDecoderManagerRefusesEveryBusinessAndSaysSo) {
+    CRunLog log;
+    EXPECT_EQ(Boot(TV_WALL), uint32_t(-1)) << "no port for the decoders";
+    auto& view = Business(BUSINESS_TYPE_REAL_VIDEO);
+    EXPECT_EQ(Call(&IStreamMgr::InitBusiness, view), 0x8002u);
+    EXPECT_EQ(view.m_lBusinessID, 0u) << "refused before it is given an ID";
+    m_pStreamMgr->Exit();
+    int32_t volume = 0;
+    EXPECT_EQ(Call(&IStreamMgr::SetVolumeForAudioCall, 50), 0x8000u);
+    EXPECT_EQ(Call(&IStreamMgr::GetVolumeForAudioCall, volume), 0x8000u);
+    EXPECT_THAT(log.Read(),
+                testing::AllOf(testing::HasSubstr("CStreamMgr::InitBusiness End. BusinessID(0) Type(0x01)"),
+                               testing::HasSubstr("RetCode is 0x8002."),
+                               testing::HasSubstr("CStreamMgr::SetVolumeForAudioCall End. RetCode is 0x8000."),
+                               testing::HasSubstr("CStreamMgr::GetVolumeForAudioCall End. RetCode is 0x8000.")));
 }
 
 TEST_F(StreamMgr, RefusesWhatABusinessTypeDoesNotAllow) {
@@ -63,6 +92,8 @@ TEST_F(StreamMgr, RefusesWhatABusinessTypeDoesNotAllow) {
     EXPECT_NE(wall.m_lBusinessID, 0u);
     EXPECT_EQ(Stop(wall), 0xB004u);
     EXPECT_EQ(Call(&IStreamMgr::CaptureImage, wall, "a.bmp"), 0x201u);
+    EXPECT_EQ(Call(&IStreamMgr::CaptureImage, wall, static_cast<const char*>(nullptr)), 0x20u)
+        << "a name is looked at before the business";
     EXPECT_EQ(Call(&IStreamMgr::SetVolume, callback, 10), 0x201u);
 
     view.m_lBusinessType = BUSINESS_TYPE_PLAY_NET_RECORD;
