@@ -56,6 +56,8 @@ public:
     ~CRunLog();
     /// Ends the log and gives what it wrote.
     std::string Read();
+    /// What the log has written so far; it goes on.
+    std::string SoFar() const;
 
 private:
     CTempDir m_folder;
@@ -63,6 +65,8 @@ private:
 
 /// The lines of a log that hold `text`.
 std::vector<std::string> LinesWith(const std::string& log, std::string_view text);
+/// The level of the first line that holds `text`, as the log names it ("WARNING"); "" when there is none.
+std::string LevelOf(const std::string& log, std::string_view text);
 
 /// A plain socket on loopback, for what the simulator would never do. Receive gives nothing at a stream's end.
 class CRawSocket {
@@ -72,12 +76,15 @@ public:
 
     uint16_t Port() const;
     CRawSocket& Connect(uint16_t port);
+    bool TryConnect(uint16_t port);
     CRawSocket Accept();
     CRawSocket& Listen();
     CRawSocket& Send(ByteView bytes);
     /// One datagram, or exactly so many bytes of a stream.
     Bytes Receive(size_t size = 2000);
     bool HasInput() const;
+    /// Waits for the peer to end the stream; false if data came instead, or nothing came.
+    bool Ends();
 
 private:
     CFileDescriptor m_descriptor;
