@@ -5,6 +5,7 @@
 #include "middleware/media/business.h"
 #include "middleware/media/egress_queue.h"
 #include "middleware/media/egress_workers.h"
+#include "middleware/runtime/log.h"
 #include "middleware/runtime/os.h"
 #include "platform/text/bytes.h"
 
@@ -35,7 +36,7 @@ public:
     uint32_t GetEgressID() const { return m_ulEgressID; }
     /// Another type than CALLBACK_TYPE_UNIFY is ignored. Always 0.
     uint32_t RegisterCallBack(const CALLBACK_FUN_INFO& info);
-    /// Part of every egress's contract, though nothing here asks: the routing hub keeps its own state.
+    /// Whether it takes frames: from its start until its stop, or until its sink has failed it.
     bool IsRunning() const { return m_bIsRunning; }
 
     virtual uint32_t Init(const CBusiness& business, const INIT_PARAM_INFO& param) = 0;
@@ -69,6 +70,15 @@ protected:
     /// The same without a word, for Release and the destructors, which make up for a StopEgress that never came.
     void JoinThread();
     uint32_t QueuedBytes() const { return m_DataCache.GetDataSize(); }
+    /// Reports upward: the receiver's result, or RAVO_ERROR_NULL_POINTER, with a line, when nobody is registered.
+    template <class Body>
+    uint32_t UnifyCallBack(uint32_t ulNotifyType, Body body) const {
+        if (!m_callback.IsRegistered()) {
+            LOG_ERROR("CEgress::UnifyCallBack m_pUnifyCallBackFun is NULL, NotifyType=0x%X", ulNotifyType);
+            return RAVO_ERROR_NULL_POINTER;
+        }
+        return m_callback.Raise(ulNotifyType, body);
+    }
 
     CUnifyCallback m_callback;
     std::atomic<bool> m_bIsRunning = false;

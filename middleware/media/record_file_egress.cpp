@@ -193,12 +193,12 @@ void CRecordFileEgress::HandleWriteFrameError(uint32_t ulCode) {
     LOG_ERROR("CRecordFileEgress::InsertBuffer WriteOneFrame Failed,ErrorCode=0x%04x", ulCode);
     const RECORD_LIMIT& limit = m_pFileParam->limit;
     if (ulCode == limit.ulType) {
-        m_callback.Raise(NOTIFY_TYPE_LOCAL_RECORD_LIMIT,
-                         LOCAL_RECORD_LIMIT_INFO{m_ulBusinessID, limit.ulType, limit.ulMaxSecond, limit.ulMaxSize});
+        UnifyCallBack(NOTIFY_TYPE_LOCAL_RECORD_LIMIT,
+                      LOCAL_RECORD_LIMIT_INFO{m_ulBusinessID, limit.ulType, limit.ulMaxSecond, limit.ulMaxSize});
         LOG_ERROR("CRecordFileEgress::HandleWriteFrameError UnifyCallBack RAVO_CONFIG_TYPE_LOCALRECORD_LIMIT_TYPE");
         return;
     }
-    m_callback.Raise(NOTIFY_TYPE_WRITE_FILE_ERROR, WRITE_FILE_ERROR_INFO{GetEgressID(), ulCode});
+    UnifyCallBack(NOTIFY_TYPE_WRITE_FILE_ERROR, WRITE_FILE_ERROR_INFO{GetEgressID(), ulCode});
     if (ulCode == RAVO_ERROR_IEGRESS_DISK_FULL) {
         LOG_ERROR("CRecordFileEgress::HandleWriteFrameError UnifyCallBack RAVO_ERROR_IEGRESS_DISK_FULL");
     }

@@ -349,7 +349,7 @@ void CSoftDecoderEgress::HandleStreamCallBack(int32_t lPort, const uint8_t* pBuf
         return LOG_ERROR("HandleStreamCallBack End. FrameInfo->nType(%d) is Not Support.", pFrameInfo->nType);
     }
 
-    const uint32_t ulResult = pEgress->m_callback.Raise(
+    const uint32_t ulResult = pEgress->UnifyCallBack(
         NOTIFY_TYPE_STREAM_CALLBACK,
         STREAM_CALLBACK_INFO{.BusinessID = pEgress->m_ulBusinessID,
                              .EncodeType = pEgress->m_ulEncoderType,

@@ -151,6 +151,16 @@ std::vector<std::string> LinesWith(const std::string& log, std::string_view text
     return lines;
 }
 
+std::vector<std::string> Sequence(const std::string& log, const std::vector<std::string>& texts) {
+    std::vector<std::string> found;
+    std::istringstream stream(log);
+    for (std::string line; std::getline(stream, line);) {
+        const auto text = std::ranges::find_if(texts, [&](const std::string& t) { return line.find(t) != line.npos; });
+        if (text != texts.end()) found.push_back(*text);
+    }
+    return found;
+}
+
 std::string LevelOf(const std::string& log, std::string_view text) {
     const std::vector<std::string> lines = LinesWith(log, text);
     if (lines.empty()) return "";

@@ -65,6 +65,8 @@ private:
 
 /// The lines of a log that hold `text`.
 std::vector<std::string> LinesWith(const std::string& log, std::string_view text);
+/// For each line of a log that holds one of `texts`, the first that it holds: what happened, in order.
+std::vector<std::string> Sequence(const std::string& log, const std::vector<std::string>& texts);
 /// The level of the first line that holds `text`, as the log names it ("WARNING"); "" when there is none.
 std::string LevelOf(const std::string& log, std::string_view text);
 

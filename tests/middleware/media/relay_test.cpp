@@ -143,8 +143,10 @@ TEST_F(Relay, ADecoderThatStopsReadingCannotBlockTheStop) {
 TEST_F(Relay, EndsWhenTheDecoderHasGoneAndSaysSo) {
     CRunLog log;
     Start(SOCK_STREAM);
+    EXPECT_TRUE(egress.IsRunning());
     ASSERT_EQ(CRawSocket(SOCK_STREAM).Connect(port).Send(REQUEST).Receive(34), REPLY);
     EXPECT_TRUE(Eventually([&] { return egress.InputData(Frame(1)) == 0xA102; }));
+    EXPECT_FALSE(egress.IsRunning());
     EXPECT_THAT(log.Read(),
                 testing::AllOf(testing::HasSubstr("CNetEgressTcpConnHandle::handle_recv Send Data"),
                                testing::HasSubstr("CNetEgress::InsertBuffer, fail to SendPack,EgressID=7")));
