@@ -224,6 +224,23 @@ TEST_F(Recording, ADownloadReportsEveryPercentAndThenItsEndTwice) {
     EXPECT_THAT(reports.Frames(), IsEmpty());
 }
 
+TEST_F(Recording, ADownloadWhoseServerFallsSilentEndsAsBroken) {
+    tuning.ulReceiveTimeoutMs = 100;
+    CRawSocket server(SOCK_STREAM);
+    server.Listen();
+    Aim(download, server.Port(), 1);
+    Prepare(ingress);
+    ASSERT_EQ(Prepare(egress, download), 0u);
+    ingress.SetDownloadEgress(&egress);
+    ASSERT_EQ(ingress.StartIngress(download), 0u);
+    CRawSocket media = server.Accept();
+    ASSERT_EQ(media.Receive(40).size(), 40u);
+    media.Send(Bytes(34));
+    // The connection stays open, and nothing more comes.
+    EXPECT_TRUE(Eventually([&] { return reports.Values(NOTIFY_TYPE_STREAM_STATUS) == std::vector{2u}; }));
+    ingress.StopIngress();
+}
+
 TEST_F(Recording, ADownloadWhoseLastByteDoesNotFitNeverReportsSuccess) {
     CRunLog log;
     tuning.pfnWriteFile = WriteUpTo<HEADER + 2500 * 1000 - 1>;
