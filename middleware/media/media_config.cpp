@@ -39,10 +39,10 @@ std::optional<std::filesystem::path> GetDecoderPath(const CINIConfig* pConfig, u
     if (const int32_t lError = pConfig->GetValue("EncoderType_SoftDecoder", key, name)) {
         return MEDIA_FAIL(std::nullopt, "CSoftDecoderEgress::GetDecoderPath Failed to read ini file iniRet=%d", lError);
     }
-    const std::filesystem::path path = ModuleFolder() / GbkToUtf8(name);
-    if (!path.is_absolute()) {
-        return MEDIA_FAIL(std::nullopt, "CSoftDecoderEgress::GetDecoderPath GetModuleFileName Failed");
-    }
+    const std::filesystem::path folder = ModuleFolder();
+    if (folder.empty()) return MEDIA_FAIL(std::nullopt, "CSoftDecoderEgress::GetDecoderPath GetModuleFileName Failed");
+    // Always inside the folder, even a name that reads as absolute.
+    const std::filesystem::path path = folder.native() + '/' + GbkToUtf8(name);
     if (path.native().size() > MAX_DECODER_PATH) {
         return MEDIA_FAIL(std::nullopt, "CSoftDecoderEgress::GetDecoderPath cModulePath is too short");
     }
