@@ -52,8 +52,6 @@ public:
 
     /// Consumes one frame. The send thread calls it, or a download's ingress.
     virtual uint32_t InsertBuffer(ByteView frame) = 0;
-    /// 0 once everything that InsertBuffer has accepted has reached its destination.
-    virtual uint32_t Flush() { return RAVO_OK; }
 
 protected:
     struct SEND_POLICY {

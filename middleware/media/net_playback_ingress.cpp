@@ -350,7 +350,7 @@ void CNetPlaybackIngress::NotifyDownloadProgress(uint32_t ulPercent, uint32_t ul
 bool CNetPlaybackIngress::WriteDownloadFrame(ByteView frame, bool bEnd) {
     const std::lock_guard lock(m_downloadMutex);
     if (!m_pDownloadEgress) return false;
-    const uint32_t ulResult = bEnd ? m_pDownloadEgress->Flush() : m_pDownloadEgress->InsertBuffer(frame);
+    const uint32_t ulResult = bEnd ? RAVO_OK : m_pDownloadEgress->InsertBuffer(frame);
     return ulResult == RAVO_OK || ulResult == RAVO_ERROR_PARAM;
 }
 

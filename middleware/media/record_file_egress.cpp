@@ -141,7 +141,6 @@ uint32_t CRecordFileEgress::Release() {
 bool CRecordFileEgress::FinishFile() {
     m_bIsRunning = false;
     JoinThread();
-    Flush();
     const std::lock_guard lock(m_fileMutex);
     m_bWriting = false;
     if (!m_pFile) return false;
@@ -183,10 +182,6 @@ uint32_t CRecordFileEgress::InsertBuffer(ByteView frame) {
         m_bKeyFrameArrived |= ulResult == RAVO_OK;
         return ulResult;
     });
-}
-
-uint32_t CRecordFileEgress::Flush() {
-    return WriteToFile([this] { return m_pFile->Flush(); });
 }
 
 void CRecordFileEgress::HandleWriteFrameError(uint32_t ulCode) {

@@ -23,7 +23,6 @@ public:
     /// May run on another thread while StopEgress does. RAVO_ERROR_PARAM, for a malformed frame, is the one
     /// failure after which the recording goes on.
     uint32_t InsertBuffer(ByteView frame) override;
-    uint32_t Flush() override;
 
 private:
     /// Runs `write` under the lock while the recording lasts, and ends the recording if it fails.

@@ -23,6 +23,14 @@ using testing::IsEmpty;
 inline constexpr uint32_t GRESS_PORT = 7;
 inline constexpr uint32_t BUSINESS_ID = 42;
 
+/// For MEDIA_TUNING::pfnWriteFile: the disk is full once a file has this size.
+template <off_t SIZE>
+ssize_t WriteUpTo(int descriptor, const void* bytes, size_t size, off_t offset) {
+    if (offset < SIZE) return pwrite(descriptor, bytes, std::min<size_t>(size, SIZE - offset), offset);
+    errno = ENOSPC;
+    return -1;
+}
+
 /// A video frame of `size` bytes in all, whose filling tells its tick.
 Bytes Frame(uint32_t tick, bool key = false, size_t size = 124);
 Bytes Join(const std::vector<Bytes>& parts);

@@ -14,14 +14,6 @@ namespace {
 
 constexpr size_t HEADER = 53067;
 
-/// The disk is full once a file has this size.
-template <off_t SIZE>
-ssize_t WriteUpTo(int descriptor, const void* bytes, size_t size, off_t offset) {
-    if (offset < SIZE) return pwrite(descriptor, bytes, std::min<size_t>(size, SIZE - offset), offset);
-    errno = ENOSPC;
-    return -1;
-}
-
 struct Recording : MediaTest {
     Recording() {
         for (CVideoBusiness* business : std::initializer_list<CVideoBusiness*>{&live, &download}) {
@@ -88,8 +80,13 @@ TEST_F(Recording, EverythingAcceptedFromTheFirstKeyFrameOnIsOnDisk) {
 }
 
 TEST_F(Recording, WithoutAKeyFrameNothingIsLeftAndAFailedOpenDestroysNothing) {
-    Record(live, {Frame(1), Frame(2)});
-    EXPECT_THAT(Files(), IsEmpty());
+    {
+        CRunLog log;
+        Record(live, {Frame(1), Frame(2)});
+        EXPECT_THAT(Files(), IsEmpty());
+        EXPECT_THAT(log.Read(), HasSubstr("CTQ8RecordFile::Close Rename LocalRecordFile iResult=0"))
+            << "the name is completed before the file goes";
+    }
 
     PutFile(folder / "old.tq8", "evidence");
     SetField(live.m_pszRecordFilePath, (folder / "old").native());
