@@ -166,17 +166,58 @@ TEST_F(Recording, ALimitEndsItWithOneReport) {
 }
 
 TEST_F(Recording, RefusesBadSettingsAndMissingFolders) {
-    const std::pair<std::string, uint32_t> cases[] = {{"2", 6},
-                                                      {"3\nLocalRecordMaxSize=100000", 6},
-                                                      {"3\nLocalRecordMaxSize=99999", 0},
-                                                      {"2\nLocalRecordMaxSecond=0", 0},
-                                                      {"9", 0}};
-    for (const auto& [setting, result] : cases) {
-        config.Parse("[Local_Record_Limit]\nLocalRecordLimitType=" + setting);
-        EXPECT_EQ(CRecordFileEgress().Init(live, param), result) << setting;
+    const struct {
+        std::string setting;
+        uint32_t result;
+        const char* summary;
+    } cases[] = {{"2", 6, nullptr},
+                 {"3\nLocalRecordMaxSize=100000", 6, nullptr},
+                 {"3\nLocalRecordMaxSize=99999", 0, "0x3, LocalRecordMaxSecond=0x0, LocalRecordMaxSize=0x1869F"},
+                 {"3\nLocalRecordMaxSize=0", 0, "0x3, LocalRecordMaxSecond=0x0, LocalRecordMaxSize=0x400"},
+                 {"2\nLocalRecordMaxSecond=0", 0, nullptr},
+                 {"9", 0, "0x9, LocalRecordMaxSecond=0x0, LocalRecordMaxSize=0x0"},
+                 {"", 0, nullptr}};
+    for (const auto& [setting, result, summary] : cases) {
+        CINIConfig settings;
+        settings.Parse(setting.empty() ? "" : "[Local_Record_Limit]\nLocalRecordLimitType=" + setting);
+        INIT_PARAM_INFO withSettings = param;
+        withSettings.pINIConfig = &settings;
+        CRunLog log;
+        EXPECT_EQ(CRecordFileEgress().Init(live, withSettings), result) << setting;
+        // The line that sums the limit up, where one was read; the default has a line of its own.
+        const auto lines = LinesWith(log.Read(), "]    LocalRecordLimitType=0x");
+        if (summary) {
+            EXPECT_THAT(lines, ElementsAre(testing::EndsWith(std::string("LocalRecordLimitType=") + summary)));
+        } else {
+            EXPECT_THAT(lines, IsEmpty()) << setting;
+        }
     }
     SetField(live.m_pszRecordFilePath, (folder / "missing/rec").native());
     EXPECT_EQ(egress.Init(live, param), 0xA00Fu);
+}
+
+TEST_F(Recording, AStoppedRecordingRefusesAtOnceAndClosesOnce) {
+    CRunLog log;
+    SetField(live.m_pszRecordFilePath, (folder / "rec").native());
+    Record(live, {Frame(0, true)});
+    {
+        CRecordFileEgress stopped;
+        ASSERT_EQ(Prepare(stopped, live), 0u);
+        EXPECT_EQ(stopped.StopEgress(), 0u);
+        EXPECT_EQ(stopped.InsertBuffer(Bytes(3)), 0xA102u);
+        EXPECT_EQ(stopped.Release(), 0u);
+    }
+    const std::string text = log.Read();
+    EXPECT_THAT(LinesWith(text, "CTQ8RecordFile::Close LocalRecordFile["), testing::SizeIs(2))
+        << "one for each stop, none for the releases";
+    EXPECT_THAT(LinesWith(text, "ulBufLen < sizeof(KRO_MEDIA_FRAME_HEADER)"), IsEmpty());
+}
+
+TEST_F(Recording, AKeyFrameThatCouldNotBeWrittenLeavesItsFile) {
+    tuning.pfnWriteFile = WriteUpTo<HEADER + 10>;
+    Record(live, {Frame(0, true)});
+    ASSERT_EQ(Files().size(), 1u);
+    EXPECT_THAT(FramesIn(Files()[0]), IsEmpty());
 }
 
 TEST_F(Recording, AnyFailedWriteIsReportedAndLeavesWholeFrames) {
