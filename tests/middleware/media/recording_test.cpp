@@ -262,6 +262,20 @@ TEST_F(Recording, ADownloadReportsEveryPercentAndThenItsEndTwice) {
     EXPECT_THAT(reports.Frames(), IsEmpty());
 }
 
+TEST_F(Recording, ADownloadStartedAgainCountsItsPercentsAnew) {
+    StartDownload();
+    ASSERT_TRUE(Eventually([&] { return Progress().size() == 101; }));
+    ingress.StopIngress();
+    egress.StopEgress();
+    egress.Release();
+    Aim(download, platform.MediaPort(), platform.OpenRecording(1, 100, sim::FILE_DOWNLOAD));
+    ASSERT_EQ(Prepare(egress, download), 0u);
+    ASSERT_EQ(ingress.StartIngress(download), 0u);
+    ASSERT_TRUE(Eventually([&] { return Progress().size() == 202; }));
+    EXPECT_THAT(Progress()[101], ElementsAre(GRESS_PORT, 1, 26 * 1000));
+    ingress.StopIngress();
+}
+
 TEST_F(Recording, ADownloadWhoseServerFallsSilentEndsAsBroken) {
     tuning.ulReceiveTimeoutMs = 100;
     CRawSocket server(SOCK_STREAM);
