@@ -79,6 +79,7 @@ protected:
     }
 
     CUnifyCallback m_callback;
+    std::atomic<uint32_t> m_ulEgressType;  ///< the constructor's, unless a derived class changes it
     std::atomic<bool> m_bIsRunning = false;
     std::atomic<bool> m_bDropData = false;  ///< frames come by InsertBuffer alone
 
@@ -93,7 +94,6 @@ private:
     /// The next frame, out of the queue; its `rest` is empty if there is none.
     CEgressQueue::FRONT TakeFrame();
 
-    const uint32_t m_ulEgressType;
     uint32_t m_ulEgressID = 0;
     CEgressQueue m_DataCache{DATA_CACHE_SIZE};
     std::atomic<bool> m_bThreadRun = false;

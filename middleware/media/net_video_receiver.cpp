@@ -37,6 +37,15 @@ MEDIA_STREAM_PARAM MEDIA_STREAM_PARAM::Of(const CVideoBusiness& business) {
             business.m_ulStreamID};
 }
 
+MEDIA_STREAM_PARAM MEDIA_STREAM_PARAM::Live(const CVideoBusiness& business) {
+    MEDIA_STREAM_PARAM param = Of(business);
+    if (!param.bUseVTDU) {
+        param.lProtocolType = PROTOCOL_TYPE_UDP;
+        param.strStreamKey = FieldText(business.m_pszCameraID);
+    }
+    return param;
+}
+
 CNetVideoReceiver::CNetVideoReceiver(CConnMgr& connMgr, EVENTS events, const MEDIA_TUNING& tuning, OWNER owner)
     : m_connMgr(connMgr),
       m_events(std::move(events)),
