@@ -250,7 +250,7 @@ TEST_F(NetPlayback, AnswersTheStartReportOnceTheMediaServerHasAnswered) {
     EXPECT_EQ(Commands(), (std::vector<sim::PlaybackCommand>{{CONTINUE}, {SPEED, 4}, {STOP}}));
 }
 
-TEST_F(NetPlayback, ARestartForgetsTheStartReport) {
+TEST_F(NetPlayback, ARestartForgetsTheStartReportAndWhatItAskedOfThePlatform) {
     EXPECT_EQ(ingress.HandleMediaProgressReport({.StartTime = 1000}), 0u);
     Start(platform.OpenLive(1));
     Push({1000});
@@ -261,6 +261,7 @@ TEST_F(NetPlayback, ARestartForgetsTheStartReport) {
     ASSERT_TRUE(Shown(2));
     EXPECT_THAT(reports.Bodies(NOTIFY_TYPE_MEDIA_PROGRESS_RSP), testing::SizeIs(1))
         << "the report of the earlier run is not answered again";
+    EXPECT_EQ(std::ranges::count(Commands(), sim::PlaybackCommand{SPEED, 4}), 2) << "each run asks for its frames";
 }
 
 TEST_F(NetPlayback, ASpanIsAsLongAsTheClockSays) {
