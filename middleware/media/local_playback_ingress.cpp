@@ -32,6 +32,7 @@ uint32_t CLocalPlaybackIngress::Release() {
     StopIngress();
     m_pFile.reset();
     m_fileInfo.reset();
+    m_heldFrame.reset();
     return RAVO_OK;
 }
 
@@ -56,6 +57,7 @@ uint32_t CLocalPlaybackIngress::ParseRecordFile(const CBusiness& business, RECOR
     // A fresh object, which remembers no earlier parse.
     m_pFile = ULX_NEW<CTQ8RecordFile>();
     m_fileInfo.reset();
+    m_heldFrame.reset();
     if (!m_pFile) return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CLocalPlaybackIngress::ParseRecordFile m_pFileis NULL");
     if (const uint32_t ulResult = m_pFile->Open(InitTQ8FileParam())) {
         return MEDIA_FAIL(ulResult, "CLocalPlaybackIngress::ParseRecordFile OpenFile Failed,ErrorCode=0x%04x",
@@ -115,7 +117,7 @@ void CLocalPlaybackIngress::PlaybackThread() {
         if (!m_pacer.WaitWhilePaused()) break;
         CheckSeekPos();
         const bool bBackward = m_pacer.IsBackward();
-        const auto frame = ReadNextFrame(bBackward);
+        const auto frame = m_heldFrame ? std::exchange(m_heldFrame, std::nullopt) : ReadNextFrame(bBackward);
         if (!frame) {
             m_bRunning = false;
             return NotifyRecordProgress(RAVO_PROGRESS_FINISHED);
@@ -123,7 +125,11 @@ void CLocalPlaybackIngress::PlaybackThread() {
 
         // Only pictures are paced: sound goes at once.
         const KRO_MEDIA_FRAME_HEADER& header = frame->stHeader;
-        if (header.nVideoSize != 0 && !SleepFrameInterval(header, bBackward)) break;
+        if (header.nVideoSize != 0 && !SleepFrameInterval(header, bBackward)) {
+            // A start goes on with it.
+            m_heldFrame = frame;
+            break;
+        }
         NotifyMediaData({m_pFrameBuf.get(), header.Length()});
         m_lastSend = CPlaybackPacer::Clock::now();
         ReportMediaInfo(header.Length());
@@ -161,6 +167,7 @@ void CLocalPlaybackIngress::CheckSeekPos() {
     }
     LOG_INFO("CLocalPlaybackIngress::CheckSeekPosMoveInputFileReadPtr Success,DropPos=%d second", *target);
     m_ulCurSecond = *target;
+    m_heldFrame.reset();
 }
 
 bool CLocalPlaybackIngress::SleepFrameInterval(const KRO_MEDIA_FRAME_HEADER& picture, bool bBackward) {
@@ -168,8 +175,12 @@ bool CLocalPlaybackIngress::SleepFrameInterval(const KRO_MEDIA_FRAME_HEADER& pic
     const std::optional<uint32_t> gapMs = m_lastPicture.GapTo(picture);
     // A frame read before the turn to backward play is still a forward one.
     const bool bStepsBack = bBackward && picture.IsKeyFrame() && m_lastPicture.IsAtOrAfter(picture);
-    m_lastPicture.Set(picture);
-    if (!gapMs) return m_pacer.WaitForTurn(std::nullopt, m_lastSend);
+    const auto due = [&](std::optional<uint32_t> pacedMs) {
+        if (!m_pacer.WaitForTurn(pacedMs, m_lastSend)) return false;
+        m_lastPicture.Set(picture);
+        return true;
+    };
+    if (!gapMs) return due(std::nullopt);
     const bool bAcrossSeek = std::exchange(m_bSeekPending, false);
     if (!bAcrossSeek) m_ulNormalDelay = bStepsBack ? BACK_PLAY_GAP_MS : *gapMs;
     // Across a seek the gap before is taken again; where none was ever measured, the picture is like the first.
@@ -198,7 +209,7 @@ bool CLocalPlaybackIngress::SleepFrameInterval(const KRO_MEDIA_FRAME_HEADER& pic
                       ulDelayMs > ulPassedMs ? ulDelayMs - ulPassedMs : 0);
         }
     }
-    return m_pacer.WaitForTurn(pacedMs, m_lastSend);
+    return due(pacedMs);
 }
 
 void CLocalPlaybackIngress::ReportMediaInfo(size_t ulFrameLength) {

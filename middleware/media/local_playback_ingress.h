@@ -50,7 +50,8 @@ private:
 
     // The playback thread's own. A start after a stop goes on with them.
     const std::unique_ptr<uint8_t[]> m_pFrameBuf = std::make_unique_for_overwrite<uint8_t[]>(FRAME_BUF_SIZE);
-    std::atomic<uint32_t> m_ulPlayInterval = 0;  ///< of the last single-frame command, for the log
+    std::optional<RECORD_FRAME_INFO> m_heldFrame;  ///< in the buffer, and not gone out yet when it was stopped
+    std::atomic<uint32_t> m_ulPlayInterval = 0;    ///< of the last single-frame command, for the log
     CPlaybackPacer::Clock::time_point m_lastSend;
     CLastPicture m_lastPicture;
     uint32_t m_ulNormalDelay = 0;  ///< the gap between the last two pictures, which a seek leaves unmeasured
