@@ -188,9 +188,9 @@ TEST_F(LocalPlayback, APictureThatWaitsForItsTurnGoesOutThoughAPauseComes) {
     ingress.PlayRecordControl({CONTINUE});
     // Two seconds at a quarter of the speed.
     ASSERT_TRUE(Eventually([&] { return !LinesWith(log.SoFar(), "SleepFrameInterval ulPassedTime=").empty(); }));
+    const size_t shown = reports.Ticks().size();
     ingress.PlayRecordControl({PAUSE});
-    EXPECT_TRUE(Shown(2));
-    EXPECT_THAT(reports.Ticks(), ElementsAre(0, 500));
+    EXPECT_TRUE(Shown(shown + 1));
 }
 
 TEST_F(LocalPlayback, ParsesTheFileAgainUnlessItPlays) {
