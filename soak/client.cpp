@@ -12,6 +12,7 @@
 #include "controls/config/stores/user_files.h"
 #include "middleware/control/icontrol_bus.h"
 #include "middleware/signalling/signalling_results.h"
+#include "platform/files/files.h"
 #include "platform/surface/surface.h"
 #include "platform/text/text.h"
 #include "simulator/state.h"
@@ -126,9 +127,10 @@ private:
         const fs::path file = m_options.base / "conf/RAVO.ini";
         if (fs::exists(file)) return true;
         const fs::path draft = file.string() + ".new";
-        PutFile(draft, FileContent(SHIPPED_INI) + "[EncoderType_SoftDecoder]\n0x30=" PLUGIN_FOLDER
-                                                  "/libgorsk.so\n0x31=" PLUGIN_FOLDER
-                                                  "/libketrel.so\n0x32=" PLUGIN_FOLDER "/libsabrel.so\n");
+        // A plug-in is named from the middleware's folder, which is this program's.
+        const std::string folder = fs::relative(PLUGIN_FOLDER, ModuleFolder()).native();
+        PutFile(draft, FileContent(SHIPPED_INI) + "[EncoderType_SoftDecoder]\n0x30=" + folder +
+                           "/libgorsk.so\n0x31=" + folder + "/libketrel.so\n0x32=" + folder + "/libsabrel.so\n");
         std::error_code error;
         fs::rename(draft, file, error);
         return !error;

@@ -12,20 +12,22 @@ uint32_t CDecoderPlugin::Load(const std::filesystem::path& path) {
         LOG_ERROR("CSoftDecoderEgress::LoadDecoderDll LoadLibraryEx Failed");
         return MEDIA_FAIL(RAVO_ERROR_IEGRESS_LOAD_DECODER, "CSoftDecoderEgress::LoadDecoderDll %s", dlerror());
     }
-    const uint32_t ulResult = LoadFunction()
-                                  ? CreateInstance()
-                                  : MEDIA_FAIL(RAVO_ERROR_IEGRESS_FUNCTION_MISSING,
-                                               "CSoftDecoderEgress::LoadDecoderDll Load all function Failed");
-    if (ulResult != RAVO_OK) {
+    if (!LoadFunction()) {
         Unload();
-        return ulResult;
+        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_FUNCTION_MISSING,
+                          "CSoftDecoderEgress::LoadDecoderDll Load all function Failed");
     }
+    // Without an instance the library stays until it is freed.
+    if (const uint32_t ulResult = CreateInstance()) return ulResult;
     LOG_INFO("CSoftDecoderEgress::LoadDecoderDll Execute Successful");
     return RAVO_OK;
 }
 
 uint32_t CDecoderPlugin::Free() {
-    if (!m_hDecoderDll) return Missing("FreeDecoderDll", true);
+    if (!m_hDecoderDll) {
+        return MEDIA_FAIL(RAVO_ERROR_IEGRESS_FUNCTION_MISSING, "CSoftDecoderEgress::FreeDecoderDll %s",
+                          ReleaseInstance.pszMissing);
+    }
     const uint32_t ulResult = Unload();
     if (ulResult == RAVO_OK) LOG_INFO("CSoftDecoderEgress::FreeDecoderDll Execute Successful");
     return ulResult;
@@ -74,17 +76,7 @@ uint32_t CDecoderPlugin::Unload() {
     return bCrashed ? RAVO_ERROR_IEGRESS_DECODER_CRASHED : RAVO_OK;
 }
 
-uint32_t CDecoderPlugin::Missing(const char* pszName, bool bRequired) {
-    return MEDIA_FAIL(RAVO_ERROR_IEGRESS_FUNCTION_MISSING, "CSoftDecoderEgress::%s %s", pszName,
-                      bRequired ? "Function Pointer is NULL" : "Function not support");
-}
-
-uint32_t CDecoderPlugin::Failed(const char* pszName, bool bReturned, int32_t lResult) {
-    if (bReturned) {
-        LOG_ERROR("CSoftDecoderEgress::%s Execute function failed", pszName);
-        LOG_DEBUG("CSoftDecoderEgress::%s returned %d", pszName, lResult);
-        return RAVO_ERROR_IEGRESS_DECODER_FAILED;
-    }
-    LOG_CRITICAL("CSoftDecoderEgress::%s function memory crashed", pszName);
-    return RAVO_ERROR_IEGRESS_DECODER_CRASHED;
+void CDecoderPlugin::SayFailed(const char* pszOperation, int32_t lResult) {
+    LOG_ERROR("CSoftDecoderEgress::%s Execute function failed", pszOperation);
+    LOG_DEBUG("CSoftDecoderEgress::%s returned %d", pszOperation, lResult);
 }

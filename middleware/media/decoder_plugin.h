@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "middleware/media/fail.h"
 #include "middleware/media/fault_guard.h"
 #include "middleware/media/media_results.h"
 #include "middleware/runtime/log.h"
@@ -19,6 +20,9 @@ public:
         const char* pszOperation = pszName;  ///< what the log calls it
         const char* pszSucceeded = nullptr;  ///< the end of a success line; none without
         LOG_LEVEL eSucceededLevel = LOG_LEVEL_INFO;
+        /// The ends of the lines for a missing function and a crash; by default as a request's.
+        const char* pszMissing = bRequired ? "Function Pointer is NULL" : "Function not support";
+        const char* pszCrashed = "function memory crashed";
         Function* pfn = nullptr;
     };
 
@@ -37,10 +41,26 @@ public:
     /// Calls one of the functions below for the instance, and logs what goes wrong.
     template <class Function, class... Arguments>
     uint32_t Call(const EXPORT<Function>& function, Arguments... arguments) const {
-        if (!function.pfn) return Missing(function.pszName, function.bRequired);
+        return CallSaying(
+            function, [&](int32_t lResult) { SayFailed(function.pszOperation, lResult); }, arguments...);
+    }
+
+    /// The same, with the operation's own words for a failure that the plug-in answers.
+    template <class Function, class SayFailed, class... Arguments>
+    uint32_t CallSaying(const EXPORT<Function>& function, SayFailed sayFailed, Arguments... arguments) const {
+        if (!function.pfn) {
+            return MEDIA_FAIL(RAVO_ERROR_IEGRESS_FUNCTION_MISSING, "CSoftDecoderEgress::%s %s", function.pszOperation,
+                              function.pszMissing);
+        }
         int32_t lResult = 0;
-        const bool bReturned = RunGuarded([&] { lResult = function.pfn(m_hPlayHandle, arguments...); });
-        if (!bReturned || lResult != 0) return Failed(function.pszOperation, bReturned, lResult);
+        if (!RunGuarded([&] { lResult = function.pfn(m_hPlayHandle, arguments...); })) {
+            LOG_CRITICAL("CSoftDecoderEgress::%s %s", function.pszOperation, function.pszCrashed);
+            return RAVO_ERROR_IEGRESS_DECODER_CRASHED;
+        }
+        if (lResult != 0) {
+            sayFailed(lResult);
+            return RAVO_ERROR_IEGRESS_DECODER_FAILED;
+        }
         if (function.pszSucceeded) {
             LOG_AT(function.eSucceededLevel, "CSoftDecoderEgress::%s %s", function.pszOperation, function.pszSucceeded);
         }
@@ -49,9 +69,13 @@ public:
 
     static constexpr char SUCCEEDED[] = "Execute Successed";
     static constexpr char SUCCESSFUL[] = "Execute Successful";
+    /// How the decoder's own steps, unlike the requests, end a crash line.
+    static constexpr char EXECUTE_CRASHED[] = "Execute function memory crashed";
 
-    EXPORT<decltype(::Start)> Start{.pszName = "Start", .pszOperation = "StartDecoder", .pszSucceeded = SUCCESSFUL};
-    EXPORT<decltype(::Stop)> Stop{.pszName = "Stop", .pszOperation = "StopDecoder", .pszSucceeded = SUCCESSFUL};
+    EXPORT<decltype(::Start)> Start{
+        .pszName = "Start", .pszOperation = "StartDecoder", .pszSucceeded = SUCCESSFUL, .pszCrashed = EXECUTE_CRASHED};
+    EXPORT<decltype(::Stop)> Stop{
+        .pszName = "Stop", .pszOperation = "StopDecoder", .pszSucceeded = SUCCESSFUL, .pszCrashed = EXECUTE_CRASHED};
     EXPORT<decltype(::InsertBuffer)> InsertBuffer{
         .pszName = "InsertBuffer", .pszSucceeded = SUCCEEDED, .eSucceededLevel = LOG_LEVEL_DEBUG};
     EXPORT<decltype(::StartAudio)> StartAudio{.pszName = "StartAudio", .pszSucceeded = SUCCEEDED};
@@ -69,12 +93,14 @@ public:
         .pszName = "SetDecCBStream", .bRequired = false, .pszSucceeded = SUCCEEDED};
     EXPORT<decltype(::SetDecCallBack)> SetDecCallBack{
         .pszName = "SetDecCallBack", .bRequired = false, .pszSucceeded = SUCCEEDED};
-    EXPORT<decltype(::SetVideoSize)> SetVideoSize{
-        .pszName = "SetVideoSize", .bRequired = false, .pszSucceeded = SUCCESSFUL};
+    EXPORT<decltype(::SetVideoSize)> SetVideoSize{.pszName = "SetVideoSize",
+                                                  .bRequired = false,
+                                                  .pszSucceeded = SUCCESSFUL,
+                                                  .pszMissing = "Function Pointer is NULL",
+                                                  .pszCrashed = EXECUTE_CRASHED};
 
 private:
-    static uint32_t Missing(const char* pszName, bool bRequired);
-    static uint32_t Failed(const char* pszName, bool bReturned, int32_t lResult);
+    static void SayFailed(const char* pszOperation, int32_t lResult);
 
     /// Binds every function to the library, or to nothing without one. False if a required one is missing.
     bool BindFunctions();

@@ -5,6 +5,7 @@
 #include "middleware/media/business.h"
 #include "middleware/media/egress_queue.h"
 #include "middleware/media/egress_workers.h"
+#include "middleware/runtime/log.h"
 #include "middleware/runtime/os.h"
 #include "platform/text/bytes.h"
 
@@ -35,7 +36,7 @@ public:
     uint32_t GetEgressID() const { return m_ulEgressID; }
     /// Another type than CALLBACK_TYPE_UNIFY is ignored. Always 0.
     uint32_t RegisterCallBack(const CALLBACK_FUN_INFO& info);
-    /// Part of every egress's contract, though nothing here asks: the routing hub keeps its own state.
+    /// Whether it takes frames: from its start until its stop, or until its sink has failed it.
     bool IsRunning() const { return m_bIsRunning; }
 
     virtual uint32_t Init(const CBusiness& business, const INIT_PARAM_INFO& param) = 0;
@@ -51,8 +52,6 @@ public:
 
     /// Consumes one frame. The send thread calls it, or a download's ingress.
     virtual uint32_t InsertBuffer(ByteView frame) = 0;
-    /// 0 once everything that InsertBuffer has accepted has reached its destination.
-    virtual uint32_t Flush() { return RAVO_OK; }
 
 protected:
     struct SEND_POLICY {
@@ -69,8 +68,18 @@ protected:
     /// The same without a word, for Release and the destructors, which make up for a StopEgress that never came.
     void JoinThread();
     uint32_t QueuedBytes() const { return m_DataCache.GetDataSize(); }
+    /// Reports upward: the receiver's result, or RAVO_ERROR_NULL_POINTER, with a line, when nobody is registered.
+    template <class Body>
+    uint32_t UnifyCallBack(uint32_t ulNotifyType, Body body) const {
+        if (!m_callback.IsRegistered()) {
+            LOG_ERROR("CEgress::UnifyCallBack m_pUnifyCallBackFun is NULL, NotifyType=0x%X", ulNotifyType);
+            return RAVO_ERROR_NULL_POINTER;
+        }
+        return m_callback.Raise(ulNotifyType, body);
+    }
 
     CUnifyCallback m_callback;
+    std::atomic<uint32_t> m_ulEgressType;  ///< the constructor's, unless a derived class changes it
     std::atomic<bool> m_bIsRunning = false;
     std::atomic<bool> m_bDropData = false;  ///< frames come by InsertBuffer alone
 
@@ -85,7 +94,6 @@ private:
     /// The next frame, out of the queue; its `rest` is empty if there is none.
     CEgressQueue::FRONT TakeFrame();
 
-    const uint32_t m_ulEgressType;
     uint32_t m_ulEgressID = 0;
     CEgressQueue m_DataCache{DATA_CACHE_SIZE};
     std::atomic<bool> m_bThreadRun = false;

@@ -23,6 +23,10 @@ void CIngress::NotifyRecordProgress(uint32_t ulSecond) const {
 }
 
 void CIngress::NotifyMediaBasicInfo(MEDIA_BASIC_INFO info) const {
+    if (!m_callback.IsRegistered()) {
+        LOG_CRITICAL("CIngress::NotifyMediaBasicInfo m_pUnifyCallBackFun is NULL");
+        return;
+    }
     info.BusinessID = m_ulBusinessID;
     m_callback.Raise(NOTIFY_TYPE_BASIC_MEDIA_INFO, info);
     LOG_DEBUG(

@@ -46,13 +46,19 @@ uint32_t CLocalPlaybackIngress::ParseRecordFile(const CBusiness& business, RECOR
     if (!pRecord) {
         return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CLocalPlaybackIngress::ParseRecordFilepRecordBusiness is NULL");
     }
-    if (m_fileInfo) {
+    // Parsed again, the file would be closed under the playback.
+    if (m_bRunning && m_fileInfo && m_strFilePath == FieldText(pRecord->m_pszLocalFileName)) {
         fileInfo = *m_fileInfo;
         return RAVO_OK;
     }
 
     StopIngress();
     m_strFilePath = FieldText(pRecord->m_pszLocalFileName);
+    // A fresh object, which remembers no earlier parse.
+    m_pFile = ULX_NEW<CTQ8RecordFile>();
+    m_fileInfo.reset();
+    m_heldFrame.reset();
+    if (!m_pFile) return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CLocalPlaybackIngress::ParseRecordFile m_pFileis NULL");
     if (const uint32_t ulResult = m_pFile->Open(InitTQ8FileParam())) {
         return MEDIA_FAIL(ulResult, "CLocalPlaybackIngress::ParseRecordFile OpenFile Failed,ErrorCode=0x%04x",
                           ulResult);
@@ -106,26 +112,24 @@ uint32_t CLocalPlaybackIngress::PlayRecordControl(const RAVO_PLAYBACK_COMMAND& c
 }
 
 void CLocalPlaybackIngress::PlaybackThread() {
-    CLastPicture lastPicture;
     while (true) {
         if (m_pacer.State() == CPlaybackPacer::enPaused) LOG_DEBUG("CLocalPlaybackIngress::PlaybackThread Pause State");
         if (!m_pacer.WaitWhilePaused()) break;
-        if (CheckSeekPos()) lastPicture = {};
+        CheckSeekPos();
         const bool bBackward = m_pacer.IsBackward();
-        if (!m_heldFrame && !ReadNextFrame(bBackward)) {
+        const auto frame = m_heldFrame ? std::exchange(m_heldFrame, std::nullopt) : ReadNextFrame(bBackward);
+        if (!frame) {
             m_bRunning = false;
             return NotifyRecordProgress(RAVO_PROGRESS_FINISHED);
         }
 
-        // A frame read before the turn to backward play is still a forward one.
-        const auto [header, ulSecond] = *m_heldFrame;
-        const bool bStepsBack = bBackward && header.IsKeyFrame() && lastPicture.IsAtOrAfter(header);
         // Only pictures are paced: sound goes at once.
-        const bool bDue = header.nVideoSize == 0
-                              ? m_pacer.WaitForTurn(0)
-                              : SleepFrameInterval(bStepsBack ? BACK_PLAY_GAP_MS : lastPicture.GapTo(header));
-        if (!bDue) continue;
-        m_heldFrame.reset();
+        const KRO_MEDIA_FRAME_HEADER& header = frame->stHeader;
+        if (header.nVideoSize != 0 && !SleepFrameInterval(header, bBackward)) {
+            // A start goes on with it.
+            m_heldFrame = frame;
+            break;
+        }
         NotifyMediaData({m_pFrameBuf.get(), header.Length()});
         m_lastSend = CPlaybackPacer::Clock::now();
         ReportMediaInfo(header.Length());
@@ -133,12 +137,11 @@ void CLocalPlaybackIngress::PlaybackThread() {
             LOG_DEBUG("CLocalPlaybackIngress::PlaybackThread Audio Frame!");
             continue;
         }
-        lastPicture.Set(header);
-        ReportPlayProgress(ulSecond, bBackward);
+        ReportPlayProgress(frame->ulSecond, bBackward);
     }
 }
 
-bool CLocalPlaybackIngress::ReadNextFrame(bool bBackward) {
+std::optional<RECORD_FRAME_INFO> CLocalPlaybackIngress::ReadNextFrame(bool bBackward) {
     const std::span buffer(m_pFrameBuf.get(), FRAME_BUF_SIZE);
     RECORD_FRAME_INFO frame;
     const uint32_t ulResult =
@@ -148,31 +151,46 @@ bool CLocalPlaybackIngress::ReadNextFrame(bool bBackward) {
             "CLocalPlaybackIngress::PlaybackThread ReadOneFrame Failed, Thread Stop, "
             "RAVO_ERROR_IEGRESS_END_OF_FILE=0x%X, ErrCode:0x%X",
             RAVO_ERROR_IEGRESS_END_OF_FILE, ulResult);
-        return false;
+        return {};
     }
-    m_heldFrame = frame;
-    return true;
+    return frame;
 }
 
-bool CLocalPlaybackIngress::CheckSeekPos() {
+void CLocalPlaybackIngress::CheckSeekPos() {
     const auto target = m_pacer.TakeSeek();
-    if (!target) return false;
+    if (!target) return;
+    // Whether or not the file moves, the gap to the next picture is not measured across the seek.
+    m_bSeekPending = true;
     LOG_INFO("CLocalPlaybackIngress::CheckSeekPos DropOper");
     if (m_pFile->MoveInputFileReadPtr(*target) != RAVO_OK) {
-        return MEDIA_FAIL(false, "CLocalPlaybackIngress::CheckSeekPosMoveInputFileReadPtr Failed");
+        return LOG_ERROR("CLocalPlaybackIngress::CheckSeekPosMoveInputFileReadPtr Failed");
     }
     LOG_INFO("CLocalPlaybackIngress::CheckSeekPosMoveInputFileReadPtr Success,DropPos=%d second", *target);
     m_ulCurSecond = *target;
     m_heldFrame.reset();
-    return true;
 }
 
-bool CLocalPlaybackIngress::SleepFrameInterval(std::optional<uint32_t> gapMs) {
+bool CLocalPlaybackIngress::SleepFrameInterval(const KRO_MEDIA_FRAME_HEADER& picture, bool bBackward) {
     using std::chrono::milliseconds;
+    const std::optional<uint32_t> gapMs = m_lastPicture.GapTo(picture);
+    // A frame read before the turn to backward play is still a forward one.
+    const bool bStepsBack = bBackward && picture.IsKeyFrame() && m_lastPicture.IsAtOrAfter(picture);
+    const auto due = [&](std::optional<uint32_t> pacedMs) {
+        if (!m_pacer.WaitForTurn(pacedMs, m_lastSend)) return false;
+        m_lastPicture.Set(picture);
+        return true;
+    };
+    if (!gapMs) return due(std::nullopt);
+    const bool bAcrossSeek = std::exchange(m_bSeekPending, false);
+    if (!bAcrossSeek) m_ulNormalDelay = bStepsBack ? BACK_PLAY_GAP_MS : *gapMs;
+    // Across a seek the gap before is taken again; where none was ever measured, the picture is like the first.
+    const std::optional<uint32_t> pacedMs =
+        bAcrossSeek && m_ulNormalDelay == 0 ? std::nullopt : std::optional(m_ulNormalDelay);
+
     const auto ulPassedMs = static_cast<uint32_t>(
         std::chrono::duration_cast<milliseconds>(CPlaybackPacer::Clock::now() - m_lastSend).count());
     if (m_pacer.State() == CPlaybackPacer::enStepping) {
-        if (gapMs == 0u) {
+        if (pacedMs == 0u) {
             LOG_DEBUG("CLocalPlaybackIngress::SleepFrameInterval Skip Audio");
         } else if (m_ulPlayInterval == 0) {
             LOG_DEBUG("CLocalPlaybackIngress::SleepFrameInterval Single Frame");
@@ -180,9 +198,9 @@ bool CLocalPlaybackIngress::SleepFrameInterval(std::optional<uint32_t> gapMs) {
             LOG_DEBUG("CLocalPlaybackIngress::SleepFrameInterval Single Frame,m_ulPlayInterval=%d ms",
                       m_ulPlayInterval.load());
         }
-    } else if (gapMs) {
+    } else {
         const auto ulDelayMs = static_cast<uint32_t>(
-            std::chrono::duration_cast<milliseconds>(CPlaybackPacer::GetPlaybackDelay(m_pacer.Speed(), *gapMs))
+            std::chrono::duration_cast<milliseconds>(CPlaybackPacer::GetPlaybackDelay(m_pacer.Speed(), m_ulNormalDelay))
                 .count());
         if (ulDelayMs == 0) {
             LOG_DEBUG("CLocalPlaybackIngress::SleepFrameInterval m_ulPlaybackDelay==0,don't sleep");
@@ -191,8 +209,7 @@ bool CLocalPlaybackIngress::SleepFrameInterval(std::optional<uint32_t> gapMs) {
                       ulDelayMs > ulPassedMs ? ulDelayMs - ulPassedMs : 0);
         }
     }
-    // The pacer keeps to deadlines, so the time that the frame took to hand on is not lost from the next wait.
-    return m_pacer.WaitForTurn(gapMs);
+    return due(pacedMs);
 }
 
 void CLocalPlaybackIngress::ReportMediaInfo(size_t ulFrameLength) {

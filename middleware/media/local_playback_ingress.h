@@ -22,8 +22,9 @@ public:
     uint32_t StopIngress() override;
     uint32_t RegisterCallBack(const CALLBACK_FUN_INFO& info) override;
 
-    /// The code of the failed opening, or RAVO_ERROR_IEGRESS_PARSE_FAILED for what is no record file.
-    /// A playback that has been started is not disturbed.
+    /// Opens and parses the business's file, each time: the code of the failed opening, or
+    /// RAVO_ERROR_IEGRESS_PARSE_FAILED for what is no record file. While a file plays, its parse is answered
+    /// from memory, so that the playback is not disturbed.
     uint32_t ParseRecordFile(const CBusiness& business, RECORD_FILE_INFO& fileInfo);
     /// Before the start too. Always 0.
     uint32_t PlayRecordControl(const RAVO_PLAYBACK_COMMAND& command);
@@ -31,12 +32,10 @@ public:
 private:
     TQ8_FILE_INIT_PARAM InitTQ8FileParam() const;
     void PlaybackThread();
-    bool ReadNextFrame(bool bBackward);
-    /// True if it has moved the file's position.
-    bool CheckSeekPos();
-    /// Waits until the frame is due, `gapMs` after the last picture; no gap for the first of a run.
-    /// False if a command comes first: the frame is not to go out yet.
-    bool SleepFrameInterval(std::optional<uint32_t> gapMs);
+    std::optional<RECORD_FRAME_INFO> ReadNextFrame(bool bBackward);
+    void CheckSeekPos();
+    /// Waits until the picture is due after the one before; the first of all goes at once. False once stopped.
+    bool SleepFrameInterval(const KRO_MEDIA_FRAME_HEADER& picture, bool bBackward);
     void ReportMediaInfo(size_t ulFrameLength);
     void ReportPlayProgress(uint32_t ulSecond, bool bBackward);
 
@@ -51,9 +50,12 @@ private:
 
     // The playback thread's own. A start after a stop goes on with them.
     const std::unique_ptr<uint8_t[]> m_pFrameBuf = std::make_unique_for_overwrite<uint8_t[]>(FRAME_BUF_SIZE);
-    std::optional<RECORD_FRAME_INFO> m_heldFrame;  ///< in the buffer, and not gone out yet
+    std::optional<RECORD_FRAME_INFO> m_heldFrame;  ///< in the buffer, and not gone out yet when it was stopped
     std::atomic<uint32_t> m_ulPlayInterval = 0;    ///< of the last single-frame command, for the log
     CPlaybackPacer::Clock::time_point m_lastSend;
+    CLastPicture m_lastPicture;
+    uint32_t m_ulNormalDelay = 0;  ///< the gap between the last two pictures, which a seek leaves unmeasured
+    bool m_bSeekPending = false;
     uint32_t m_ulCurSecond = 0;
     CMediaStatistics m_statistics;
 

@@ -39,10 +39,10 @@ std::optional<std::filesystem::path> GetDecoderPath(const CINIConfig* pConfig, u
     if (const int32_t lError = pConfig->GetValue("EncoderType_SoftDecoder", key, name)) {
         return MEDIA_FAIL(std::nullopt, "CSoftDecoderEgress::GetDecoderPath Failed to read ini file iniRet=%d", lError);
     }
-    const std::filesystem::path path = ModuleFolder() / GbkToUtf8(name);
-    if (!path.is_absolute()) {
-        return MEDIA_FAIL(std::nullopt, "CSoftDecoderEgress::GetDecoderPath GetModuleFileName Failed");
-    }
+    const std::filesystem::path folder = ModuleFolder();
+    if (folder.empty()) return MEDIA_FAIL(std::nullopt, "CSoftDecoderEgress::GetDecoderPath GetModuleFileName Failed");
+    // Always inside the folder, even a name that reads as absolute.
+    const std::filesystem::path path = folder.native() + '/' + GbkToUtf8(name);
     if (path.native().size() > MAX_DECODER_PATH) {
         return MEDIA_FAIL(std::nullopt, "CSoftDecoderEgress::GetDecoderPath cModulePath is too short");
     }
@@ -59,8 +59,14 @@ std::optional<RECORD_LIMIT> GetRecordLimit(const CINIConfig& config) {
             DEFAULT_RECORD_LIMIT.ulType, DEFAULT_LIMIT_VALUE, DEFAULT_LIMIT_VALUE);
         return DEFAULT_RECORD_LIMIT;
     }
+    const auto summed = [](RECORD_LIMIT limit) {
+        LOG_INFO("LocalRecordLimitType=0x%X, LocalRecordMaxSecond=0x%X, LocalRecordMaxSize=0x%X", limit.ulType,
+                 limit.ulMaxSecond, limit.ulMaxSize);
+        return limit;
+    };
     const bool bByTime = type == RAVO_CONFIG_TYPE_LOCALRECORD_MAX_SECOND;
-    if (!bByTime && type != RAVO_CONFIG_TYPE_LOCALRECORD_MAX_SIZE) return RECORD_LIMIT{};
+    // Another type limits nothing.
+    if (!bByTime && type != RAVO_CONFIG_TYPE_LOCALRECORD_MAX_SIZE) return summed({.ulType = *type});
 
     const char* const pszKey = bByTime ? "LocalRecordMaxSecond" : "LocalRecordMaxSize";
     std::string text;
@@ -73,6 +79,7 @@ std::optional<RECORD_LIMIT> GetRecordLimit(const CINIConfig& config) {
         return MEDIA_FAIL(std::nullopt, "CTQ8RecordFile::GetConfigurations ConfigFile Value is wrong! ul%s:%u", pszKey,
                           *value);
     }
-    if (*value == 0) return DEFAULT_RECORD_LIMIT;
-    return RECORD_LIMIT{*type, bByTime ? *value : 0, bByTime ? 0 : *value};
+    // No time at all means the default size, and is not summed up.
+    if (*value == 0 && bByTime) return DEFAULT_RECORD_LIMIT;
+    return summed(*value == 0 ? DEFAULT_RECORD_LIMIT : RECORD_LIMIT{*type, bByTime ? *value : 0, bByTime ? 0 : *value});
 }

@@ -46,10 +46,9 @@ uint32_t CNetEgress::Init(const CBusiness& business, const INIT_PARAM_INFO& para
         return RAVO_ERROR_IEGRESS_REG_UDP_FAILED;
     }
     m_pPort = std::move(pPort);
-    // A TCP decoder needs no keep-alive.
-    if (const uint32_t ulResult =
-            StartThread("relay send", {.ulIdleMs = bTcp ? ULX_INFINITE : TuningOf(param).ulRelayKeepAliveMs,
-                                       .ulBacklogPaceMs = BACKLOG_PACE_MS})) {
+    // Over TCP the keep-alive sends nothing, and says so.
+    if (const uint32_t ulResult = StartThread(
+            "relay send", {.ulIdleMs = TuningOf(param).ulRelayKeepAliveMs, .ulBacklogPaceMs = BACKLOG_PACE_MS})) {
         return ulResult;
     }
     const auto [udpHandle, tcpSerHandle, tcpConnHandle] = m_pPort->Handles();

@@ -226,7 +226,8 @@ uint32_t CNetPlaybackIngress::Seek(const RAVO_PLAYBACK_COMMAND& command) {
     m_pCache->Clear();
     m_pCache->ResetSendStatus();
     SetReceiveFinished(false);
-    m_pacer.Apply(command);
+    m_ulCurSeconds = command.ulOperParam;
+    m_ulSeekSkipsLeft = MAX_SEEK_SKIPS;
     m_pNetVideoReceiver->SetPause(false);
     if (const uint32_t ulResult = NotifyVCR(RAVO_PLAYBACK_OPERCODE_CONTINUE, 0)) {
         return MEDIA_FAIL(
@@ -284,22 +285,16 @@ void CNetPlaybackIngress::PlaybackThread() {
     const auto pBuffer = std::make_unique_for_overwrite<uint8_t[]>(FRAME_BUF_SIZE);
     const std::span buffer(pBuffer.get(), FRAME_BUF_SIZE);
     CLastPicture lastPicture;
-    bool bHeld = false;  // the buffer holds a frame that has not gone out
+    Clock::time_point lastSent;
 
     while (m_pacer.WaitWhilePaused()) {
         std::unique_lock lock(m_seekMutex);
-        if (const auto target = m_pacer.TakeSeek()) {
-            m_ulCurSeconds = *target;
-            m_ulSeekSkipsLeft = MAX_SEEK_SKIPS;
-            lastPicture = {};
-            bHeld = false;
-        }
-        bHeld = bHeld || m_pCache->PopOneFrame(buffer) == RAVO_OK;
+        const bool bPopped = m_pCache->PopOneFrame(buffer) == RAVO_OK;
         const bool bFinished = m_bReceiveFinished;
         if (bFinished && m_pCache->WantedStatus() != CPlaybackCache::enSendPause) m_pNetVideoReceiver->SetPause(false);
-        if (bFinished && !bHeld && HasPlayedEverything()) return NotifyRecordProgress(RAVO_PROGRESS_FINISHED);
+        if (bFinished && !bPopped && HasPlayedEverything()) return NotifyRecordProgress(RAVO_PROGRESS_FINISHED);
         lock.unlock();
-        if (!bHeld) {
+        if (!bPopped) {
             m_pacer.WaitForNudge(bFinished ? std::optional(Clock::now() + DRAIN_CHECK_PERIOD) : std::nullopt);
             continue;
         }
@@ -309,10 +304,11 @@ void CNetPlaybackIngress::PlaybackThread() {
         if (gapMs == 0u && header.nVideoSize != 0 && m_pacer.State() == CPlaybackPacer::enStepping) {
             LOG_DEBUG("CNetPlaybackIngress::SleepFrameInterval Skip Audio");
         }
-        if (!m_pacer.WaitForTurn(gapMs)) continue;
-        bHeld = false;
+        // Once it is due a frame goes out, whatever came meanwhile: a seek drops only what has not been taken.
+        if (!m_pacer.WaitForTurn(gapMs, lastSent)) return;
         NotifyMediaData(buffer.first(header.Length()));
         if (header.nVideoSize == 0) continue;
+        lastSent = Clock::now();
         lastPicture.Set(header);
         ReportPlayProgress(header.nTimeTick);
     }
@@ -326,13 +322,16 @@ bool CNetPlaybackIngress::HasPlayedEverything() const {
 
 void CNetPlaybackIngress::ReportPlayProgress(uint32_t ulTick) {
     const uint32_t ulSeconds = SecondsAt(ulTick);
-    if (ulSeconds <= m_ulCurSeconds || ulSeconds > m_ulTotalSeconds) return;
-    if (m_ulSeekSkipsLeft > 0 && ulSeconds - m_ulCurSeconds > SEEK_TOLERANCE_SECONDS) {
-        --m_ulSeekSkipsLeft;
-        return;
+    {
+        const std::lock_guard lock(m_seekMutex);
+        if (ulSeconds <= m_ulCurSeconds || ulSeconds > m_ulTotalSeconds) return;
+        if (m_ulSeekSkipsLeft > 0 && ulSeconds - m_ulCurSeconds > SEEK_TOLERANCE_SECONDS) {
+            --m_ulSeekSkipsLeft;
+            return;
+        }
+        m_ulSeekSkipsLeft = 0;
+        m_ulCurSeconds = ulSeconds;
     }
-    m_ulSeekSkipsLeft = 0;
-    m_ulCurSeconds = ulSeconds;
     NotifyRecordProgress(ulSeconds);
 }
 
@@ -350,7 +349,7 @@ void CNetPlaybackIngress::NotifyDownloadProgress(uint32_t ulPercent, uint32_t ul
 bool CNetPlaybackIngress::WriteDownloadFrame(ByteView frame, bool bEnd) {
     const std::lock_guard lock(m_downloadMutex);
     if (!m_pDownloadEgress) return false;
-    const uint32_t ulResult = bEnd ? m_pDownloadEgress->Flush() : m_pDownloadEgress->InsertBuffer(frame);
+    const uint32_t ulResult = bEnd ? RAVO_OK : m_pDownloadEgress->InsertBuffer(frame);
     return ulResult == RAVO_OK || ulResult == RAVO_ERROR_PARAM;
 }
 
@@ -362,7 +361,7 @@ void CNetPlaybackIngress::FrameDataDownLoadProc(ByteView frame) {
 
     if (!bEnd) m_ullRecvBytes += frame.size();
     // The highest count means "finished".
-    const auto ulBytes = static_cast<uint32_t>(std::min<uint64_t>(m_ullRecvBytes, RAVO_PROGRESS_FINISHED - 1));
+    const uint32_t ulBytes = ReportedBytes(m_ullRecvBytes);
     if (bEnd) {
         LOG_INFO(
             "CNetPlaybackIngress::HandleMediaProgressReport,recv media progress msg(stop), notify UI to stop "

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "middleware/media/ingress.h"
 #include "middleware/media/playback_pacer.h"
 #include "middleware/runtime/os.h"
@@ -7,6 +9,11 @@
 class CEgress;
 class CNetVideoReceiver;
 class CPlaybackCache;
+
+/// A download's count of bytes as its reports carry it, below RAVO_PROGRESS_FINISHED, which means the end.
+inline uint32_t ReportedBytes(uint64_t ullBytes) {
+    return static_cast<uint32_t>(std::min<uint64_t>(ullBytes, RAVO_PROGRESS_FINISHED - 1));
+}
 
 /// A recording kept on the platform. A playback buffers its frames and hands them on at the pace of their ticks,
 /// steering the platform's sending by NOTIFY_TYPE_VCR. A download hands them straight to its egress, as fast as
@@ -72,10 +79,11 @@ private:
     bool m_bWriteFailed = false;
 
     CPlaybackPacer m_pacer;
-    std::mutex m_seekMutex;  ///< makes a seek one step for the playback thread; taken before the cache's locks
+    /// Makes a seek one step for the playback thread; taken before the cache's locks. It guards the two counts.
+    std::mutex m_seekMutex;
+    uint32_t m_ulCurSeconds = 0;
+    uint32_t m_ulSeekSkipsLeft = 0;
     std::atomic<bool> m_bReceiveFinished = false;
     std::atomic<Clock::time_point> m_lastArrival;
-    uint32_t m_ulCurSeconds = 0;  ///< the playback thread's own, like the next
-    uint32_t m_ulSeekSkipsLeft = 0;
     ULX_THREAD m_hPlaybackThread;
 };

@@ -37,6 +37,15 @@ MEDIA_STREAM_PARAM MEDIA_STREAM_PARAM::Of(const CVideoBusiness& business) {
             business.m_ulStreamID};
 }
 
+MEDIA_STREAM_PARAM MEDIA_STREAM_PARAM::Live(const CVideoBusiness& business) {
+    MEDIA_STREAM_PARAM param = Of(business);
+    if (!param.bUseVTDU) {
+        param.lProtocolType = PROTOCOL_TYPE_UDP;
+        param.strStreamKey = FieldText(business.m_pszCameraID);
+    }
+    return param;
+}
+
 CNetVideoReceiver::CNetVideoReceiver(CConnMgr& connMgr, EVENTS events, const MEDIA_TUNING& tuning, OWNER owner)
     : m_connMgr(connMgr),
       m_events(std::move(events)),
@@ -45,12 +54,6 @@ CNetVideoReceiver::CNetVideoReceiver(CConnMgr& connMgr, EVENTS events, const MED
       m_bDownload(owner == OWNER::enDownload),
       m_PackManager(tuning) {
     LOG_INFO("Enter CNetVideoReceiver::Init.");
-    m_PackManager.RegisterDataCallBack([this](ByteView wireFrame) { FrameDataProc(wireFrame); },
-                                       [this](MEDIA_BASIC_INFO info) {
-                                           info.ProtocolType = m_stParam.lProtocolType;
-                                           m_events.onMediaInfo(info);
-                                       },
-                                       this);
     LOG_INFO("CNetVideoReceiver::Init Finished");
     // The events are its callback.
     LOG_INFO("Enter CNetVideoReceiver::RegisterCallBack(Type:0x%X).", CALLBACK_TYPE_UNIFY);
@@ -58,7 +61,8 @@ CNetVideoReceiver::CNetVideoReceiver(CConnMgr& connMgr, EVENTS events, const MED
 
 CNetVideoReceiver::~CNetVideoReceiver() {
     LOG_INFO("CNetVideoReceiver::Release");
-    m_bRunning ? void(StopReceiveMediaData()) : JoinThread();
+    // Without a socket it has never run, or its start failed: the stop says that there is nothing to stop.
+    m_bRunning || !m_pHandle ? void(StopReceiveMediaData()) : JoinThread();
 }
 
 CNetVideoReceiver::Clock::time_point CNetVideoReceiver::SilenceLimit() const {
@@ -71,8 +75,14 @@ uint32_t CNetVideoReceiver::StartReceiveMediaData() {
     LOG_INFO("CNetVideoReceiver::StartReceiveMediaData ip=%s port=%d protoType=%d bUseVTDU=%d streamId=%d",
              param.server.IpText().c_str(), param.server.HostPort(), param.lProtocolType, param.bUseVTDU,
              param.ulStreamID);
-    m_PackManager.ClearAllFrames();
     if (const uint32_t ulResult = OpenSocket()) return ulResult;
+    m_PackManager.ClearAllFrames();
+    m_PackManager.RegisterDataCallBack([this](ByteView wireFrame) { FrameDataProc(wireFrame); },
+                                       [this](MEDIA_BASIC_INFO info) {
+                                           info.ProtocolType = m_stParam.lProtocolType;
+                                           m_events.onMediaInfo(info);
+                                       },
+                                       this);
     {
         const std::lock_guard lock(m_mutex);
         m_pSocket = m_pHandle->GetSocket();
@@ -85,15 +95,19 @@ uint32_t CNetVideoReceiver::StartReceiveMediaData() {
     m_bMoreWaiting = false;
     m_bFirstFrameReceived = false;
     if (ULX_CreateThread(m_hRecvThread, "media receive", [this] { DataRecvThreadEntry(); }) == ULX_OK) return RAVO_OK;
+    // The socket stays registered until the stop or the release.
     LOG_CRITICAL("CNetVideoReceiver::StartReceiveMediaData  0 == m_hRecvThread");
-    CloseSocket();
     return RAVO_ERROR_IEGRESS_THREAD_FAILED;
 }
 
 uint32_t CNetVideoReceiver::StopReceiveMediaData() {
     LOG_INFO("CNetVideoReceiver::StopReceiveMediaData");
     if (!m_pHandle) {
-        m_bRunning = m_bRecvPaused = m_bPauseTimeout = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_bRunning = m_bRecvPaused = false;
+        }
+        m_bPauseTimeout = false;
         return MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CNetVideoReceiver::StopReceiveMediaData Pointer is NULL!");
     }
     LOG_DEBUG(m_stParam.lProtocolType == PROTOCOL_TYPE_UDP
@@ -172,7 +186,10 @@ void CNetVideoReceiver::DataRecvThreadEntry() {
         LOG_ERROR("CNetVideoReceiver::DataRecvThreadEntry Media Connection Disconnected!!!");
         m_events.onStatus(STREAM_STATE_BROKEN);
     }
-    m_bRunning = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_bRunning = false;
+    }
     LOG_INFO("CNetVideoReceiver::DataRecvThreadEntry Media receive thread exit");
 }
 

@@ -14,6 +14,8 @@ struct MEDIA_STREAM_PARAM {
 
     /// With the business's transport, and its session ID as the key.
     static MEDIA_STREAM_PARAM Of(const CVideoBusiness& business);
+    /// The same for a live view; but a media server, asked directly, sends by UDP only and knows it by its camera.
+    static MEDIA_STREAM_PARAM Live(const CVideoBusiness& business);
 };
 
 /// Fetches one stream from a media server or relay, on a thread of its own. It never reconnects.

@@ -158,13 +158,17 @@ void CPackManager::RemoveOldFrame() {
     m_frames.erase(m_frames.begin());
 
     const FRAME& frame = m_spare;
-    if (frame.IsComplete()) ++m_statistics.m_stMediaInfo.RecvFrame;
+    if (!frame.IsComplete()) {
+        if (frame.ulFrameID != 0) {
+            LOG_WARNING("**********CPackManager::RemoveOldFrame: Lost Frame FrameID = %u", frame.ulFrameID);
+        }
+        return;
+    }
+    ++m_statistics.m_stMediaInfo.RecvFrame;
     if (frame.ulFrameID == m_lastFrameID) {
         LOG_WARNING("CPackManager::SendFrame: repeated FrameID ID=%u", frame.ulFrameID);
-    } else if (frame.IsComplete()) {
+    } else {
         Deliver(frame);
-    } else if (frame.ulFrameID != 0) {
-        LOG_WARNING("**********CPackManager::RemoveOldFrame: Lost Frame FrameID = %u", frame.ulFrameID);
     }
 }
 

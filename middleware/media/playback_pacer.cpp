@@ -2,14 +2,10 @@
 
 #include <utility>
 
-using namespace std::chrono_literals;
-
 namespace {
 
 constexpr uint32_t MAX_FRAME_GAP_MS = 1000;
 constexpr uint32_t CUT_GAP_MS = 50;
-/// Up to this lateness is made up for. Beyond it lies a pause or a dry spell, after which frames must not rush.
-constexpr auto MAX_CATCH_UP = 100ms;
 
 uint32_t KnownSpeed(uint32_t ulSpeed) {
     return IsKnownSpeed(ulSpeed) ? ulSpeed : RAVO_PLAYBACK_SPEED_NORMAL;
@@ -38,6 +34,7 @@ void CPlaybackPacer::Update(Change change) {
 void CPlaybackPacer::Apply(const RAVO_PLAYBACK_COMMAND& command) {
     const uint32_t ulValue = command.ulOperParam;
     Update([&] {
+        ++m_ullCommands;
         switch (command.ucOperCode) {
         case RAVO_PLAYBACK_OPERCODE_SPEED: m_ulSpeed = ulValue; break;
         case RAVO_PLAYBACK_OPERCODE_DROP: m_seek = ulValue; break;
@@ -53,7 +50,6 @@ void CPlaybackPacer::Apply(const RAVO_PLAYBACK_COMMAND& command) {
             m_state = enStepping;
             m_bBackward = false;
             m_ulStepInterval = ulValue;
-            m_lastDue = Clock::now();
             break;
         }
     });
@@ -113,24 +109,21 @@ void CPlaybackPacer::WaitForNudge(std::optional<Clock::time_point> limit) {
     m_bNudged = false;
 }
 
-bool CPlaybackPacer::WaitForTurn(std::optional<uint32_t> gapMs) {
+bool CPlaybackPacer::WaitForTurn(std::optional<uint32_t> gapMs, Clock::time_point lastSent) {
     std::unique_lock lock(m_mutex);
-    const bool bBackward = m_bBackward;
-    while (m_bRunning && m_state != enPaused && !m_seek && m_bBackward == bBackward) {
-        // Sound, or another part of the picture just shown: it neither waits nor counts as a step.
-        if (gapMs == 0u) return true;
-
-        if (m_bSettleSpeed) m_ulSpeed = KnownSpeed(m_ulSpeed);
-        const auto now = Clock::now();
-        const auto due = m_state == enStepping ? m_lastDue + std::chrono::milliseconds(m_ulStepInterval)
-                         : gapMs               ? m_lastDue + GetPlaybackDelay(m_ulSpeed, *gapMs)
-                                               : now;
-        if (now >= due) {
-            m_lastDue = now - due > MAX_CATCH_UP ? now : due;
-            if (m_state == enStepping && m_ulStepInterval == 0) m_state = enPaused;
-            return true;
-        }
-        m_changed.wait_until(lock, due);
+    if (gapMs == 0u || !m_bRunning) return m_bRunning;
+    if (m_bSettleSpeed) m_ulSpeed = KnownSpeed(m_ulSpeed);
+    const auto isStopped = [this] { return !m_bRunning; };
+    if (m_state != enStepping) {
+        if (gapMs) m_changed.wait_until(lock, lastSent + GetPlaybackDelay(m_ulSpeed, *gapMs), isStopped);
+        return m_bRunning;
     }
-    return false;
+    if (m_ulStepInterval == 0) {
+        m_state = enPaused;
+        return true;
+    }
+    const uint64_t ullCommands = m_ullCommands;
+    m_changed.wait_until(lock, Clock::now() + std::chrono::milliseconds(m_ulStepInterval),
+                         [&] { return !m_bRunning || m_ullCommands != ullCommands; });
+    return m_bRunning;
 }

@@ -35,7 +35,7 @@ private:
 bool IsKnownSpeed(uint32_t ulSpeed);
 
 /// Decides when a playback's next frame is due. It holds what the operator's commands change: any thread gives
-/// those, one playback thread waits here, and every command ends its wait at once.
+/// those, and one playback thread waits here.
 class CPlaybackPacer {
 public:
     using Clock = std::chrono::steady_clock;
@@ -64,9 +64,11 @@ public:
     bool WaitWhilePaused();
     /// The second that a pending seek asks for. Each is handed out once.
     std::optional<uint32_t> TakeSeek();
-    /// Waits until a frame is due, `gapMs` after the one before; no gap means the first picture of a run.
-    /// False if a pause, a seek, a turn or the stop comes first: the frame is not to go out yet.
-    bool WaitForTurn(std::optional<uint32_t> gapMs);
+    /// Waits until a picture is due: its gap to the one before, scaled by the speed, after `lastSent`, when that one
+    /// went out; while stepping, the step's interval from now. No gap means at once; a gap of 0 is sound or more of
+    /// the same picture, which neither waits nor counts as a step. Only the stop ends the wait early, and a command
+    /// the wait of a step, which may be long. False once stopped: the frame is not to go out.
+    bool WaitForTurn(std::optional<uint32_t> gapMs, Clock::time_point lastSent);
 
     /// Waits for Nudge or a command, at most until `limit`.
     void WaitForNudge(std::optional<Clock::time_point> limit = {});
@@ -86,5 +88,5 @@ private:
     uint32_t m_ulSpeed = RAVO_PLAYBACK_SPEED_NORMAL;
     uint32_t m_ulStepInterval = 0;
     std::optional<uint32_t> m_seek;
-    Clock::time_point m_lastDue;
+    uint64_t m_ullCommands = 0;  ///< given so far, so that a step's wait sees a new one
 };

@@ -69,13 +69,7 @@ uint32_t CRealTimeIngress::StartIngress(const CBusiness& business) {
     }
     m_ulBusinessID = business.m_lBusinessID;
 
-    auto param = MEDIA_STREAM_PARAM::Of(*pVideoBusiness);
-    if (!param.bUseVTDU) {
-        // A media server sends live video by UDP only, and knows the stream by its camera.
-        param.lProtocolType = PROTOCOL_TYPE_UDP;
-        param.strStreamKey = FieldText(business.m_pszCameraID);
-    }
-    m_pNetVideoReceiver->SetMediaStreamParam(param);
+    m_pNetVideoReceiver->SetMediaStreamParam(MEDIA_STREAM_PARAM::Live(*pVideoBusiness));
     if (const uint32_t ulResult = m_pNetVideoReceiver->StartReceiveMediaData()) {
         return MEDIA_FAIL(ulResult,
                           "CRealTimeIngress::StartIngressm_pNetVideoReceiver->StartReceiveMediaData() Failed! Err:0x%X",

@@ -45,8 +45,6 @@ public:
     /// Appends a frame, in the next file if this one is full. A reached limit gives its type, a malformed frame
     /// RAVO_ERROR_PARAM. After any failure the file holds whole frames only, and its header knows of no others.
     virtual uint32_t WriteOneFrame(ByteView frame) = 0;
-    /// A download's frames are gathered and written together, so their failure can show later, here at the latest.
-    virtual uint32_t Flush() = 0;
 
     /// Once it has succeeded, later calls give the same answer without a file.
     virtual uint32_t ParseFile(RECORD_FILE_INFO& fileInfo) = 0;

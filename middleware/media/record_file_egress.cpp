@@ -1,5 +1,6 @@
 #include "middleware/media/record_file_egress.h"
 
+#include "middleware/api/session.h"
 #include "middleware/media/fail.h"
 #include "middleware/media/record_path.h"
 #include "middleware/media/record_time.h"
@@ -50,8 +51,6 @@ uint32_t GetConfigurations(const CINIConfig* pConfig, RECORD_LIMIT& limit) {
     const auto read = GetRecordLimit(*pConfig);
     if (!read) return RAVO_ERROR_CONFIG;
     limit = *read;
-    LOG_INFO("LocalRecordLimitType=0x%X, LocalRecordMaxSecond=0x%X, LocalRecordMaxSize=0x%X", limit.ulType,
-             limit.ulMaxSecond, limit.ulMaxSize);
     return RAVO_OK;
 }
 
@@ -121,30 +120,31 @@ uint32_t CRecordFileEgress::StartEgress(const CBusiness&) {
     if (const uint32_t ulResult = m_pFile->Open(*m_pFileParam)) {
         return MEDIA_FAIL(ulResult, "CRecordFileEgress::StartEgress Open File Failed,ErrorCode=0x%04x", ulResult);
     }
-    m_bIsRunning = m_bWriting = true;
+    m_bOpen = m_bIsRunning = m_bWriting = true;
     return RAVO_OK;
 }
 
 uint32_t CRecordFileEgress::StopEgress() {
     m_bIsRunning = false;
     StopThread();
-    return FinishFile() ? RAVO_OK : MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CRecordFileEgress::StopEgress m_pFile = NULL");
+    return FinishFile(true) ? RAVO_OK
+                            : MEDIA_FAIL(RAVO_ERROR_NULL_POINTER, "CRecordFileEgress::StopEgress m_pFile = NULL");
 }
 
 uint32_t CRecordFileEgress::Release() {
-    FinishFile();
+    FinishFile(false);
     const std::lock_guard lock(m_fileMutex);
     m_pFile.reset();
     return RAVO_OK;
 }
 
-bool CRecordFileEgress::FinishFile() {
+bool CRecordFileEgress::FinishFile(bool bStopping) {
     m_bIsRunning = false;
     JoinThread();
-    Flush();
     const std::lock_guard lock(m_fileMutex);
     m_bWriting = false;
     if (!m_pFile) return false;
+    if (!std::exchange(m_bOpen, false) && !bStopping) return true;
     m_pFile->Close();
     if (!m_bKeyFrameArrived) m_pFile->DeleteFile();
     return true;
@@ -163,6 +163,7 @@ uint32_t CRecordFileEgress::WriteToFile(Write write) {
 }
 
 uint32_t CRecordFileEgress::InsertBuffer(ByteView frame) {
+    if (!m_bWriting) return RAVO_ERROR_IEGRESS_NOT_STARTED;
     if (frame.size() <= FRAME_HEADER_SIZE) {
         return MEDIA_FAIL(RAVO_ERROR_PARAM,
                           "CRecordFileEgress::InsertBuffer ulBufLen < sizeof(KRO_MEDIA_FRAME_HEADER)");
@@ -180,25 +181,23 @@ uint32_t CRecordFileEgress::InsertBuffer(ByteView frame) {
             return RAVO_OK;
         }
         const uint32_t ulResult = m_pFile->WriteOneFrame(frame);
-        m_bKeyFrameArrived |= ulResult == RAVO_OK;
+        // A key frame that failed to be written is the recording's beginning all the same, and its file stays; one
+        // that misstates its size is refused, and the recording waits on for a key frame.
+        m_bKeyFrameArrived |= ulResult != RAVO_ERROR_PARAM;
         return ulResult;
     });
-}
-
-uint32_t CRecordFileEgress::Flush() {
-    return WriteToFile([this] { return m_pFile->Flush(); });
 }
 
 void CRecordFileEgress::HandleWriteFrameError(uint32_t ulCode) {
     LOG_ERROR("CRecordFileEgress::InsertBuffer WriteOneFrame Failed,ErrorCode=0x%04x", ulCode);
     const RECORD_LIMIT& limit = m_pFileParam->limit;
-    if (ulCode == limit.ulType) {
-        m_callback.Raise(NOTIFY_TYPE_LOCAL_RECORD_LIMIT,
-                         LOCAL_RECORD_LIMIT_INFO{m_ulBusinessID, limit.ulType, limit.ulMaxSecond, limit.ulMaxSize});
+    if (ulCode == RAVO_CONFIG_TYPE_LOCALRECORD_MAX_SECOND || ulCode == RAVO_CONFIG_TYPE_LOCALRECORD_MAX_SIZE) {
+        UnifyCallBack(NOTIFY_TYPE_LOCAL_RECORD_LIMIT,
+                      LOCAL_RECORD_LIMIT_INFO{m_ulBusinessID, limit.ulType, limit.ulMaxSecond, limit.ulMaxSize});
         LOG_ERROR("CRecordFileEgress::HandleWriteFrameError UnifyCallBack RAVO_CONFIG_TYPE_LOCALRECORD_LIMIT_TYPE");
         return;
     }
-    m_callback.Raise(NOTIFY_TYPE_WRITE_FILE_ERROR, WRITE_FILE_ERROR_INFO{GetEgressID(), ulCode});
+    UnifyCallBack(NOTIFY_TYPE_WRITE_FILE_ERROR, WRITE_FILE_ERROR_INFO{GetEgressID(), ulCode});
     if (ulCode == RAVO_ERROR_IEGRESS_DISK_FULL) {
         LOG_ERROR("CRecordFileEgress::HandleWriteFrameError UnifyCallBack RAVO_ERROR_IEGRESS_DISK_FULL");
     }

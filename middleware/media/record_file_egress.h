@@ -23,14 +23,13 @@ public:
     /// May run on another thread while StopEgress does. RAVO_ERROR_PARAM, for a malformed frame, is the one
     /// failure after which the recording goes on.
     uint32_t InsertBuffer(ByteView frame) override;
-    uint32_t Flush() override;
 
 private:
     /// Runs `write` under the lock while the recording lasts, and ends the recording if it fails.
     template <class Write>
     uint32_t WriteToFile(Write write);
-    /// False if there is no file.
-    bool FinishFile();
+    /// False if there is no file. A stop closes it whatever came before; a release only makes up for a missing stop.
+    bool FinishFile(bool bStopping);
     static TQ8_FILE_INIT_PARAM InitTQ8FileParam(const CBusiness& business, const CDownloadRecordBusiness* pDownload);
     void HandleWriteFrameError(uint32_t ulCode);
 
@@ -39,6 +38,7 @@ private:
 
     std::mutex m_fileMutex;  ///< guards all below
     std::unique_ptr<CRecordFile> m_pFile;
-    bool m_bWriting = false;
+    bool m_bOpen = false;
+    std::atomic<bool> m_bWriting = false;  ///< also read without the lock, to refuse a frame at once
     bool m_bKeyFrameArrived = false;
 };

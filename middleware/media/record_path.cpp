@@ -30,8 +30,13 @@ uint32_t TakeFreeName(const fs::path& wanted, fs::path& taken, Take take) {
             return RAVO_OK;
         }
         if (error != EEXIST) {
-            return MEDIA_FAIL(ConvertErrorCode(error), "CTQ8RecordFile::Open File:%s Error,ErrorCode=%d",
-                              candidate.c_str(), error);
+            const uint32_t ulResult = ConvertErrorCode(error);
+            if (ulResult == RAVO_ERROR_IEGRESS_PATH_NOT_FOUND) {
+                LOG_ERROR("CTQ8RecordFile::Open m_szFilePathName[%.256s] Not Found", candidate.c_str());
+            } else {
+                LOG_ERROR("CTQ8RecordFile::Open File:%s Error,ErrorCode=%d", candidate.c_str(), error);
+            }
+            return ulResult;
         }
         candidate.replace_filename(Format("%s_%u%s", wanted.stem().c_str(), ulNumber, wanted.extension().c_str()));
     }

@@ -74,17 +74,20 @@ void CRelayPort::CNetEgressUdpHandle::handle_recv() {
     static constexpr REQUEST_TEXTS TEXTS{
         "CNetEgressUdpHandle::handle_recv IP=%s,Port=%d", "CNetEgressUdpHandle::handle_recv Wrong MsgLen=%d",
         "CNetEgressUdpHandle::handle_recv Wrong MsgType=%d", "CNetEgressUdpHandle::handle_recv Send Data"};
-    uint8_t buffer[MEDIA_REQUEST_SIZE + 1];  // so that a longer datagram is not mistaken for a request
+    // A longer datagram is cut to the request's length, and an empty one is a wrong length, not a failure: so the
+    // socket is read here, where the handle's own read would take an empty datagram for an error.
+    uint8_t buffer[MEDIA_REQUEST_SIZE];
     CNetworkAddr sender;
-    const int32_t lCount = recv(buffer, sender, false);
-    // An empty datagram, a stranger's, a bad one: the port listens on. Only the decoder's failures are told,
-    // so that nobody else can fill the log.
+    const auto pSocket = GetSocket();
+    const ssize_t lRead = pSocket ? pSocket->Receive(buffer, 0, &sender) : -1;
+    if (lRead < 0 && errno == ETIMEDOUT) return setHandleRecv(true);  // nothing there after all
+    const int32_t lCount = lRead < 0 ? -1 : static_cast<int32_t>(std::min<ssize_t>(lRead, sizeof buffer));
+    // A stranger's, a bad one: the port listens on. Only the decoder's failures are told, so that nobody else can
+    // fill the log.
     const bool bFromStranger = sender.m_lIpAddr != 0 && sender.m_lIpAddr != m_port.m_ulDecoderIP;
     if (lCount < 0 && !bFromStranger)
         LOG_LIMITED(LOG_LEVEL_ERROR, "CNetEgressUdpHandle::handle_recv Error: %d", lCount);
-    if (lCount <= 0 || !m_port.HandleRequest(ByteView(buffer, lCount), sender, GetSocket(), TEXTS)) {
-        setHandleRecv(true);
-    }
+    if (lCount < 0 || !m_port.HandleRequest(ByteView(buffer, lCount), sender, pSocket, TEXTS)) setHandleRecv(true);
 }
 
 void CRelayPort::CNetEgressTcpConnHandle::handle_recv() {

@@ -3,6 +3,7 @@
 #include "middleware/media/fail.h"
 #include "middleware/media/g722/g722_encoder.h"
 #include "middleware/media/media_wire.h"
+#include "middleware/media/net_video_receiver.h"
 
 namespace {
 
@@ -57,6 +58,11 @@ uint32_t CReverseAudioEgress::SetSocket(std::shared_ptr<CSocket> pSocket) {
     return RAVO_OK;
 }
 
+uint32_t CReverseAudioEgress::SetEgressType(uint32_t ulEgressType) {
+    m_ulEgressType = ulEgressType;
+    return RAVO_OK;
+}
+
 uint32_t CReverseAudioEgress::SetAudioFormat(const AUDIO_DATA_FORMAT& format) {
     LOG_INFO("SetAudioFormat Start. ucFormat is %d. ulSampleRate is %d. ucBitsPerSample is %d. ucChannel is %d",
              format.ucFormat, format.ulSampleRate, format.ucBitsPerSample, format.ucChannel);
@@ -81,6 +87,8 @@ uint32_t CReverseAudioEgress::Init(const CBusiness& business, const INIT_PARAM_I
         return MEDIA_FAIL(RAVO_ERROR_PARAM, "ProtocolType Invalidate On Init ReverseAudioEgress.");
     }
     m_ulEncoderType = business.m_ulEncodeType;
+    // The transport of the live view whose socket it borrows.
+    m_lProtocolType = MEDIA_STREAM_PARAM::Live(*pLive).lProtocolType;
     m_PeerAddr = {pLive->m_ulServerIP, pLive->m_usServerPort};
     return StartThread("talk send", {});
 }
@@ -146,9 +154,11 @@ uint32_t CReverseAudioEgress::InsertBuffer(ByteView frame) {
 
 uint32_t CReverseAudioEgress::SendAudioData(std::vector<uint8_t> packet) {
     LOG_DEBUG("ReverseAudioEgress SendAudioData Start.");
-    // Gives the count that went out. The socket knows its own kind, which need not be the business's transport.
-    const auto send = [this](std::vector<uint8_t>& bytes) {
-        const ssize_t lSent = std::max<ssize_t>(m_pSocket->Send(bytes, SEND_TIMEOUT_MS, &m_PeerAddr), 0);
+    // Gives the count that went out: a datagram to the media server, or a part of the stream.
+    const bool bUdp = m_lProtocolType == PROTOCOL_TYPE_UDP;
+    const auto send = [&](std::vector<uint8_t>& bytes) {
+        const ssize_t lSent =
+            std::max<ssize_t>(m_pSocket->Send(bytes, SEND_TIMEOUT_MS, bUdp ? &m_PeerAddr : nullptr), 0);
         bytes.erase(bytes.begin(), bytes.begin() + lSent);
         return lSent;
     };
@@ -160,7 +170,7 @@ uint32_t CReverseAudioEgress::SendAudioData(std::vector<uint8_t> packet) {
     if (!bSent) {
         LOG_ERROR(
             "Send Audio Data Error On CReverseAudioEgress SendAudioData. ProtocleType is %d. ErrorCode is 0x%04X.",
-            m_pSocket->IsStream(), errno);
+            m_lProtocolType, errno);
     }
     if (!bSent) return RAVO_ERROR_AUDIO_SEND_FAILED;
     LOG_DEBUG("ReverseAudioEgress SendAudioData End.");

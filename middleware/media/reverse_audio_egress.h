@@ -12,6 +12,8 @@ public:
     ~CReverseAudioEgress() override { JoinThread(); }
 
     /// From CRealTimeIngress::GetSocketID. Null gives RAVO_ERROR_IEGRESS_NO_SOCKET.
+    /// Gives it another gress type. Always 0.
+    uint32_t SetEgressType(uint32_t ulEgressType);
     uint32_t SetSocket(std::shared_ptr<CSocket> pSocket);
     uint32_t SetAudioFormat(const AUDIO_DATA_FORMAT& format);
 
@@ -29,6 +31,7 @@ private:
     std::shared_ptr<CSocket> m_pSocket;
     std::optional<AUDIO_DATA_FORMAT> m_format;
     uint32_t m_ulEncoderType = 0;
+    uint32_t m_lProtocolType = PROTOCOL_TYPE_UDP;
     CNetworkAddr m_PeerAddr;
     uint16_t m_usSequence = 0;
     std::vector<uint8_t> m_unsent;  ///< the rest of a packet that a stalled connection took only in part

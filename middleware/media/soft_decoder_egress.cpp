@@ -194,8 +194,7 @@ uint32_t CSoftDecoderEgress::SetVideoFormat(uint32_t ulVideoFormat) {
 
 uint32_t CSoftDecoderEgress::SetVideoSize(PICTURE_SIZE size) {
     m_size = size;
-    // None of our plug-ins takes a size: they find it in the stream.
-    if (!m_pPlugin->SetVideoSize.pfn) return RAVO_ERROR_IEGRESS_FUNCTION_MISSING;
+    // None of our plug-ins takes a size: they find it in the stream, and the log says so.
     return m_pPlugin->Call(m_pPlugin->SetVideoSize, size.ulWidth, size.ulHeight);
 }
 
@@ -291,7 +290,10 @@ uint32_t CSoftDecoderEgress::StopAudio() {
 
 uint32_t CSoftDecoderEgress::SetAudioVolume(uint32_t ulVolume) {
     return Request([&](CDecoderPlugin& plugin) {
-        const uint32_t ulResult = plugin.Call(plugin.SetAudioVolume, ulVolume);
+        const uint32_t ulResult = plugin.CallSaying(
+            plugin.SetAudioVolume,
+            [&](int32_t) { LOG_ERROR("CSoftDecoderEgress::SetAudioVolume Execute function failed:%d", ulVolume); },
+            ulVolume);
         if (ulResult == RAVO_OK) m_volume = ulVolume;
         return ulResult;
     });
@@ -307,12 +309,13 @@ uint32_t CSoftDecoderEgress::RefreshImage() {
 
 uint32_t CSoftDecoderEgress::CaptureBmpFile(const std::string& path) {
     return Request([&](CDecoderPlugin& plugin) {
-        const uint32_t ulResult = plugin.Call(plugin.CaptureBmpFile, path.c_str());
-        if (ulResult != RAVO_OK && ulResult != RAVO_ERROR_IEGRESS_FUNCTION_MISSING) {
-            LOG_ERROR("CSoftDecoderEgress::CaptureBmpFile Execute Function Failed:%s. ErrorCode is 0x%04X",
-                      path.c_str(), ulResult);
-        }
-        return ulResult;
+        return plugin.CallSaying(
+            plugin.CaptureBmpFile,
+            [&](int32_t lResult) {
+                LOG_ERROR("CSoftDecoderEgress::CaptureBmpFile Execute Function Failed:%s. ErrorCode is 0x%04X",
+                          path.c_str(), lResult);
+            },
+            path.c_str());
     });
 }
 
@@ -349,7 +352,7 @@ void CSoftDecoderEgress::HandleStreamCallBack(int32_t lPort, const uint8_t* pBuf
         return LOG_ERROR("HandleStreamCallBack End. FrameInfo->nType(%d) is Not Support.", pFrameInfo->nType);
     }
 
-    const uint32_t ulResult = pEgress->m_callback.Raise(
+    const uint32_t ulResult = pEgress->UnifyCallBack(
         NOTIFY_TYPE_STREAM_CALLBACK,
         STREAM_CALLBACK_INFO{.BusinessID = pEgress->m_ulBusinessID,
                              .EncodeType = pEgress->m_ulEncoderType,

@@ -15,15 +15,6 @@ namespace {
 /// How much of the index a killed process can lose.
 constexpr std::chrono::seconds HEADER_WRITE_PERIOD(3);
 constexpr uint64_t MEBIBYTE = 1 << 20;
-/// With a write for each frame, a download from a fast server takes up to twice as long.
-constexpr size_t DOWNLOAD_BATCH_SIZE = 0x20000;
-
-/// Splits the first of some consistent frames off.
-ByteView TakeFrame(ByteView& frames) {
-    const ByteView frame = frames.first(KRO_MEDIA_FRAME_HEADER::Read(frames).Length());
-    frames = frames.subspan(frame.size());
-    return frame;
-}
 
 }  // namespace
 
@@ -41,13 +32,12 @@ uint32_t CTQ8RecordFile::Open(const TQ8_FILE_INIT_PARAM& param) {
 void CTQ8RecordFile::Close() {
     const bool bWasOpen = static_cast<bool>(m_file);
     if (bWasOpen) {
-        Flush();
         if (m_param.bWrite && m_firstTick) FlushHeader();
         m_file = CFileDescriptor();
     }
     // A completed name is the end of its own line.
     if (m_param.bTimeNamed) {
-        if (bWasOpen && m_param.bWrite && m_firstTick) CompleteFileName();
+        if (bWasOpen && m_param.bWrite) CompleteFileName();
         return;
     }
     LOG_INFO("CTQ8RecordFile::Close LocalRecordFile[%.256s] Finished", m_szFilePathName.c_str());
@@ -127,7 +117,7 @@ uint32_t CTQ8RecordFile::WriteOneFrame(ByteView frame) {
                           frame.size(), header.Length());
     }
     const uint32_t ulElapsed = ElapsedAt(header.nTimeTick);
-    const uint64_t ullNewSize = m_ulFileSize + m_batch.size() + frame.size();
+    const uint64_t ullNewSize = m_ulFileSize + frame.size();
     if (const uint32_t ulLimit = CheckFileLimit(ullNewSize, ulElapsed)) {
         return MEDIA_FAIL(ulLimit, "CTQ8RecordFile::WriteOneFrame File Limited lResult=0x%x", ulLimit);
     }
@@ -138,24 +128,11 @@ uint32_t CTQ8RecordFile::WriteOneFrame(ByteView frame) {
         return ulResult;
     }
 
-    if (!m_param.bDownload || !m_firstTick) return AppendFrames(frame);
-    m_batch.insert(m_batch.end(), frame.begin(), frame.end());
-    const bool bDue = m_batch.size() >= DOWNLOAD_BATCH_SIZE || std::chrono::steady_clock::now() >= m_nextHeaderWrite;
-    return bDue ? Flush() : RAVO_OK;
+    return AppendFrame(frame);
 }
 
-uint32_t CTQ8RecordFile::Flush() {
-    uint32_t ulResult = RAVO_OK;
-    if (!m_batch.empty() && AppendFrames(m_batch) != RAVO_OK) {
-        // Some of them may still fit.
-        for (ByteView rest = m_batch; !rest.empty() && ulResult == RAVO_OK;) ulResult = AppendFrames(TakeFrame(rest));
-    }
-    m_batch.clear();
-    return ulResult;
-}
-
-uint32_t CTQ8RecordFile::AppendFrames(ByteView frames) {
-    if (const uint32_t ulResult = WriteAt(m_ulFileSize, frames)) {
+uint32_t CTQ8RecordFile::AppendFrame(ByteView frame) {
+    if (const uint32_t ulResult = WriteAt(m_ulFileSize, frame)) {
         LOG_ERROR("CTQ8RecordFile::WriteOneFrame %s",
                   ulResult == RAVO_ERROR_IEGRESS_DISK_FULL ? "Disk Full" : "Fail to Write");
         if (ftruncate(m_file.Get(), m_ulFileSize) != 0) {
@@ -163,7 +140,7 @@ uint32_t CTQ8RecordFile::AppendFrames(ByteView frames) {
         }
         return ulResult;
     }
-    while (!frames.empty()) EnterFrame(KRO_MEDIA_FRAME_HEADER::Read(TakeFrame(frames)));
+    EnterFrame(KRO_MEDIA_FRAME_HEADER::Read(frame));
     if (const auto now = std::chrono::steady_clock::now(); now >= m_nextHeaderWrite) {
         m_nextHeaderWrite = now + HEADER_WRITE_PERIOD;
         FlushHeader();
@@ -210,7 +187,6 @@ void CTQ8RecordFile::EnterFrame(const KRO_MEDIA_FRAME_HEADER& frame) {
 }
 
 uint32_t CTQ8RecordFile::OpenNewOutFile(uint32_t ulElapsed) {
-    if (const uint32_t ulResult = Flush()) return ulResult;
     Close();
     ++m_ulRollOvers;
     const TQ8_SECTION& span = m_header.sections.front();

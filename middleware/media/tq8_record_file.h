@@ -22,7 +22,6 @@ public:
     void DeleteFile() override;
 
     uint32_t WriteOneFrame(ByteView frame) override;
-    uint32_t Flush() override;
 
     uint32_t ParseFile(RECORD_FILE_INFO& fileInfo) override;
     uint32_t ReadOneFrame(std::span<uint8_t> buffer, RECORD_FRAME_INFO& frameInfo) override;
@@ -35,7 +34,7 @@ private:
     uint32_t FlushHeader();
     uint32_t WriteAt(uint32_t ulOffset, ByteView bytes) const;
     uint32_t CheckFileLimit(uint64_t ullFileSize, uint32_t ulElapsed) const;
-    uint32_t AppendFrames(ByteView frames);
+    uint32_t AppendFrame(ByteView frame);
     uint32_t ElapsedAt(uint32_t ulTick) const;
     void EnterFrame(const KRO_MEDIA_FRAME_HEADER& frame);
     uint32_t OpenNewOutFile(uint32_t ulElapsed);
@@ -65,7 +64,6 @@ private:
     // Writing.
     bool m_bCreated = false;
     uint32_t m_ulFileSize = 0;
-    std::vector<uint8_t> m_batch;         ///< gathered frames, not yet in the file or its header
     std::optional<uint32_t> m_firstTick;  ///< of the present file, once it has a frame
     uint32_t m_ulRollOvers = 0;
     std::chrono::steady_clock::time_point m_nextHeaderWrite;

@@ -4,6 +4,7 @@
 
 #include "bench/support/measure.h"
 #include "platform/text/text.h"
+#include "tests/support/counting_decoder/counting_decoder.h"
 #include "tests/support/simulator_login.h"
 
 namespace {
@@ -19,8 +20,8 @@ CClient::CClient(uint16_t port, EVENTS events) : m_events(std::move(events)) {
     observe([](void* pSelf, const DECODER_CALL& call) { return static_cast<CClient*>(pSelf)->OnDecoderCall(call); },
             this);
 
-    PutFile(m_base / "conf/RAVO.ini",
-            FileContent(SHIPPED_INI) + "[EncoderType_SoftDecoder]\n0x30=" COUNTING_DECODER_FIRST "\n");
+    PutFile(m_base / "conf/RAVO.ini", FileContent(SHIPPED_INI) + "[EncoderType_SoftDecoder]\n0x30=" +
+                                          PlugInSetting(COUNTING_DECODER_FIRST) + "\n");
     Succeed(m_pBus->InitQiv(), "InitQiv");
     const auto notify = [](UNIFY_CALLBACK_PARAM* pParam, void* pSelf) {
         static_cast<CClient*>(pSelf)->m_events.onNotify(*pParam);

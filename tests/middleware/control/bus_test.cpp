@@ -28,7 +28,7 @@ CBusTest::~CBusTest() {
 
 void CBusTest::Configure(const std::string& settings) {
     PutFile(m_base / "conf/RAVO.ini", FileContent(SHIPPED_INI) +
-                                          "[LOG_CFG]\nLogLM=7\n[EncoderType_SoftDecoder]\n0x30=" + m_decoder.Path() +
+                                          "[LOG_CFG]\nLogLM=7\n[EncoderType_SoftDecoder]\n0x30=" + m_decoder.Setting() +
                                           "\n" + settings);
 }
 

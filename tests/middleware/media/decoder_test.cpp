@@ -28,7 +28,7 @@ void Crash() {
 struct Decoder : MediaTest {
     Decoder() {
         config.Parse("[VideoFomart_EncoderType]\n0x01=0x30\n0x02=0x31\n[EncoderType_SoftDecoder]\n0x30=" +
-                     first.Path() + "\n0x31=" + second.Path());
+                     first.Setting() + "\n0x31=" + second.Setting());
         business.m_lBusinessID = BUSINESS_ID;
         business.m_lWnd = WINDOW;
         business.m_ulEncodeType = 0x30;
@@ -134,6 +134,7 @@ TEST_F(Decoder, DecodeCallbacksThatAreNotItsOwnAreIgnored) {
     registered.callback(registered.handle + 1, &byte, 1, &info, registered.user, nullptr);
     registered.callback(registered.handle, nullptr, 1, &info, registered.user, nullptr);
     registered.callback(registered.handle, &byte, 1, &info, &byte, &byte);
+    registered.callback(registered.handle, &byte, -1, &info, registered.user, nullptr);
     EXPECT_THAT(reports.Bodies(NOTIFY_TYPE_STREAM_CALLBACK), IsEmpty());
     registered.callback(registered.handle, &byte, 1, &info, &byte, registered.user);
     EXPECT_EQ(reports.Bodies(NOTIFY_TYPE_STREAM_CALLBACK).size(), 1u);
@@ -163,19 +164,73 @@ TEST_F(Decoder, AfterAFailedSwapEachFrameFindsNoPlugInWhateverItsLength) {
                 ElementsAre(testing::HasSubstr("ERROR|"), testing::HasSubstr("ERROR|")));
 }
 
+TEST_F(Decoder, StartsAndEndsItsDecoderOnceWhateverTheOrderOfCalls) {
+    ASSERT_EQ(Prepare(egress, business), 0u);
+    EXPECT_EQ(egress.StartEgress(business), 0u);
+    EXPECT_EQ(first.Instances(), 1u);
+    // Released without a stop, it stops the decoder first.
+    EXPECT_EQ(egress.Release(), 0u);
+    EXPECT_THAT(first.Calls(), ElementsAre("GetInstance", "Start 65536", "Stop", "ReleaseInstance"));
+}
+
+TEST_F(Decoder, WithoutAnInstanceThePlugInStaysUntilTheRelease) {
+    first.SetHook([](const DECODER_CALL& call, uint32_t) { return call.name == "GetInstance" ? -1 : 0; });
+    EXPECT_EQ(Prepare(egress, business), 0xA005u);
+    EXPECT_EQ(egress.StopEgress(), 0xA005u) << "the plug-in says that it has no such instance";
+    EXPECT_EQ(egress.Release(), 0u);
+    first.SetHook({});
+}
+
+TEST_F(Decoder, SaysWhatFailedUnderTheOperationsName) {
+    CRunLog log;
+    first.SetHook([](const DECODER_CALL& call, uint32_t) {
+        return call.name == "SetAudioVolume" || call.name == "CaptureBmpFile" ? 5 : 0;
+    });
+    ASSERT_EQ(Prepare(egress, business), 0u);
+    EXPECT_EQ(egress.SetAudioVolume(40), 0xA005u);
+    EXPECT_EQ(egress.CaptureBmpFile("/nowhere/a.bmp"), 0xA005u);
+    EXPECT_EQ(egress.Release(), 0u);
+    EXPECT_EQ(egress.StopEgress(), 0xA004u);
+    first.SetHook({});
+    const std::string text = log.Read();
+    const std::pair<const char*, const char*> lines[] = {
+        {"CSoftDecoderEgress::SetVideoSize Function Pointer is NULL", "ERROR"},
+        {"CSoftDecoderEgress::SetVideoFormat SetVideoSize Error", "WARNING"},
+        {"CSoftDecoderEgress::SetAudioVolume Execute function failed:40", "ERROR"},
+        {"CSoftDecoderEgress::CaptureBmpFile Execute Function Failed:/nowhere/a.bmp. ErrorCode is 0x0005", "ERROR"},
+        {"CSoftDecoderEgress::CaptureBmpFile Execute function failed", ""},
+        {"CSoftDecoderEgress::StopDecoder Function Pointer is NULL", "ERROR"},
+    };
+    for (const auto& [line, level] : lines) EXPECT_EQ(LevelOf(text, line), level) << line;
+}
+
+TEST_F(Decoder, AStartThatCrashesSaysSo) {
+    CRunLog log;
+    first.SetHook([](const DECODER_CALL& call, uint32_t) {
+        if (call.name == "Start") Crash();
+        return 0;
+    });
+    EXPECT_EQ(Prepare(egress, business), 0xA003u);
+    first.SetHook({});
+    EXPECT_EQ(LevelOf(log.Read(), "CSoftDecoderEgress::StartDecoder Execute function memory crashed"), "CRITICAL");
+}
+
 TEST_F(Decoder, StartFailures) {
     const struct {
         std::string plugIn;
         uint32_t window, callbackType, result;
     } cases[] = {
         {"nothing.so", 50, 0, 0},
-        {first.Path(), 0, 0, 0xA00D},
+        {first.Setting(), 0, 0, 0xA00D},
         {std::string(300, 'x'), WINDOW, 0, 0xA001},
         {"nothing.so", WINDOW, 0, 0xA002},
-        {COUNTING_DECODER_INCOMPLETE, WINDOW, 0, 0xA004},
-        {COUNTING_DECODER_MINIMAL, WINDOW, 0, 0},
-        {COUNTING_DECODER_MINIMAL, WINDOW, 1, 0xA004},
-        {first.Path(), WINDOW, 4, 0x20},
+        {PlugInSetting(COUNTING_DECODER_INCOMPLETE), WINDOW, 0, 0xA004},
+        {PlugInSetting(COUNTING_DECODER_MINIMAL), WINDOW, 0, 0},
+        // The name is always taken from the middleware's folder.
+        {"/" + PlugInSetting(COUNTING_DECODER_MINIMAL), WINDOW, 0, 0},
+        {COUNTING_DECODER_MINIMAL, WINDOW, 0, 0xA002},
+        {PlugInSetting(COUNTING_DECODER_MINIMAL), WINDOW, 1, 0xA004},
+        {first.Setting(), WINDOW, 4, 0x20},
     };
     for (const auto& [plugIn, window, callbackType, result] : cases) {
         config.SetValue("EncoderType_SoftDecoder", "0x30", plugIn);

@@ -194,6 +194,9 @@ TEST_F(Live, TheLogTellsAStreamThatBreaksFromOneThatIsStopped) {
     EXPECT_THAT(LinesWith(text, "CNetVideoReceiver::DataRecvThread Send UDP media request result is:40"),
                 testing::SizeIs(3));
     EXPECT_THAT(LinesWith(text, "CNetVideoReceiver::StopReceiveMediaData WaitForSingleObject = 0"), testing::SizeIs(1));
+    // Each start registers the reassembly's callback once its socket is open.
+    const std::string start = "StartReceiveMediaData ip=", reg = "CPackManager::RegisterDataCallBack pUserData = ";
+    EXPECT_THAT(Sequence(text, {start, reg}), ElementsAre(start, reg, start, reg));
     EXPECT_THAT(LinesWith(text, "CRealTimeIngress::StopIngress Finished waiting medai thread"),
                 ElementsAre(HasSubstr("INFO|")));
     EXPECT_THAT(LinesWith(text, "Exit  CRealTimeIngress::UnifyCallBack(),NotifyType: 0xE002 successfully."),
@@ -210,12 +213,18 @@ TEST_F(Live, StartFailures) {
     EXPECT_EQ(fresh.StartIngress(CBusiness()), 0x2001u);
     EXPECT_EQ(fresh.StopIngress(), 0u);
     EXPECT_EQ(CRealTimeIngress().StartIngress(business), 2u);
+    CRealTimeIngress neverStarted;
+    Prepare(neverStarted);
+    EXPECT_EQ(neverStarted.Release(), 0u);
 
     const std::string text = log.Read();
-    EXPECT_THAT(LinesWith(text, "Enter CNetVideoReceiver::RegisterCallBack(Type:0x1E)."), testing::SizeIs(1));
+    EXPECT_THAT(LinesWith(text, "Enter CNetVideoReceiver::RegisterCallBack(Type:0x1E)."), testing::SizeIs(2));
+    // Neither the stop after the failed start nor the release of the one never started found a socket to close.
     EXPECT_THAT(LinesWith(text, "CNetVideoReceiver::StopReceiveMediaData Pointer is NULL!"),
-                ElementsAre(HasSubstr("ERROR|")))
-        << "the stop found no socket to close";
+                ElementsAre(HasSubstr("ERROR|"), HasSubstr("ERROR|")));
+    EXPECT_THAT(LinesWith(text, "CNetVideoReceiver::StopReceiveMediaData"), testing::SizeIs(4));
+    // The reassembly's callback is registered by a start that has its socket, not before.
+    EXPECT_THAT(LinesWith(text, "CPackManager::RegisterDataCallBack"), IsEmpty());
 }
 
 }  // namespace

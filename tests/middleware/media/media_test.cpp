@@ -84,9 +84,13 @@ uint16_t CRawSocket::Port() const {
 }
 
 CRawSocket& CRawSocket::Connect(uint16_t port) {
-    const sockaddr_in peer = Address(sim::HOST, port);
-    EXPECT_EQ(connect(m_descriptor.Get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer), 0);
+    EXPECT_TRUE(TryConnect(port));
     return *this;
+}
+
+bool CRawSocket::TryConnect(uint16_t port) {
+    const sockaddr_in peer = Address(sim::HOST, port);
+    return connect(m_descriptor.Get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0;
 }
 
 CRawSocket& CRawSocket::Listen() {
@@ -109,6 +113,11 @@ Bytes CRawSocket::Receive(size_t size) {
     return bytes;
 }
 
+bool CRawSocket::Ends() {
+    uint8_t byte = 0;
+    return recv(m_descriptor.Get(), &byte, 1, 0) == 0;
+}
+
 bool CRawSocket::HasInput() const {
     pollfd watched{m_descriptor.Get(), POLLIN};
     return poll(&watched, 1, 0) > 0;
@@ -129,6 +138,10 @@ std::string CRunLog::Read() {
     return FileContent(m_folder / "ravo.log");
 }
 
+std::string CRunLog::SoFar() const {
+    return FileContent(m_folder / "ravo.log");
+}
+
 std::vector<std::string> LinesWith(const std::string& log, std::string_view text) {
     std::vector<std::string> lines;
     std::istringstream stream(log);
@@ -136,6 +149,26 @@ std::vector<std::string> LinesWith(const std::string& log, std::string_view text
         if (line.find(text) != line.npos) lines.push_back(line);
     }
     return lines;
+}
+
+std::vector<std::string> Sequence(const std::string& log, const std::vector<std::string>& texts) {
+    std::vector<std::string> found;
+    std::istringstream stream(log);
+    for (std::string line; std::getline(stream, line);) {
+        const auto text = std::ranges::find_if(texts, [&](const std::string& t) { return line.find(t) != line.npos; });
+        if (text != texts.end()) found.push_back(*text);
+    }
+    return found;
+}
+
+std::string LevelOf(const std::string& log, std::string_view text) {
+    const std::vector<std::string> lines = LinesWith(log, text);
+    if (lines.empty()) return "";
+    // "2026-01-01 00:00:00.000[ WARNING|file:line|...": the name is padded on the left.
+    const std::string& line = lines.front();
+    const size_t begin = line.find('[') + 1;
+    const std::string name = line.substr(begin, line.find('|') - begin);
+    return name.substr(name.find_first_not_of(' '));
 }
 
 MediaTest::MediaTest() {

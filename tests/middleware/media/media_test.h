@@ -23,6 +23,14 @@ using testing::IsEmpty;
 inline constexpr uint32_t GRESS_PORT = 7;
 inline constexpr uint32_t BUSINESS_ID = 42;
 
+/// For MEDIA_TUNING::pfnWriteFile: the disk is full once a file has this size.
+template <off_t SIZE>
+ssize_t WriteUpTo(int descriptor, const void* bytes, size_t size, off_t offset) {
+    if (offset < SIZE) return pwrite(descriptor, bytes, std::min<size_t>(size, SIZE - offset), offset);
+    errno = ENOSPC;
+    return -1;
+}
+
 /// A video frame of `size` bytes in all, whose filling tells its tick.
 Bytes Frame(uint32_t tick, bool key = false, size_t size = 124);
 Bytes Join(const std::vector<Bytes>& parts);
@@ -56,6 +64,8 @@ public:
     ~CRunLog();
     /// Ends the log and gives what it wrote.
     std::string Read();
+    /// What the log has written so far; it goes on.
+    std::string SoFar() const;
 
 private:
     CTempDir m_folder;
@@ -63,6 +73,10 @@ private:
 
 /// The lines of a log that hold `text`.
 std::vector<std::string> LinesWith(const std::string& log, std::string_view text);
+/// For each line of a log that holds one of `texts`, the first that it holds: what happened, in order.
+std::vector<std::string> Sequence(const std::string& log, const std::vector<std::string>& texts);
+/// The level of the first line that holds `text`, as the log names it ("WARNING"); "" when there is none.
+std::string LevelOf(const std::string& log, std::string_view text);
 
 /// A plain socket on loopback, for what the simulator would never do. Receive gives nothing at a stream's end.
 class CRawSocket {
@@ -72,12 +86,15 @@ public:
 
     uint16_t Port() const;
     CRawSocket& Connect(uint16_t port);
+    bool TryConnect(uint16_t port);
     CRawSocket Accept();
     CRawSocket& Listen();
     CRawSocket& Send(ByteView bytes);
     /// One datagram, or exactly so many bytes of a stream.
     Bytes Receive(size_t size = 2000);
     bool HasInput() const;
+    /// Waits for the peer to end the stream; false if data came instead, or nothing came.
+    bool Ends();
 
 private:
     CFileDescriptor m_descriptor;

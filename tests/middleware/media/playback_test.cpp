@@ -48,7 +48,11 @@ TEST(PlaybackPacer, ScalesGapsAndNeverRunsAhead) {
     CPlaybackPacer pacer;
     pacer.Start();
     const auto start = CPlaybackPacer::Clock::now();
-    for (const auto gap : {std::optional<uint32_t>(), {40}, {0}, {40}}) EXPECT_TRUE(pacer.WaitForTurn(gap));
+    auto sent = start;
+    for (const auto gap : {std::optional<uint32_t>(), {40}, {0}, {40}}) {
+        EXPECT_TRUE(pacer.WaitForTurn(gap, sent));
+        sent = CPlaybackPacer::Clock::now();
+    }
     EXPECT_GE(CPlaybackPacer::Clock::now() - start, 80ms);
 }
 
@@ -77,6 +81,10 @@ struct LocalPlayback : Playback {
         Prepare(ingress);
         SetField(business.m_pszLocalFileName, (folder / "a.tq8").native());
         ASSERT_EQ(ingress.ParseRecordFile(business, info), 0u);
+    }
+    void StartPaused() {
+        ingress.PlayRecordControl({PAUSE});
+        ASSERT_EQ(ingress.StartIngress(business), 0u);
     }
     void Step() {
         const size_t before = reports.Ticks().size();
@@ -140,8 +148,7 @@ TEST_F(LocalPlayback, NoStepIntervalBlocksContinueOrStop) {
 TEST_F(LocalPlayback, SoundOfItsOwnIsNeitherPacedNorAStep) {
     Parse(4, true);
     CRunLog log;
-    ingress.PlayRecordControl({PAUSE});
-    ASSERT_EQ(ingress.StartIngress(business), 0u);
+    StartPaused();
     Step();
     Step();
     ASSERT_TRUE(Shown(3));
@@ -151,17 +158,50 @@ TEST_F(LocalPlayback, SoundOfItsOwnIsNeitherPacedNorAStep) {
     EXPECT_THAT(reports.Ticks(), ElementsAre(0, 250, 500, 750, 1000, 1250, 1500, 1750));
 
     const std::string text = log.Read();
-    EXPECT_THAT(LinesWith(text, "CLocalPlaybackIngress::SleepFrameInterval Single Frame"), testing::SizeIs(2));
+    // The first picture of all goes at once, and says nothing of it.
+    EXPECT_THAT(LinesWith(text, "CLocalPlaybackIngress::SleepFrameInterval Single Frame"), testing::SizeIs(1));
     EXPECT_THAT(LinesWith(text, "CLocalPlaybackIngress::SleepFrameInterval Skip Audio"), IsEmpty());
     EXPECT_THAT(LinesWith(text, "CLocalPlaybackIngress::SleepFrameInterval m_ulPlaybackDelay==0"), IsEmpty());
 }
 
-TEST_F(LocalPlayback, TellsAMissingFileFromOneThatIsNoRecording) {
+TEST_F(LocalPlayback, ThePictureAfterASeekWaitsItsTurn) {
+    Parse(6);
+    CRunLog log;
+    StartPaused();
+    Step();
+    Step();
+    ingress.PlayRecordControl({SEEK, 2});
+    ingress.PlayRecordControl({SPEED, 5});
+    ingress.PlayRecordControl({CONTINUE});
+    ASSERT_TRUE(Ended());
+    EXPECT_THAT(reports.Ticks(), ElementsAre(0, 500, 2000, 2500));
+    // Paced by the gap before the seek, as any picture but the first of all.
+    EXPECT_THAT(LinesWith(log.Read(), "CLocalPlaybackIngress::SleepFrameInterval ulPassedTime="), testing::SizeIs(2));
+}
+
+TEST_F(LocalPlayback, APictureThatWaitsForItsTurnGoesOutThoughAPauseComes) {
+    Parse(6);
+    CRunLog log;
+    StartPaused();
+    Step();
+    ingress.PlayRecordControl({SPEED, 1});
+    ingress.PlayRecordControl({CONTINUE});
+    // Two seconds at a quarter of the speed.
+    ASSERT_TRUE(Eventually([&] { return !LinesWith(log.SoFar(), "SleepFrameInterval ulPassedTime=").empty(); }));
+    const size_t shown = reports.Ticks().size();
+    ingress.PlayRecordControl({PAUSE});
+    EXPECT_TRUE(Shown(shown + 1));
+}
+
+TEST_F(LocalPlayback, ParsesTheFileAgainUnlessItPlays) {
     Prepare(ingress);
     SetField(business.m_pszLocalFileName, (folder / "a.tq8").native());
     EXPECT_EQ(ingress.ParseRecordFile(business, info), 0xA00Fu);
     PutFile(folder / "a.tq8", "text");
     EXPECT_EQ(ingress.ParseRecordFile(business, info), 0xA01Au);
+    Parse(6);
+    std::filesystem::remove(folder / "a.tq8");
+    EXPECT_EQ(ingress.ParseRecordFile(business, info), 0xA00Fu);
 }
 
 struct NetPlayback : Playback {
@@ -208,6 +248,41 @@ TEST_F(NetPlayback, AnswersTheStartReportOnceTheMediaServerHasAnswered) {
     EXPECT_THAT(reports.Words(NOTIFY_TYPE_MEDIA_PROGRESS_RSP), ElementsAre(ElementsAre(1, 2, 3, 4, 5000, 6)));
     ingress.StopIngress();
     EXPECT_EQ(Commands(), (std::vector<sim::PlaybackCommand>{{CONTINUE}, {SPEED, 4}, {STOP}}));
+}
+
+TEST_F(NetPlayback, ARestartForgetsTheStartReportAndWhatItAskedOfThePlatform) {
+    EXPECT_EQ(ingress.HandleMediaProgressReport({.StartTime = 1000}), 0u);
+    Start(platform.OpenLive(1));
+    Push({1000});
+    ASSERT_TRUE(Shown(1));
+    ingress.StopIngress();
+    Start(platform.OpenLive(2));
+    Push({5000});
+    ASSERT_TRUE(Shown(2));
+    EXPECT_THAT(reports.Bodies(NOTIFY_TYPE_MEDIA_PROGRESS_RSP), testing::SizeIs(1))
+        << "the report of the earlier run is not answered again";
+    EXPECT_EQ(std::ranges::count(Commands(), sim::PlaybackCommand{SPEED, 4}), 2) << "each run asks for its frames";
+}
+
+TEST_F(NetPlayback, ASpanIsAsLongAsTheClockSays) {
+    const std::string zone = getenv("TZ") ? getenv("TZ") : "";
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    // From one in the morning to four, across the change to summer time: two hours.
+    SetField(business.m_pszStartTime, "20240331010000");
+    SetField(business.m_pszEndTime, "20240331040000");
+    Start(platform.OpenLive(1));
+    EXPECT_EQ(ingress.PlayRecordControl({SEEK, 7199}), 0u);
+    EXPECT_EQ(ingress.PlayRecordControl({SEEK, 7200}), 0x20u);
+    zone.empty() ? unsetenv("TZ") : setenv("TZ", zone.c_str(), 1);
+    tzset();
+}
+
+TEST(DownloadBytes, StayBelowTheEndsMark) {
+    EXPECT_EQ(ReportedBytes(5), 5u);
+    EXPECT_EQ(ReportedBytes(0xFFFFFFFE), 0xFFFFFFFEu);
+    EXPECT_EQ(ReportedBytes(0xFFFFFFFF), 0xFFFFFFFEu);
+    EXPECT_EQ(ReportedBytes(uint64_t{5} << 32), 0xFFFFFFFEu);
 }
 
 TEST_F(NetPlayback, CountsAWholeSecondAcrossTheWrapOfTheTick) {

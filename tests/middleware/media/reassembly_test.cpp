@@ -73,6 +73,26 @@ TEST_F(Reassembly, DeliversACompleteFramePushedOutOfTheWindow) {
     EXPECT_EQ(Insert({Packet(5), Packet(6)}), (std::vector{2, 3, 4}));
 }
 
+TEST_F(Reassembly, AClearForgetsTheLastFrameDelivered) {
+    // A stream started again, or sought, may begin at any number, the last one's included.
+    EXPECT_EQ(Insert({Packet(7)}), std::vector{7});
+    manager.ClearAllFrames();
+    EXPECT_EQ(Insert({Packet(7)}), std::vector{7});
+    manager.ClearAllFrames();
+    EXPECT_EQ(Insert({Packet(6)}), std::vector{6});
+}
+
+TEST_F(Reassembly, TellsALostFrameFromARepeatedOne) {
+    CRunLog log;
+    Insert({Packet(5), Packet(5)});
+    Insert({Packet(7), Packet(7, 0, 2), Packet(8), Packet(9), Packet(10), Packet(11), Packet(12)});
+    const std::string text = log.Read();
+    // Half a frame, even one numbered as the last delivered, is lost; a whole one again is repeated.
+    EXPECT_EQ(LevelOf(text, "**********CPackManager::RemoveOldFrame: Lost Frame FrameID = 7"), "WARNING");
+    EXPECT_THAT(LinesWith(text, "CPackManager::SendFrame: repeated FrameID ID="),
+                ElementsAre(testing::EndsWith("ID=5")));
+}
+
 TEST_F(Reassembly, SaysWhyItRefusesAPacket) {
     EXPECT_EQ(manager.InsertPack(Packet(200, 0, 2)), 0u);
     EXPECT_EQ(manager.InsertPack({}), 0x20u);

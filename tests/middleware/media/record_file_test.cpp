@@ -100,6 +100,37 @@ TEST_F(RecordFile, OddTicksAndManyKeyFramesStayInsideTheHeader) {
     EXPECT_THAT((std::vector{Next(true), Next()}), ElementsAre(0xFFFFFC18, 0xFFFFFC18));
 }
 
+TEST_F(RecordFile, AFrameBeforeTheFirstIsAtSecondZero) {
+    ASSERT_EQ(Load(Write({Frame(10000, true), Frame(9000, true), Frame(12000, true)})), 0u);
+    EXPECT_EQ(After(1), 12000u);
+    EXPECT_EQ(frame.ulSecond, 2u);
+}
+
+TEST_F(RecordFile, ARollOverSaysWhetherItsFrameWasWritten) {
+    tuning.ulMaxFileSize = HEADER + 1000;
+    tuning.pfnWriteFile = WriteUpTo<HEADER + 700>;
+    CTQ8RecordFile writer(tuning);
+    ASSERT_EQ(writer.Open({.path = path, .bWrite = true}), 0u);
+    EXPECT_EQ(writer.WriteOneFrame(Frame(0, true, 600)), 0u);
+    EXPECT_EQ(writer.WriteOneFrame(Frame(1000, true, 900)), 0xA018u) << "the new file has no room for it";
+    writer.Close();
+}
+
+TEST_F(RecordFile, DeletesOnlyAFileThatItMade) {
+    Write(threeFrames);
+    CTQ8RecordFile reader;
+    ASSERT_EQ(reader.Open({.path = path}), 0u);
+    reader.Close();
+    reader.DeleteFile();
+    EXPECT_TRUE(std::filesystem::exists(path));
+
+    CTQ8RecordFile writer;
+    ASSERT_EQ(writer.Open({.path = folder / "b.tq8", .bWrite = true}), 0u);
+    writer.Close();
+    writer.DeleteFile();
+    EXPECT_FALSE(std::filesystem::exists(folder / "b.tq8"));
+}
+
 TEST_F(RecordFile, SummerTimesAreNotAnHourLate) {
     SetZone("CET-1CEST,M3.5.0,M10.5.0/3");
     EXPECT_EQ(CByteReader(Write(threeFrames, "20240701120000")).At(35).Text(15), "20240701120101");
@@ -165,6 +196,9 @@ TEST_F(RecordFile, ReadsTheOlderGenerations) {
     EXPECT_EQ(+info.stTimeSpan[1].ulEndTime, NEW_YEAR + 63);
     EXPECT_THAT((std::vector{After(1), After(30), After(63), After(61)}), ElementsAre(6000, 100, 0xA017, 1100));
     EXPECT_EQ(frame.ulSecond, 61u);
+    RECORD_FILE_INFO again{};
+    ASSERT_EQ(file->ParseFile(again), 0u);
+    EXPECT_EQ(+again.stTimeSpan[1].ulEndTime, NEW_YEAR + 63) << "a second parse gives every span too";
 }
 
 TEST_F(RecordFile, RefusesCallsInTheOrderOfItsChecks) {
@@ -198,8 +232,13 @@ TEST_F(RecordFile, OpensOnlyRegularFiles) {
     for (const auto& [name, result] : cases) {
         for (const bool write : {false, true}) EXPECT_EQ(CTQ8RecordFile().Open({name, write}), result) << name;
     }
-    EXPECT_THAT(LinesWith(log.Read(), "missing/a.tq8] Not Found"), ElementsAre(testing::HasSubstr("ERROR|")))
+    EXPECT_EQ(CTQ8RecordFile().Open({.path = folder / "missing/b.tq8", .bWrite = true, .bTimeNamed = true}), 0xA00Fu);
+    const std::string text = log.Read();
+    EXPECT_THAT(LinesWith(text, "missing/a.tq8] Not Found"), ElementsAre(testing::HasSubstr("ERROR|")))
         << "a missing recording is said only by the result, a missing folder also in the log";
+    EXPECT_THAT(
+        LinesWith(text, "CTQ8RecordFile::Open m_szFilePathName[" + (folder / "missing/b.tq8").native() + "] Not Found"),
+        ElementsAre(testing::HasSubstr("ERROR|")));
 }
 
 }  // namespace

@@ -14,14 +14,6 @@ namespace {
 
 constexpr size_t HEADER = 53067;
 
-/// The disk is full once a file has this size.
-template <off_t SIZE>
-ssize_t WriteUpTo(int descriptor, const void* bytes, size_t size, off_t offset) {
-    if (offset < SIZE) return pwrite(descriptor, bytes, std::min<size_t>(size, SIZE - offset), offset);
-    errno = ENOSPC;
-    return -1;
-}
-
 struct Recording : MediaTest {
     Recording() {
         for (CVideoBusiness* business : std::initializer_list<CVideoBusiness*>{&live, &download}) {
@@ -88,8 +80,13 @@ TEST_F(Recording, EverythingAcceptedFromTheFirstKeyFrameOnIsOnDisk) {
 }
 
 TEST_F(Recording, WithoutAKeyFrameNothingIsLeftAndAFailedOpenDestroysNothing) {
-    Record(live, {Frame(1), Frame(2)});
-    EXPECT_THAT(Files(), IsEmpty());
+    {
+        CRunLog log;
+        Record(live, {Frame(1), Frame(2)});
+        EXPECT_THAT(Files(), IsEmpty());
+        EXPECT_THAT(log.Read(), HasSubstr("CTQ8RecordFile::Close Rename LocalRecordFile iResult=0"))
+            << "the name is completed before the file goes";
+    }
 
     PutFile(folder / "old.tq8", "evidence");
     SetField(live.m_pszRecordFilePath, (folder / "old").native());
@@ -169,17 +166,58 @@ TEST_F(Recording, ALimitEndsItWithOneReport) {
 }
 
 TEST_F(Recording, RefusesBadSettingsAndMissingFolders) {
-    const std::pair<std::string, uint32_t> cases[] = {{"2", 6},
-                                                      {"3\nLocalRecordMaxSize=100000", 6},
-                                                      {"3\nLocalRecordMaxSize=99999", 0},
-                                                      {"2\nLocalRecordMaxSecond=0", 0},
-                                                      {"9", 0}};
-    for (const auto& [setting, result] : cases) {
-        config.Parse("[Local_Record_Limit]\nLocalRecordLimitType=" + setting);
-        EXPECT_EQ(CRecordFileEgress().Init(live, param), result) << setting;
+    const struct {
+        std::string setting;
+        uint32_t result;
+        const char* summary;
+    } cases[] = {{"2", 6, nullptr},
+                 {"3\nLocalRecordMaxSize=100000", 6, nullptr},
+                 {"3\nLocalRecordMaxSize=99999", 0, "0x3, LocalRecordMaxSecond=0x0, LocalRecordMaxSize=0x1869F"},
+                 {"3\nLocalRecordMaxSize=0", 0, "0x3, LocalRecordMaxSecond=0x0, LocalRecordMaxSize=0x400"},
+                 {"2\nLocalRecordMaxSecond=0", 0, nullptr},
+                 {"9", 0, "0x9, LocalRecordMaxSecond=0x0, LocalRecordMaxSize=0x0"},
+                 {"", 0, nullptr}};
+    for (const auto& [setting, result, summary] : cases) {
+        CINIConfig settings;
+        settings.Parse(setting.empty() ? "" : "[Local_Record_Limit]\nLocalRecordLimitType=" + setting);
+        INIT_PARAM_INFO withSettings = param;
+        withSettings.pINIConfig = &settings;
+        CRunLog log;
+        EXPECT_EQ(CRecordFileEgress().Init(live, withSettings), result) << setting;
+        // The line that sums the limit up, where one was read; the default has a line of its own.
+        const auto lines = LinesWith(log.Read(), "]    LocalRecordLimitType=0x");
+        if (summary) {
+            EXPECT_THAT(lines, ElementsAre(testing::EndsWith(std::string("LocalRecordLimitType=") + summary)));
+        } else {
+            EXPECT_THAT(lines, IsEmpty()) << setting;
+        }
     }
     SetField(live.m_pszRecordFilePath, (folder / "missing/rec").native());
     EXPECT_EQ(egress.Init(live, param), 0xA00Fu);
+}
+
+TEST_F(Recording, AStoppedRecordingRefusesAtOnceAndClosesOnce) {
+    CRunLog log;
+    SetField(live.m_pszRecordFilePath, (folder / "rec").native());
+    Record(live, {Frame(0, true)});
+    {
+        CRecordFileEgress stopped;
+        ASSERT_EQ(Prepare(stopped, live), 0u);
+        EXPECT_EQ(stopped.StopEgress(), 0u);
+        EXPECT_EQ(stopped.InsertBuffer(Bytes(3)), 0xA102u);
+        EXPECT_EQ(stopped.Release(), 0u);
+    }
+    const std::string text = log.Read();
+    EXPECT_THAT(LinesWith(text, "CTQ8RecordFile::Close LocalRecordFile["), testing::SizeIs(2))
+        << "one for each stop, none for the releases";
+    EXPECT_THAT(LinesWith(text, "ulBufLen < sizeof(KRO_MEDIA_FRAME_HEADER)"), IsEmpty());
+}
+
+TEST_F(Recording, AKeyFrameThatCouldNotBeWrittenLeavesItsFile) {
+    tuning.pfnWriteFile = WriteUpTo<HEADER + 10>;
+    Record(live, {Frame(0, true)});
+    ASSERT_EQ(Files().size(), 1u);
+    EXPECT_THAT(FramesIn(Files()[0]), IsEmpty());
 }
 
 TEST_F(Recording, AnyFailedWriteIsReportedAndLeavesWholeFrames) {
@@ -222,6 +260,37 @@ TEST_F(Recording, ADownloadReportsEveryPercentAndThenItsEndTwice) {
     ASSERT_THAT(Files(), ElementsAre(MatchesRegex("gate_20240101000000_20240101000139_[0-9]{14}\\.tq8")));
     EXPECT_EQ(FramesIn(Files()[0]).size(), 2500 * 1000u);
     EXPECT_THAT(reports.Frames(), IsEmpty());
+}
+
+TEST_F(Recording, ADownloadStartedAgainCountsItsPercentsAnew) {
+    StartDownload();
+    ASSERT_TRUE(Eventually([&] { return Progress().size() == 101; }));
+    ingress.StopIngress();
+    egress.StopEgress();
+    egress.Release();
+    Aim(download, platform.MediaPort(), platform.OpenRecording(1, 100, sim::FILE_DOWNLOAD));
+    ASSERT_EQ(Prepare(egress, download), 0u);
+    ASSERT_EQ(ingress.StartIngress(download), 0u);
+    ASSERT_TRUE(Eventually([&] { return Progress().size() == 202; }));
+    EXPECT_THAT(Progress()[101], ElementsAre(GRESS_PORT, 1, 26 * 1000));
+    ingress.StopIngress();
+}
+
+TEST_F(Recording, ADownloadWhoseServerFallsSilentEndsAsBroken) {
+    tuning.ulReceiveTimeoutMs = 100;
+    CRawSocket server(SOCK_STREAM);
+    server.Listen();
+    Aim(download, server.Port(), 1);
+    Prepare(ingress);
+    ASSERT_EQ(Prepare(egress, download), 0u);
+    ingress.SetDownloadEgress(&egress);
+    ASSERT_EQ(ingress.StartIngress(download), 0u);
+    CRawSocket media = server.Accept();
+    ASSERT_EQ(media.Receive(40).size(), 40u);
+    media.Send(Bytes(34));
+    // The connection stays open, and nothing more comes.
+    EXPECT_TRUE(Eventually([&] { return reports.Values(NOTIFY_TYPE_STREAM_STATUS) == std::vector{2u}; }));
+    ingress.StopIngress();
 }
 
 TEST_F(Recording, ADownloadWhoseLastByteDoesNotFitNeverReportsSuccess) {

@@ -30,8 +30,9 @@ TEST_F(Relay, UdpServesOnlyAValidRequestFromTheDecoder) {
     EXPECT_EQ(egress.InsertBuffer(Frame(1)), 0u);
     CRawSocket stranger(SOCK_DGRAM, "127.0.0.2"), stray(SOCK_DGRAM), decoder(SOCK_DGRAM);
     stranger.Connect(port).Send(REQUEST).Send({});
-    stray.Connect(port).Send({}).Send(ByteView(REQUEST).first(38)).Send(Join({REQUEST, {0}})).Send(Bytes(40));
-    ASSERT_EQ(decoder.Connect(port).Send(SWAPPED_REQUEST).Receive(), REPLY);
+    stray.Connect(port).Send({}).Send(ByteView(REQUEST).first(38)).Send(Bytes(41));
+    // A longer request is read as its first 40 bytes.
+    ASSERT_EQ(decoder.Connect(port).Send(Join({SWAPPED_REQUEST, {0}})).Receive(), REPLY);
     stray.Send(REQUEST);
 
     const std::pair<size_t, std::vector<size_t>> cases[] = {
@@ -51,10 +52,13 @@ TEST_F(Relay, UdpServesOnlyAValidRequestFromTheDecoder) {
     EXPECT_FALSE(stray.HasInput());
     // What a stranger sends leaves no trace: nobody else can fill the log.
     const std::string text = log.Read();
-    EXPECT_THAT(text, testing::HasSubstr("CNetEgressUdpHandle::handle_recv Wrong MsgLen=38"));
     EXPECT_THAT(text, testing::Not(testing::HasSubstr("127.0.0.2")));
-    // One empty datagram came from the decoder's address, one from the stranger's.
-    EXPECT_EQ(LinesWith(text, "handle_recv Error").size(), 1u);
+    // An empty datagram is a request of the wrong length, not a failure to read.
+    for (const char* line :
+         {"handle_recv Wrong MsgLen=38", "handle_recv Wrong MsgLen=0", "handle_recv Wrong MsgType=0"}) {
+        EXPECT_EQ(LevelOf(text, line), "WARNING") << line;
+    }
+    EXPECT_THAT(text, testing::Not(testing::HasSubstr("handle_recv Error")));
 }
 
 TEST_F(Relay, JunkFromTheDecodersAddressWritesFewLines) {
@@ -78,6 +82,21 @@ TEST_F(Relay, AnIdleUdpRelayEchoesTheRequest) {
     EXPECT_EQ(decoder.Receive(), Bytes(REQUEST.begin(), REQUEST.begin() + 34));
 }
 
+TEST_F(Relay, AnIdleTcpRelayHasNoKeepAliveToSend) {
+    CRunLog log;
+    tuning.ulRelayKeepAliveMs = 10;
+    Start(SOCK_STREAM);
+    CRawSocket decoder(SOCK_STREAM);
+    ASSERT_EQ(decoder.Connect(port).Send(REQUEST).Receive(34), REPLY);
+    const auto count = [&](const char* text) { return LinesWith(log.SoFar(), text).size(); };
+    ASSERT_TRUE(
+        Eventually([&] { return count("CNetEgress::InsertBuffer,fail to SendUDPHeartBeat ,EgressID=7") >= 2; }));
+    const std::string text = log.Read();
+    EXPECT_EQ(LevelOf(text, "CNetEgress::SendUDPHeartBeat, udphandle is null."), "ERROR");
+    EXPECT_EQ(LevelOf(text, "CNetEgress::InsertBuffer,fail to SendUDPHeartBeat ,EgressID=7"), "ERROR");
+    EXPECT_FALSE(decoder.HasInput());
+}
+
 TEST_F(Relay, BadConnectionsDoNotKeepTheDecoderOut) {
     CRunLog log;
     Start(SOCK_STREAM);
@@ -88,7 +107,8 @@ TEST_F(Relay, BadConnectionsDoNotKeepTheDecoderOut) {
     // A stranger who knocks on and on cannot fill the log.
     EXPECT_THAT(LinesWith(log.Read(), "handle_accept Refused IP=127.0.0.2").size(),
                 testing::AllOf(testing::Gt(0u), testing::Lt(STRANGERS / 2)));
-    EXPECT_THAT(CRawSocket(SOCK_STREAM).Connect(port).Send(Bytes(40)).Receive(), IsEmpty());
+    // A refused request ends its connection, which keeps no descriptor of ours.
+    EXPECT_TRUE(CRawSocket(SOCK_STREAM).Connect(port).Send(Bytes(40)).Ends());
     CRawSocket(SOCK_STREAM).Connect(port);
     std::vector<CRawSocket> unfinished;
     for (int i = 0; i < 10; ++i) unfinished.emplace_back(SOCK_STREAM).Connect(port).Send(ByteView(REQUEST).first(38));
@@ -116,13 +136,17 @@ TEST_F(Relay, ADecoderThatStopsReadingCannotBlockTheStop) {
     int queued = 0;
     ASSERT_TRUE(Eventually([&] { return egress.InputData(frame) == 0 && ++queued == 200; }));
     EXPECT_EQ(egress.StopEgress(), 0u);
+    // The stop has closed the port.
+    EXPECT_FALSE(CRawSocket(SOCK_STREAM).TryConnect(port));
 }
 
 TEST_F(Relay, EndsWhenTheDecoderHasGoneAndSaysSo) {
     CRunLog log;
     Start(SOCK_STREAM);
+    EXPECT_TRUE(egress.IsRunning());
     ASSERT_EQ(CRawSocket(SOCK_STREAM).Connect(port).Send(REQUEST).Receive(34), REPLY);
     EXPECT_TRUE(Eventually([&] { return egress.InputData(Frame(1)) == 0xA102; }));
+    EXPECT_FALSE(egress.IsRunning());
     EXPECT_THAT(log.Read(),
                 testing::AllOf(testing::HasSubstr("CNetEgressTcpConnHandle::handle_recv Send Data"),
                                testing::HasSubstr("CNetEgress::InsertBuffer, fail to SendPack,EgressID=7")));

@@ -48,7 +48,22 @@ struct Talk : MediaTest {
     CReverseAudioEgress egress;
 };
 
-TEST_F(Talk, PcmGoesAtHalfTheRateOnTheViewsOwnKindOfSocket) {
+TEST_F(Talk, GoesByTheTransportOfTheBusinessAndSaysWhich) {
+    // The live view asks the media server directly, by UDP; the business would have it relayed over TCP.
+    Start(0x31, false);
+    business.m_bUseVTDU = true;
+    CReverseAudioEgress relayed;
+    relayed.SetSocket(view.GetSocketID());
+    relayed.SetAudioFormat(CWaveIn::FORMAT);
+    ASSERT_EQ(Prepare(relayed, business), 0u);
+    CRunLog log;
+    EXPECT_EQ(relayed.InsertBuffer(Sound(640)), 0xA241u) << "a UDP socket has no stream to send on";
+    EXPECT_THAT(log.Read(), HasSubstr("SendAudioData. ProtocleType is 1."));
+    EXPECT_EQ(relayed.SetEgressType(0x99), 0u);
+    EXPECT_EQ(relayed.GetEgressType(), 0x99u);
+}
+
+TEST_F(Talk, PcmGoesAtHalfTheRateOnTheTransportOfTheView) {
     Start(0x31, false);
     egress.InputData(Join({Sound(3000), Sound(640), Sound(640), Sound(640)}));
     const auto packets = Heard(6);

@@ -49,7 +49,7 @@ uint16_t FreePorts(int count) {
 }
 
 CRoutingRig::CRoutingRig() : m_platform({.cameras = 101, .video = QuickVideo()}) {
-    m_config.SetValue("EncoderType_SoftDecoder", "0x30", m_plugin.Path());
+    m_config.SetValue("EncoderType_SoftDecoder", "0x30", m_plugin.Setting());
     m_config.SetValue("VideoFomart_EncoderType", "0x01", "0x30");
     m_config.SetValue("REMOTE_DECODER_LISTEN_PORT", "AuthKey", KEY);
     const uint16_t first = FreePorts(DATA_PORTS);

@@ -1,10 +1,18 @@
 #include "tests/support/counting_decoder/counting_decoder.h"
 
+#include <filesystem>
+
+#include "platform/files/files.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
+
+std::string PlugInSetting(const std::string& path) {
+    return std::filesystem::relative(path, ModuleFolder()).native();
+}
 
 CCountingDecoder::CCountingDecoder(std::string path, bool keepPayloads)
     : m_path(std::move(path)), m_keepPayloads(keepPayloads), m_library(dlopen(m_path.c_str(), RTLD_NOW)) {

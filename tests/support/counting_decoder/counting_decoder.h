@@ -8,6 +8,10 @@
 
 #include "tests/support/counting_decoder/decoder_call.h"
 
+/// How [EncoderType_SoftDecoder] names the plug-in at `path`: from the folder of the middleware, which is the
+/// program's own where the program links it.
+std::string PlugInSetting(const std::string& path);
+
 /// Watches a decoder plug-in that decodes nothing. Make it before the middleware loads the plug-in, put Path() into
 /// [EncoderType_SoftDecoder], and keep it until the last stream has stopped. Any thread may call it.
 ///
@@ -24,6 +28,8 @@ public:
     ~CCountingDecoder();
 
     const std::string& Path() const { return m_path; }
+    /// Path() as [EncoderType_SoftDecoder] gives it.
+    std::string Setting() const { return PlugInSetting(m_path); }
     void SetHook(Hook hook);
 
     /// What InsertBuffer got, from all instances that were ever started on this window.
