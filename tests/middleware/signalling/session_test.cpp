@@ -202,12 +202,18 @@ TEST_F(Session, LogOutRacingALostLinkReportsItAtMostOnce) {
     }
 }
 
-TEST_F(Session, LostLinkWakesAWaitingRequest) {
-    Restart(PATIENT);
+TEST_F(Session, ALostLinkLeavesWaitingRequestsToTheirOwnTime) {
+    Restart({.answerWait = 2s, .ulAsyncCheckScales = 1});
     ASSERT_EQ(Login(), 0u);
+    m_platform.SetFault(sim::GET_DEVICE_LIST, {.hold = true});
+    EXPECT_EQ(ListDevices(false), 0u);
     m_platform.SetFault(sim::QUERY_PTZ_LEVEL, {.drop = true, .cut = true});
-    EXPECT_EQ(Ping(), 0x6005u);
+    auto waiting = std::async(std::launch::async, [&] { return Ping(); });
     EXPECT_EQ(Take(NOTIFY_TYPE_ERROR), LINK_LOST);
+    EXPECT_EQ(waiting.wait_for(0s), std::future_status::timeout) << "woken by the loss";
+    EXPECT_EQ(waiting.get(), 0x6005u);
+    // The list that was asked for is told of when its time is up, as it would be on a link that stayed.
+    EXPECT_EQ(Take(NOTIFY_TYPE_DEVICE_LIST), CWriter().Le32(0x6005).Zeros(6).Take());
 }
 
 TEST_F(Session, ServerThatStopsReadingIsALostLink) {
@@ -387,6 +393,24 @@ TEST_F(Session, FirstAnswerWins) {
     uint8_t level = 0;
     EXPECT_EQ(m_stack->QueryUserPTZAuth(level), 0u);
     EXPECT_EQ(level, 3);
+}
+
+TEST_F(Session, ReleaseStillHandsOnWhatCameBeforeIt) {
+    const CTempDir folder;
+    SetLogPath((folder / "ravo.log").string());
+    ASSERT_TRUE(StartLogModule());
+    ASSERT_EQ(Login(), 0u);
+    std::unique_lock bus(m_busLock);
+    for (int i = 0; i < 10; ++i) m_platform.Send(sim::DeviceStatusReport(CAMERA, 0x21));
+    EXPECT_EQ(Ping(), 0u);  // its answer came after them, so they are queued by now
+    auto releasing = std::async(std::launch::async, [&] { return m_stack->Release(); });
+    // Until all is stopped but the thread that hands them on, which waits for the bus.
+    EXPECT_TRUE(Eventually(
+        [&] { return FileContent(folder / "ravo.log").find("CTcpConnTask::Stop End.") != std::string::npos; }));
+    bus.unlock();
+    EXPECT_EQ(releasing.get(), 0u);
+    for (int i = 0; i < 10; ++i) Take(NOTIFY_TYPE_DEVICE_STATUS);
+    StopLogModule();
 }
 
 TEST_F(Session, ReleaseEndsASessionAndItsWaitingRequest) {
