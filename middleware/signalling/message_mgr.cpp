@@ -101,13 +101,14 @@ void CKroMessageMgr::ExitNotifyEventThread() {
     m_eventQueue.close();
 }
 
-CKroMessageMgr::LINK CKroMessageMgr::ConnectToServer(std::string_view serverIP, uint16_t usServerPort) {
+CKroMessageMgr::LINK CKroMessageMgr::ConnectToServer(std::string_view serverIP, uint16_t usServerPort, REUSE reuse) {
     LOG_INFO("ConnectToServer Start. ServerIP is %.15s. ServerPort is %d.", std::string(serverIP).c_str(),
              usServerPort);
     const auto server = CNetworkAddr::Parse(serverIP, usServerPort);
     const std::scoped_lock link(m_linkMutex);
     LINK result = LINK::KEPT;
-    if (!m_tcpConnTask.IsConnected() || (!m_bIsLogin && m_tcpConnTask.GetPeerAddr() != server)) {
+    if (!m_tcpConnTask.IsConnected() ||
+        (reuse != REUSE::ANY_OPEN && !m_bIsLogin && m_tcpConnTask.GetPeerAddr() != server)) {
         CloseLink();
         m_bDisConnectExpected = false;
         m_ulAbortCode = KRO_ERROR_RECV_FAILED;

@@ -45,8 +45,10 @@ public:
     void Release();
 
     enum class LINK { FAILED, OPENED, KEPT };
-    /// Keeps the open connection if it goes to this server or carries a session; otherwise connects anew.
-    LINK ConnectToServer(std::string_view serverIP, uint16_t usServerPort);
+    /// Which open connection is kept: one that carries a session or goes to this server, or any.
+    enum class REUSE { SESSION_OR_SAME_SERVER, ANY_OPEN };
+    /// Keeps the open connection as `reuse` says; otherwise connects anew.
+    LINK ConnectToServer(std::string_view serverIP, uint16_t usServerPort, REUSE reuse = REUSE::SESSION_OR_SAME_SERVER);
     /// Ends the session and forgets the requests that wait for a notification. Requests that wait end by their time.
     void DisConnectFromServer();
     /// From now on the end of this connection is no loss.

@@ -25,7 +25,7 @@ struct CMembers {
                           .MediaReport = std::bind_front(&CKroMediaStack::HandleReportPacket, &media),
                           .Alarm = std::bind_front(&Access::HandleAlarmPacket, &access),
                           .AsyncAnswer = std::bind_front(&Access::HandleAsyncPacket, &access),
-                          .LinkLost = std::bind_front(&Access::ReportError, &access)}) == RAVO_OK;
+                          .LinkLost = std::bind_front(&Access::LinkLost, &access)}) == RAVO_OK;
     }
 
     /// Afterwards no thread but a caller's runs in any of them. The manager goes first, which ends the session.
