@@ -14,6 +14,7 @@ constexpr size_t TLV_HEAD_SIZE = 4;
 constexpr size_t NAME_SIZE = 30;
 constexpr size_t PASSWORD_SIZE = 64;
 constexpr size_t ACCESS_NODE_SIZE = 335;
+constexpr size_t SMS_URL_SIZE = 64;
 constexpr uint16_t ID_TYPE_DEVICE = 1;
 
 constexpr KRO_ERROR_MAPPING ERROR_TABLE[] = {{0x68, 0x141},  {0x82, 0x8E},   {0x3EA, 0x145}, {0x3EB, 0x146},
@@ -164,7 +165,16 @@ uint32_t CKroAccessPacket::ParseGetSMSInfoResp(const CKroPacket& answer, IPI_GET
         LOG_WARNING("Packet Not contain TLV on CKroAccessPacket::ParseGetSMSInfoResp");
         return RAVO_OK;
     }
-    SetField(info.pszSMSURL, answer.Body().Skip(TLV_HEAD_SIZE).Text(sizeof info.pszSMSURL));
+    CByteReader body = answer.Body();
+    const uint16_t usType = body.U16BE();
+    const uint16_t usLength = body.U16BE();
+    LOG_DEBUG("GetSMSInfoResp TLV Type is 0x%04X. Length is %u.", usType, usLength);
+    // The address's own bytes, whole or not; the last byte of the field stays the caller's terminator.
+    const ByteView rest = answer.From(body.Position());
+    const ByteView url = rest.first(std::min(rest.size(), SMS_URL_SIZE));
+    const std::span<char> field(info.pszSMSURL, SMS_URL_SIZE);
+    std::ranges::fill(field, '\0');
+    std::ranges::copy(url.begin(), std::ranges::find(url, 0), field.begin());
     LOG_INFO("SMS URL is %.64s on CKroAccessPacket::ParseGetSMSInfoResp", info.pszSMSURL);
     return RAVO_OK;
 }

@@ -60,8 +60,8 @@ public:
     CKroAccessStack(CKroMessageMgr& messageMgr, const CUnifyCallback& callback, CQivTimer& timer,
                     const SIGNALLING_INTERVALS& intervals);
 
-    /// Once the message manager runs with the stack's callbacks.
-    uint32_t InitSignalAccessStack();
+    /// Once the message manager runs with the stack's callbacks, with the services that it was made with.
+    uint32_t InitSignalAccessStack(const INIT_PARAM_INFO& info);
     uint32_t Login(LOGIN_INFO& info) override;
     uint32_t LogOut() override;
     uint32_t CheckNewVersion(CHECK_VERSION_INFO& info) override;

@@ -138,7 +138,7 @@ uint32_t CKroAccessStack::UnLockPTZDevice(PTZ_DEVICE_LOCK_INFO& info) {
 
 uint32_t CKroAccessStack::Search(const OPERATION& operation, QUERY_RECORD_REQ_INFO& info, const Create& create,
                                  ParsePage parse) {
-    if (!info.pCondition) return KRO_ERROR_FAILED;
+    // Without conditions the message cannot be made; that is found after the login is.
     if (!info.bSync) return SendReqMsgWithASyncResp(operation, create);
 
     RECORD_PAGE page{.ulPageIndex = info.ulPageIndex};
@@ -161,14 +161,14 @@ uint32_t CKroAccessStack::QueryRecord(QUERY_RECORD_REQ_INFO& info) {
         return Search(operation, info, create, Codec::ParseQueryFrontRecordPacket);
     }
     const auto create = [&](auto& request) {
-        Codec::CreateQueryRecordPacket(request, *info.pCondition, info.ulPageIndex);
+        if (info.pCondition) Codec::CreateQueryRecordPacket(request, *info.pCondition, info.ulPageIndex);
     };
     return Search(operation, info, create, Codec::ParseQueryRecordPacket);
 }
 
 uint32_t CKroAccessStack::QueryEventRecord(QUERY_RECORD_REQ_INFO& info) {
     const auto create = [&](auto& request) {
-        Codec::CreateQueryEventRecordPacket(request, *info.pCondition, info.ulPageIndex);
+        if (info.pCondition) Codec::CreateQueryEventRecordPacket(request, *info.pCondition, info.ulPageIndex);
     };
     return Search({.name = __func__,
                    .ulNotLoggedIn = KRO_ERROR_NOT_LOGIN,

@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "middleware/api/init_param.h"
 #include "middleware/runtime/log.h"
 #include "middleware/signalling/access_stack.h"
 #include "middleware/signalling/message_mgr.h"
@@ -53,7 +54,11 @@ CKroAccessStack::CKroAccessStack(CKroMessageMgr& messageMgr, const CUnifyCallbac
       m_heartBeat(timer, intervals.ulHeartBeatScales, *this),
       m_consoleRegister(timer, intervals.ulConsoleRegisterScales, *this) {}
 
-uint32_t CKroAccessStack::InitSignalAccessStack() {
+uint32_t CKroAccessStack::InitSignalAccessStack(const INIT_PARAM_INFO& info) {
+    if (!info.pTimer) {
+        LOG_ERROR("InitSignalAccessStack Failed,because CQivTimer is not inited(0x4002)!");
+        return KRO_ERROR_INIT;
+    }
     LOG_INFO("CKroAccessStack::InitSignalAccessStack() Success!");
     return RAVO_OK;
 }

@@ -65,6 +65,7 @@ TEST_F(Requests, EachHasItsOwnCodesForARefusalAndForNoLogin) {
 }
 
 TEST_F(Requests, DeviceTreeIsTheSameWaitedForOrNotified) {
+    CRunLog runLog;
     ASSERT_EQ(ListDevices(true), 0u);
     const std::vector<sim::Node> nodes = m_platform.Snapshot().nodes;
     ASSERT_EQ(+m_devices->ulDevCount, nodes.size());
@@ -84,6 +85,11 @@ TEST_F(Requests, DeviceTreeIsTheSameWaitedForOrNotified) {
     m_platform.SetFault(sim::GET_DEVICE_LIST, {.refuse = 0x3EA});
     ASSERT_EQ(ListDevices(false), 0u);
     EXPECT_EQ(Take(NOTIFY_TYPE_DEVICE_LIST), CWriter().Le32(0x3EA).Zeros(6).Take());
+    // The list that is notified writes no end line: its end is the notification.
+    const std::string log = runLog.Read();
+    const std::string end = "CKroAccessStack::GetDeviceListByGroupID() End,The Result:0x0000";
+    EXPECT_EQ(log.find(end), log.rfind(end));
+    EXPECT_NE(log.find(end), std::string::npos);
 }
 
 TEST_F(Requests, AnnouncedCountBoundsTheDeviceWalk) {
@@ -180,12 +186,20 @@ TEST_F(Requests, MotionGridComesBackWholeOrNotAtAll) {
     EXPECT_EQ(std::memcmp(&got, &set, sizeof set), 0);
 }
 
-TEST_F(Requests, SmsAddressIsCutAndTerminated) {
-    m_platform.Edit([](sim::State& state) { state.smsUrl = std::string(70, 'u'); });
-    IPI_GETSMSINFO sms;
-    std::ranges::fill(sms.pszSMSURL, 'x');
+TEST_F(Requests, SmsAddressKeepsItsFirst64BytesAndTheCallersTerminator) {
+    // Byte for byte, a double-byte character cut in two included: the field is the server's.
+    for (const std::string& url : {std::string(70, 'u'), std::string(63, 'u') + "中"}) {
+        m_platform.Edit([&](sim::State& state) { state.smsUrl = url; });
+        IPI_GETSMSINFO sms;
+        std::ranges::fill(sms.pszSMSURL, 'x');
+        EXPECT_EQ(m_stack->GetSMSInfo(sms), 0u);
+        EXPECT_EQ(std::string(sms.pszSMSURL, 64), Utf8ToGbk(url).substr(0, 64));
+        EXPECT_EQ(sms.pszSMSURL[64], 'x');
+    }
+    m_platform.Edit([](sim::State& state) { state.smsUrl = "short"; });
+    IPI_GETSMSINFO sms{};
     EXPECT_EQ(m_stack->GetSMSInfo(sms), 0u);
-    EXPECT_EQ(FieldText(sms.pszSMSURL), std::string(64, 'u'));
+    EXPECT_STREQ(sms.pszSMSURL, "short");
 }
 
 TEST_F(Requests, SteeringAndRestartAreAnsweredByNotification) {

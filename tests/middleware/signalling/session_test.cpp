@@ -504,7 +504,12 @@ TEST_F(Session, ReleaseEndsASessionAndItsWaitingRequest) {
     EXPECT_EQ(waiting.get(), 0x6005u);
     EXPECT_EQ(Ping(), 0x6002u);
     EXPECT_EQ(m_stack->RegCallbackFun({CALLBACK_TYPE_UNIFY}), 0x6001u);
-    EXPECT_EQ(m_stack->Release(), 0x6002u);
+    {
+        CRunLog runLog;
+        EXPECT_EQ(m_stack->Release(), 0x6002u);
+        EXPECT_THAT(runLog.Read(),
+                    LogLine("ERROR", "qiv_stack.cpp", "CQivStack::Release(),ULX_NULL == m_pKroMessageMgr(0x4002)"));
+    }
 
     EXPECT_EQ(m_stack->InitQivStack({}), 0x6002u);
     ASSERT_EQ(m_stack->InitQivStack(services), 0u);
