@@ -255,7 +255,6 @@ bool CLogLimiter::Admit(int32_t level, const char* file, uint32_t line) {
     }
     if (m_admitted.fetch_add(1) >= LINES_PER_SECOND) {
         ++m_dropped;
-        CLogCall::Filtered();
         return false;
     }
     if (const uint64_t dropped = m_dropped.exchange(0)) {
