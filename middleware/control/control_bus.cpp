@@ -33,6 +33,7 @@ public:
     void writeLog(uint32_t, int32_t level, const char* text, uint32_t length) override {
         LOG_AT(level, "%.*s", static_cast<int>(length), text);
     }
+    bool isWanted(int32_t level) const override { return CLogCall::IsWanted(level); }
 };
 
 /// Like the log that it writes to, one serves every bus in the process.

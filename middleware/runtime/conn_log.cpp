@@ -18,7 +18,7 @@ void SetConnMgrLog(IConnMgrLog* pSink) {
 
 void ConnMgrLog(int32_t level, const char* format, ...) {
     IConnMgrLog* const pSink = g_pSink;
-    if (!pSink) return;
+    if (!pSink || !pSink->isWanted(level)) return;
     const int error = errno;
     va_list arguments;
     va_start(arguments, format);

@@ -9,6 +9,8 @@ class IConnMgrLog {
 public:
     virtual ~IConnMgrLog() = default;
     virtual void writeLog(uint32_t module, int32_t level, const char* text, uint32_t length) = 0;
+    /// Whether it writes lines of the level, so that the others are not even formatted.
+    virtual bool isWanted(int32_t /*level*/) const { return true; }
 };
 
 /// There is one sink in the process; null removes it. It must outlive every handle and manager that logs to it.

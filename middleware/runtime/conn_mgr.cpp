@@ -84,8 +84,9 @@ int32_t CConnMgr::regUdpSocket(const CNetworkAddr& local, CUdpSockHandle& handle
 
 void CConnMgr::removeTcpClient(CTcpConnHandle& handle) {
     const CNetworkAddr local = handle.GetLocalAddr();
-    CONN_INFO("CConnMgr::removeTcpClient: pTcpConnHandle(%p) m_lSockFD = %d, local_ip(0x%x), local_port(%d)",
-              static_cast<void*>(&handle), handle.GetSockFD(), local.HostIp(), local.HostPort());
+    CONN_INFO(
+        "CConnMgr::removeTcpClient: pTcpConnHandle(%p) pHandleNode(%p) m_lSockFD = %d, local_ip(0x%x), local_port(%d)",
+        static_cast<void*>(&handle), handle.GetRegistration(), handle.GetSockFD(), local.HostIp(), local.HostPort());
     if (!m_pTcpConnMgr) return CONN_WARNING("CConnMgr::removeTcpClient: m_pTcpConnMgr is NULL");
     m_pTcpConnMgr->removeHandle(handle);
 }

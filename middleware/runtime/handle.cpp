@@ -81,7 +81,7 @@ void CHandle::init() {
     close();
     const std::lock_guard lock(m_mutexHandle);
     m_lEvents = EVENT_READ;
-    m_bEverAdded = false;
+    m_pHandleNode = nullptr;
 }
 
 void CHandle::close() {
@@ -116,7 +116,7 @@ void CHandle::SetSocket(std::shared_ptr<CSocket> socket) {
 
 const void* CHandle::GetRegistration() const {
     const std::lock_guard lock(m_mutexHandle);
-    return m_pManager;
+    return m_pHandleNode;
 }
 
 void CHandle::SetEvent(uint32_t event, bool on) {
@@ -161,13 +161,13 @@ void CTcpConnHandle::close() {
 }
 
 int32_t CTcpConnHandle::conn(const CNetworkAddr& local, const CNetworkAddr& peer, bool sync, uint32_t timeoutSeconds) {
+    m_lConnStatus = enConnFailed;  // until it is known to have got further
     const bool bound = local.m_lIpAddr != 0 && local.m_usPort != 0;
     const auto socket = OpenSocket(SOCK_STREAM, bound ? std::optional(local) : std::nullopt);
     SetPeerAddr(peer);
     SetSocket(socket);  // before the wait, so that `close` can end it
     if (!socket || Connect(*socket, sync, timeoutSeconds) != 0) {
         SetSocket(nullptr);
-        m_lConnStatus = enConnFailed;
         return -1;
     }
     m_lConnStatus = sync ? enConnected : enConnecting;
@@ -178,23 +178,28 @@ int32_t CTcpConnHandle::conn(const CNetworkAddr& local, const CNetworkAddr& peer
 }
 
 int32_t CTcpConnHandle::Connect(CSocket& socket, bool sync, uint32_t timeoutSeconds) {
+    // A blocking connect, too, waits in poll, so that `close` can end it, and for at most 20 s; it fails as one
+    // call would, whatever ended it.
+    const bool blocking = sync && timeoutSeconds == 0;
     const int fd = socket.Descriptor();
     const sockaddr_in address = GetPeerAddr().ToSockAddr();
-    const bool underWay =
-        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno == EINPROGRESS;
-    int error = underWay ? 0 : errno;
-    if (underWay && sync) {
-        const uint32_t seconds = timeoutSeconds ? std::min(timeoutSeconds, MAX_CONNECT_SECONDS) : MAX_CONNECT_SECONDS;
-        if (!socket.Wait(POLLOUT, seconds * 1000)) return CONN_FAIL("wait client socket(%d) time out", fd);
-        const std::optional<int> pending = PendingError(socket);
-        if (!pending) return CONN_FAIL("getsockopt of sockfd(%d) has wrong when wait client", fd);
-        error = *pending;
-        if (error && timeoutSeconds) return CONN_FAIL("wait client: socket(%d) connect fail", fd);
+    const bool atOnce = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    int error = atOnce || errno == EINPROGRESS ? 0 : errno;
+    if (!atOnce && !error && sync) {
+        const uint32_t seconds = blocking ? MAX_CONNECT_SECONDS : std::min(timeoutSeconds, MAX_CONNECT_SECONDS);
+        const bool ended = socket.Wait(POLLOUT, seconds * 1000);
+        const std::optional<int> pending = ended ? PendingError(socket) : std::nullopt;
+        if (!blocking) {
+            if (!ended) return CONN_FAIL("wait client socket(%d) time out", fd);
+            if (!pending) return CONN_FAIL("getsockopt of sockfd(%d) has wrong when wait client", fd);
+            if (*pending) return CONN_FAIL("wait client: socket(%d) connect fail", fd);
+        }
+        error = !ended ? ETIMEDOUT : pending.value_or(errno);
     }
     if (error) {
-        return CONN_FAIL("%s server fail. error(%d):%s", sync ? "SyncConn" : "AsyncConn", error, strerror(error));
+        return CONN_FAIL("%s server fail. error(%d):%s", blocking ? "SyncConn" : "AsyncConn", error, strerror(error));
     }
-    if (sync) CONN_INFO("connect server OK. socket id = %d", fd);
+    if (sync || atOnce) CONN_INFO("connect server OK. socket id = %d", fd);
     return 0;
 }
 

@@ -40,7 +40,7 @@ public:
 protected:
     /// Replaces the socket, shutting the old one down.
     void SetSocket(std::shared_ptr<CSocket> socket);
-    /// What holds its registration, for log lines: null while it is not registered.
+    /// The node of its newest registration, for log lines: left by the removal, null since `init`.
     const void* GetRegistration() const;
 
     mutable std::mutex m_mutexHandle;
@@ -56,7 +56,7 @@ private:
 
     std::shared_ptr<CSocket> m_socket;
     CHandleManager* m_pManager = nullptr;
-    bool m_bEverAdded = false;  ///< tells a second removal from one of a handle not added since its `init`
+    const void* m_pHandleNode = nullptr;  ///< see GetRegistration
     CNetworkAddr m_LocalAddr;
     uint32_t m_lEvents = EVENT_READ;
 };

@@ -34,8 +34,20 @@ CHandleManager::~CHandleManager() {
 }
 
 int32_t CHandleManager::run() {
-    if (m_wakeUp && ULX_CreateThread(m_thread, m_typeName, [this] { mainLoop(); }) == ULX_OK) return 0;
-    return CONN_FAIL("Create play thread failed. manager type: %s. error(%d):%s", m_typeName, errno, strerror(errno));
+    std::atomic<uint32_t> threadId = 0;
+    const auto invoke = [this, &threadId] {
+        threadId = ULX_GetCurrentThread();
+        threadId.notify_one();
+        CONN_INFO("%s invoke mainLoop", m_typeName);
+        mainLoop();
+    };
+    if (!m_wakeUp || ULX_CreateThread(m_thread, m_typeName, invoke) != ULX_OK) {
+        return CONN_FAIL("Create play thread failed. manager type: %s. error(%d):%s", m_typeName, errno,
+                         strerror(errno));
+    }
+    threadId.wait(0);
+    CONN_INFO("ULX_CreateThread: manager type: %s. create thread %d", m_typeName, threadId.load());
+    return 0;
 }
 
 void CHandleManager::exit() {
@@ -56,11 +68,10 @@ int32_t CHandleManager::addHandle(CHandle& handle) {
     const std::lock_guard lock(handle.m_mutexHandle);
     if (!handle.m_socket) return CONN_FAIL("CHandleManager::addHandle: pHandle's socket is invalid");
     m_listOfHandle.push_back(std::make_shared<CHandleNode>(CHandleNode{&handle}));
+    handle.m_pHandleNode = m_listOfHandle.back().get();
     CONN_INFO("CHandleManager::addHandle: manager type: %s. pHandle(%p) pHandleNode(%p) m_lSockFD = %d", m_typeName,
-              static_cast<void*>(&handle), static_cast<void*>(m_listOfHandle.back().get()),
-              handle.m_socket->Descriptor());
+              static_cast<void*>(&handle), handle.m_pHandleNode, handle.m_socket->Descriptor());
     handle.m_pManager = this;
-    handle.m_bEverAdded = true;
     Wake();
     return 0;
 }
@@ -69,8 +80,8 @@ void CHandleManager::removeHandle(CHandle& handle) {
     const CAutoLock list(m_mutexListOfHandle);
     const auto node = std::ranges::find(m_listOfHandle, &handle, &CHandleNode::m_pHandle);
     if (node == m_listOfHandle.end()) {
-        return handle.m_bEverAdded ? CONN_WARNING("pHandle removed more than once")
-                                   : CONN_WARNING("pHandle->m_pHandleNode is NULL");
+        return handle.GetRegistration() ? CONN_WARNING("pHandle removed more than once")
+                                        : CONN_WARNING("pHandle->m_pHandleNode is NULL");
     }
     Detach(**node);
     m_listOfHandle.erase(node);
@@ -96,15 +107,14 @@ void CHandleManager::BackOff() const {
 }
 
 void CHandleManager::mainLoop() {
-    CONN_INFO("ULX_CreateThread: manager type: %s. create thread %d", m_typeName, ULX_GetCurrentThread());
-    CONN_INFO("%s invoke mainLoop", m_typeName);
     while (!m_bExit) {
         const std::vector<CReady> ready = WaitForReady();
         const CAutoLock list(m_mutexListOfHandle);
         for (const auto& [node, events] : ready) {
+            if (!node->m_pHandle || !node->m_pHandle->GetSocket()) continue;
+            // For what it was watched for, though the first hook may have switched that interest off since.
             for (const uint32_t event : {CHandle::EVENT_READ, CHandle::EVENT_WRITE}) {
-                CHandle* const pHandle = node->m_pHandle;
-                if (pHandle && (events & event & pHandle->getEvents()) && pHandle->GetSocket()) {
+                if (CHandle* const pHandle = node->m_pHandle; pHandle && (events & event)) {
                     checkSelectResult(event, *pHandle);
                 }
             }
@@ -120,10 +130,10 @@ std::vector<CHandleManager::CReady> CHandleManager::WaitForReady() {
     std::vector<std::shared_ptr<CSocket>> keptOpen;
     for (const auto& node : m_listOfHandle) {
         auto socket = node->m_pHandle->GetSocket();
-        const short events = ToPollEvents(node->m_pHandle->getEvents());
-        if (!socket || !events) continue;
-        watched.push_back({node});
-        descriptors.push_back({socket->Descriptor(), events});
+        const uint32_t interest = node->m_pHandle->getEvents();
+        if (!socket || !interest) continue;
+        watched.push_back({node, interest});
+        descriptors.push_back({socket->Descriptor(), ToPollEvents(interest)});
         keptOpen.push_back(std::move(socket));
     }
     descriptors.push_back({m_wakeUp.Get(), POLLIN});
@@ -134,7 +144,7 @@ std::vector<CHandleManager::CReady> CHandleManager::WaitForReady() {
         BackOff();
     }
     if (eventfd_t count; descriptors.back().revents) eventfd_read(m_wakeUp.Get(), &count);
-    for (size_t i = 0; i < watched.size(); ++i) watched[i].events = FromPollEvents(descriptors[i].revents);
+    for (size_t i = 0; i < watched.size(); ++i) watched[i].events &= FromPollEvents(descriptors[i].revents);
     std::erase_if(watched, [](const CReady& entry) { return entry.events == 0; });
     return watched;
 }
@@ -146,11 +156,14 @@ void CHandleManager::checkSelectResult(uint32_t event, CHandle& handle) {
 }
 
 void CTcpConnMgr::checkSelectResult(uint32_t event, CHandle& handle) {
-    // A connect under way is settled first, whichever event tells of its end: reading would swallow its error.
+    // A connect under way is settled before anything reads, whichever event tells of its end: on this system a
+    // read takes a failed connect's error away, and the connect would pass for a success. Its end is told by
+    // handle_send alone, in this same pass, since a connect under way is watched for writing, and a connect's
+    // end, failed or not, makes its socket writable.
     auto& connection = static_cast<CTcpConnHandle&>(handle);
     if (connection.getConnStatus() == enConnecting) {
         connection.SettleConnect();
-        event = CHandle::EVENT_WRITE;
+        if (event == CHandle::EVENT_READ) return;
     }
     CHandleManager::checkSelectResult(event, handle);
 }

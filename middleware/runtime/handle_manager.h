@@ -49,7 +49,7 @@ private:
     };
     struct CReady {
         std::shared_ptr<CHandleNode> node;
-        uint32_t events;
+        uint32_t events;  ///< what it was watched for; after the wait, of those, what it is ready for
     };
 
     void mainLoop();

@@ -103,12 +103,18 @@ public:
         m_filePath.clear();
     }
 
-    /// Waits for room only while the writer is there to make it.
+    /// Waits for room only while the writer is there to make it: a line that waits when the disk is found
+    /// full is dropped, as every line is until there is room again.
     void Write(std::string_view line) {
         std::unique_lock lock(m_mutex);
         if (m_bDiskFull) TryToResume();
         m_changed.wait(lock, [&] { return !m_bRunning || m_bDiskFull || m_RingCache.Write(AsBytes(line)); });
         m_changed.notify_all();
+    }
+
+    void LookForRoom() {
+        const std::lock_guard lock(m_mutex);
+        if (m_bDiskFull) TryToResume();
     }
 
     void SetLevel(int32_t level) {
@@ -128,9 +134,14 @@ public:
 private:
     void SetRunning(bool running) {
         m_bRunning = running;
-        m_bDiskFull = false;
+        SetDiskFull(false);
         m_nextDiskCheck = {};
         CLogCall::s_threshold = running ? m_lLevel : INT32_MIN;
+    }
+
+    void SetDiskFull(bool full) {
+        m_bDiskFull = full;
+        CLogCall::s_diskFull = full;
         m_changed.notify_all();
     }
 
@@ -139,13 +150,19 @@ private:
         return bool(m_file);
     }
 
+    /// Looks at the room on the log's disk, at most every 10 s while there is too little or none can be
+    /// found, and at once again after a look that found enough.
     void TryToResume() {
         const auto now = std::chrono::steady_clock::now();
         if (now < m_nextDiskCheck) return;
-        m_nextDiskCheck = now + DISK_CHECK_PERIOD;
         std::error_code error;
         const fs::space_info space = fs::space(fs::absolute(m_filePath, error).parent_path(), error);
-        if (!error && space.available >= SPACE_TO_RESUME && Open(m_filePath)) m_bDiskFull = false;
+        if (error || space.available < SPACE_TO_RESUME) {
+            m_nextDiskCheck = now + DISK_CHECK_PERIOD;
+            return;
+        }
+        m_nextDiskCheck = {};
+        if (Open(m_filePath)) SetDiskFull(false);
     }
 
     void WriterLoop() {
@@ -165,8 +182,7 @@ private:
             lock.lock();
 
             if (error == ENOSPC || error == EDQUOT) {
-                m_bDiskFull = true;
-                m_changed.notify_all();
+                SetDiskFull(true);
             } else if (error) {
                 return SetRunning(false);
             }
@@ -210,8 +226,14 @@ void CLogCall::Write(int32_t level, const char* format, ...) const {
     va_end(arguments);
 }
 
+void CLogCall::LookForRoom() {
+    const int error = errno;
+    CQivLog::GetInstance().LookForRoom();
+    errno = error;
+}
+
 void WriteLogLine(const char* file, uint32_t line, int32_t level, const char* format, va_list arguments) {
-    if (!CLogCall::IsWanted(level)) return;
+    if (!CLogCall::IsWanted(level)) return CLogCall::Filtered();
     const int error = errno;
     const char* folderEnd = strrchr(file, '/');
     std::string text =
@@ -220,7 +242,7 @@ void WriteLogLine(const char* file, uint32_t line, int32_t level, const char* fo
         FormatV(format, arguments);
     if (text.size() + 1 < MAX_LINE) text += '\n';
     CQivLog::GetInstance().Write(std::string_view(text).substr(0, MAX_LINE));
-    errno = 0;
+    errno = error;
 }
 
 bool CLogLimiter::Admit(int32_t level, const char* file, uint32_t line) {
@@ -233,7 +255,6 @@ bool CLogLimiter::Admit(int32_t level, const char* file, uint32_t line) {
     }
     if (m_admitted.fetch_add(1) >= LINES_PER_SECOND) {
         ++m_dropped;
-        errno = 0;
         return false;
     }
     if (const uint64_t dropped = m_dropped.exchange(0)) {
@@ -276,7 +297,7 @@ void SetLogKeepFiles(uint32_t count) {
 }
 
 void DumpHexToLog(std::span<const uint8_t> bytes) {
-    if (!CLogCall::IsWanted(LOG_LEVEL_DEBUG) || bytes.size() > UINT16_MAX) return;
+    if (!CLogCall::IsWanted(LOG_LEVEL_DEBUG) || bytes.size() > UINT16_MAX) return CLogCall::Filtered();
     for (CByteReader reader(bytes); reader.Remaining() > 0;) {
         const size_t offset = reader.Position();
         std::string row;

@@ -31,19 +31,25 @@ public:
 
     static bool IsWanted(int32_t level) { return level <= s_threshold.load(std::memory_order_relaxed); }
     [[gnu::format(printf, 3, 4)]] void Write(int32_t level, const char* format, ...) const;
+    /// What a line below the level still does: while the disk is full, it looks whether there is room again.
+    static void Filtered() {
+        if (s_diskFull.load(std::memory_order_relaxed)) LookForRoom();
+    }
 
 private:
     friend class CQivLog;
+    static void LookForRoom();
     static inline std::atomic<int32_t> s_threshold = INT32_MIN;  ///< the level while the log runs
+    static inline std::atomic<bool> s_diskFull = false;          ///< writing is paused
 
     const char* m_file;
     uint32_t m_line;
 };
 
-/// Below the level this costs one comparison: the arguments are not evaluated. Every call, written or not,
-/// clears errno, so that a line's header shows only what the thread's calls since its previous log call left.
+/// Below the level this costs one comparison: the arguments are not evaluated. A line's header shows errno as
+/// the thread last left it, and logging leaves errno as it found it.
 #define LOG_AT(level, ...) \
-    (CLogCall::IsWanted(level) ? CLogCall(__FILE_NAME__, __LINE__).Write(level, __VA_ARGS__) : void(errno = 0))
+    (CLogCall::IsWanted(level) ? CLogCall(__FILE_NAME__, __LINE__).Write(level, __VA_ARGS__) : CLogCall::Filtered())
 #define LOG_CRITICAL(...) LOG_AT(LOG_LEVEL_CRITICAL, __VA_ARGS__)
 #define LOG_ERROR(...) LOG_AT(LOG_LEVEL_ERROR, __VA_ARGS__)
 #define LOG_WARNING(...) LOG_AT(LOG_LEVEL_WARNING, __VA_ARGS__)
@@ -53,7 +59,7 @@ private:
 /// For a helper that logs on its caller's behalf: `where` is the caller's place, a `std::source_location`
 /// that the helper takes as a defaulted last parameter, so the line names the caller's file and line.
 #define LOG_FROM(where, level, ...) \
-    (CLogCall::IsWanted(level) ? CLogCall(where).Write(level, __VA_ARGS__) : void(errno = 0))
+    (CLogCall::IsWanted(level) ? CLogCall(where).Write(level, __VA_ARGS__) : CLogCall::Filtered())
 
 /// Lets the lines of one kind through at most LINES_PER_SECOND times a second, for lines that a peer can cause
 /// as often as it likes. When lines were left out, the next one that passes is preceded by their count.
@@ -83,7 +89,7 @@ private:
     }()                                                                                                     \
                                                   .Admit(level, __FILE_NAME__, __LINE__)                    \
                                               ? CLogCall(__FILE_NAME__, __LINE__).Write(level, __VA_ARGS__) \
-                                              : void(errno = 0))
+                                              : CLogCall::Filtered())
 
 [[gnu::format(printf, 4, 0)]] void WriteLogLine(const char* file, uint32_t line, int32_t level, const char* format,
                                                 va_list arguments);

@@ -29,6 +29,7 @@ int32_t CQivTimer::run() {
 }
 
 void CQivTimer::exit() {
+    if (!m_thread.IsStarted()) return;
     {
         const CAutoLock lock(m_mutexListOfTrigger);
         m_bExit = true;
@@ -83,8 +84,9 @@ void CQivTimer::mainLoop() {
         m_bFiring = true;
         while (!m_listTrigger.empty() && m_listTrigger.begin()->first <= now) fired |= FireEarliest(now);
         m_bFiring = false;
-        // A wake for a registration keeps the ticks where they were, however often it comes. A pass that fired
-        // lasts as long as its triggers, and a thread that woke late makes up nothing: the next tick starts now.
+        // A wake for a registration keeps the ticks where they were, however often it comes, and so does a pass
+        // whose triggers were all cancelled: the tick moves on by the whole ticks passed. A pass that fired lasts
+        // as long as its triggers, and a thread that woke late makes up nothing: the next tick starts now.
         if (fired || whole > passes) {
             m_tickStart = Clock::now();
         } else {

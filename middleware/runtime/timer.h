@@ -36,7 +36,7 @@ public:
     int32_t init(uint32_t intervalMs) { return init(std::chrono::milliseconds(intervalMs ? intervalMs : 1)); }
     int32_t init(std::chrono::microseconds interval);
     int32_t run();
-    /// Empties the schedule and ends the thread for good.
+    /// Empties the schedule and ends the thread for good; does nothing to a timer that was never run.
     void exit();
     /// Empties the schedule without touching the triggers. Cancelling them stays harmless.
     void clearTimer();
@@ -66,8 +66,10 @@ private:
     Schedule m_listTrigger;
     Schedule m_cleared;  ///< kept, since their triggers still point at them
     bool m_bExit = false;
-    bool m_bFiring = false;         ///< the thread is in a pass, calling triggers
-    uint64_t m_ullTick = 0;         ///< the system's tick at `init`, and one more for each pass since
-    Clock::time_point m_tickStart;  ///< when the current tick began: the end of the last pass that fired
+    bool m_bFiring = false;  ///< the thread is in a pass, calling triggers
+    uint64_t m_ullTick = 0;  ///< the system's tick at `init`, and one more for each pass since
+    /// When the current tick began: the end of the last pass that fired a trigger or woke late; a pass that
+    /// fired none moves it on by the whole ticks it counted.
+    Clock::time_point m_tickStart;
     ULX_THREAD m_thread;
 };

@@ -11,6 +11,11 @@
 class CTimerTrigger : private ITrigger {
 public:
     CTimerTrigger(CQivTimer& timer, uint32_t nScales, std::function<void()> action, uint32_t type = TIMER_PERIODIC)
+        : CTimerTrigger(timer, nScales,
+                        std::function<void(uint64_t)>([action = std::move(action)](uint64_t) { action(); }), type) {}
+    /// The action is given the tick that it runs on.
+    CTimerTrigger(CQivTimer& timer, uint32_t nScales, std::function<void(uint64_t tick)> action,
+                  uint32_t type = TIMER_PERIODIC)
         : m_timer(timer), m_nScales(nScales), m_type(type), m_action(std::move(action)) {}
     ~CTimerTrigger() override { Stop(); }
     CTimerTrigger(const CTimerTrigger&) = delete;
@@ -29,14 +34,14 @@ public:
     }
 
 private:
-    void onTrigger(void*, uint64_t, uint32_t) override {
+    void onTrigger(void*, uint64_t tick, uint32_t) override {
         if (m_type == TIMER_ONE_SHOT) m_bRunning = false;
-        m_action();
+        m_action(tick);
     }
 
     CQivTimer& m_timer;
     const uint32_t m_nScales;
     const uint32_t m_type;
-    const std::function<void()> m_action;
+    const std::function<void(uint64_t)> m_action;
     std::atomic<bool> m_bRunning = false;
 };

@@ -4,6 +4,7 @@
 #include "middleware/api/ptz.h"
 #include "middleware/api/record_query.h"
 #include "middleware/api/session.h"
+#include "middleware/runtime/log.h"
 #include "middleware/signalling/packet.h"
 #include "middleware/signalling/signalling_results.h"
 
@@ -21,6 +22,22 @@ struct RECORD_PAGE {
     uint32_t ulTotalPage = 0;
     uint32_t ulTotalCount = 0;
     std::vector<uint8_t> data;  ///< RECORD_FILE_ENTRY or RECORD_EVENT_ENTRY lists, below RAVO_ANSWER_BUFFER_SIZE
+};
+
+/// Logs the entry into a codec operation and, when it goes out of scope, the exit, both from the operation's place.
+class CCodecCall {
+public:
+    explicit CCodecCall(const char* operation, std::source_location where = std::source_location::current())
+        : m_operation(operation), m_where(where) {
+        LOG_FROM(m_where, LOG_LEVEL_INFO, "Enter CKroAccessPacket::%s()", m_operation);
+    }
+    ~CCodecCall() { LOG_FROM(m_where, LOG_LEVEL_INFO, "Leave CKroAccessPacket::%s()", m_operation); }
+    CCodecCall(const CCodecCall&) = delete;
+    CCodecCall& operator=(const CCodecCall&) = delete;
+
+private:
+    const char* const m_operation;
+    const std::source_location m_where;
 };
 
 /// Writes and reads the messages of the access stack. It has no state and does no I/O.

@@ -80,6 +80,7 @@ uint32_t CKroAccessPacket::ParseAsyncDeviceList(const CKroPacket& answer, std::v
 }
 
 std::optional<DEVICE_STATUS_INFO> CKroAccessPacket::ParseDeviceStatusPacket(const CKroPacket& report) {
+    const CCodecCall call(__func__);
     if (report.StandardResp("DeviceStatus")) return std::nullopt;
     DEVICE_STATUS_INFO info{.ucDeviceStatus = report.At(DEVICE_STATUS_OFFSET).U8()};
     CByteReader body = report.Body();

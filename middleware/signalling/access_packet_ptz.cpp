@@ -105,6 +105,7 @@ std::optional<PTZ_STATUS_INFO> CKroAccessPacket::ParsePTZStatusPacket(const CKro
 void CKroAccessPacket::CreateConsoleRegisterPacket(CKroPacket& packet, uint32_t ulConsoleID, uint32_t ulFlag) {
     LOG_INFO("CreateConsoleRegisterPacket Start. ConsoleID is %d. Flag is %d.", ulConsoleID, ulFlag);
     packet.Begin(MSG_CONSOLE_REGISTER).U32BE(ulConsoleID).U32BE(ulFlag);
+    LOG_INFO("CreateConsoleRegisterPacket End. ConsoleID is %d. Flag is %d.", ulConsoleID, ulFlag);
 }
 
 void CKroAccessPacket::CreateSwitchVideoPacket(CKroPacket& packet, uint32_t ulConsoleID, const IPI_SWITCHVIDEO& info) {

@@ -186,7 +186,11 @@ uint32_t CKroAccessPacket::ParseQueryFrontRecordAsyncPacket(const CKroPacket& an
 
 uint32_t CKroAccessPacket::ParseQueryEventRecordAsyncPacket(const CKroPacket& answer, RECORD_PAGE& page) {
     if (answer.StandardResp("QueryEventRecordAsync")) return KRO_ERROR_ASYNC_QUERY_EVENT;
-    return UnpackQueryEvtRcdPacketRsp(answer, page) == RAVO_OK ? RAVO_OK : KRO_ERROR_QUERY_EVENT;
+    if (const uint32_t result = UnpackQueryEvtRcdPacketRsp(answer, page); result != RAVO_OK) {
+        LOG_ERROR("CKroAccessPacket::ParseQueryEventRecordPacket() End.Eorror Code  = 0x%04x", result);
+        return KRO_ERROR_QUERY_EVENT;
+    }
+    return RAVO_OK;
 }
 
 void CKroAccessPacket::CreateQueryManualRecordPacket(CKroPacket& packet) {

@@ -14,6 +14,7 @@ constexpr size_t TLV_HEAD_SIZE = 4;
 constexpr size_t NAME_SIZE = 30;
 constexpr size_t PASSWORD_SIZE = 64;
 constexpr size_t ACCESS_NODE_SIZE = 335;
+constexpr size_t SMS_URL_SIZE = 64;
 constexpr uint16_t ID_TYPE_DEVICE = 1;
 
 constexpr KRO_ERROR_MAPPING ERROR_TABLE[] = {{0x68, 0x141},  {0x82, 0x8E},   {0x3EA, 0x145}, {0x3EB, 0x146},
@@ -59,6 +60,7 @@ void ParseLoginRespTLV(ByteView area, LOGIN_INFO& info) {
 void CKroAccessPacket::CreateErrorRespPacket(CKroPacket& packet, uint16_t usReqType, uint32_t ulRespCode) {
     LOG_INFO("CreateErrorRespPacket Start. ReqType = 0x%04X. RespCode = 0x%04X.", usReqType, ulRespCode);
     packet.Begin(MSG_ERROR_RESP).U16(usReqType).U32(ulRespCode);
+    LOG_INFO("CreateErrorRespPacket End. ReqType = 0x%04X. RespCode = 0x%04X.", usReqType, ulRespCode);
 }
 
 uint32_t CKroAccessPacket::ParseErrorResp(const CKroPacket& answer, uint32_t ulDefault) {
@@ -78,12 +80,14 @@ uint32_t CKroAccessPacket::ConvertErrorCode(uint32_t ulServerCode, uint32_t ulDe
 }
 
 void CKroAccessPacket::CreateLoginPacket(CKroPacket& packet, const LOGIN_INFO& info, uint32_t ulLocalIP) {
+    const CCodecCall call(__func__);
     CByteWriter body =
         WriteCredentials(packet.BeginWithoutSession(MSG_LOGIN), info.szUserName, info.szPassword, info.szDomain);
     SetTLV(body.U8(info.ucLoginFlag), TLV_LOCAL_IP, 4).U32(ulLocalIP);
 }
 
 uint32_t CKroAccessPacket::ParseLoginResp(const CKroPacket& answer, LOGIN_INFO& info) {
+    const CCodecCall call(__func__);
     if (const auto code = answer.StandardResp("Login")) return *code != 0 ? *code : KRO_ERROR_FAILED;
     if (answer.GetDataLen() < KRO_BODY_OFFSET) return KRO_ERROR_FAILED;
 
@@ -96,15 +100,18 @@ uint32_t CKroAccessPacket::ParseLoginResp(const CKroPacket& answer, LOGIN_INFO& 
 }
 
 void CKroAccessPacket::CreateLogOutPacket(CKroPacket& packet) {
+    const CCodecCall call(__func__);
     packet.Begin(MSG_LOGOUT);
 }
 
 void CKroAccessPacket::CreateHeartBeatPacket(CKroPacket& packet) {
+    const CCodecCall call(__func__);
     CByteWriter body = packet.BeginWithoutSession(MSG_HEART_BEAT);
     SetTLV(body, TLV_HEART_BEAT, 1).U8(1);
 }
 
 SERVER_TIME_INFO CKroAccessPacket::ParseHeartBeatPacket(const CKroPacket& report) {
+    const CCodecCall call(__func__);
     LOG_DEBUG(
         "The message of HeartBeatRsp:pResp->MsgType is 0x%04xpResp->ProtocolVersion is 0x%04xpResp->TransactionNo is "
         "0x%04xpResp->PacketLength is 0x%04x",
@@ -115,10 +122,12 @@ SERVER_TIME_INFO CKroAccessPacket::ParseHeartBeatPacket(const CKroPacket& report
 }
 
 void CKroAccessPacket::CreateCheckVersionPacket(CKroPacket& packet, const CHECK_VERSION_INFO& info) {
+    const CCodecCall call(__func__);
     packet.BeginWithoutSession(MSG_CHECK_VERSION).U8(0).Text(FieldText(info.szVersion), sizeof info.szVersion);
 }
 
 uint32_t CKroAccessPacket::ParseCheckVersionResp(const CKroPacket& answer, CHECK_VERSION_INFO& info) {
+    const CCodecCall call(__func__);
     if (answer.StandardResp("CheckNewVersion")) return KRO_ERROR_CHECK_VERSION;
     CByteReader body = answer.At(KRO_HEADER_SIZE);
     info.ucResult = body.U8();
@@ -130,11 +139,13 @@ uint32_t CKroAccessPacket::ParseCheckVersionResp(const CKroPacket& answer, CHECK
 }
 
 void CKroAccessPacket::CreateChangeUserPassWDPacket(CKroPacket& packet, const IPI_CHANGEUSERPASSWD& info) {
+    const CCodecCall call(__func__);
     WriteCredentials(packet.Begin(MSG_CHANGE_PASSWORD), info.szUserName, info.szOldPassword, info.szDomain)
         .Text(EncryptPass(info.szNewPassword), PASSWORD_SIZE);
 }
 
 uint32_t CKroAccessPacket::ParseChangeUserPassWDPacket(const CKroPacket& answer) {
+    const CCodecCall call(__func__);
     const uint32_t result =
         answer.StandardResp("ChangeUserPassWD").value_or(0) == 0 ? RAVO_OK : KRO_ERROR_CHANGE_PASSWORD;
     LOG_INFO("ParseChangeUserPassWDPacket Result is 0x%04X", result);
@@ -154,12 +165,22 @@ uint32_t CKroAccessPacket::ParseGetSMSInfoResp(const CKroPacket& answer, IPI_GET
         LOG_WARNING("Packet Not contain TLV on CKroAccessPacket::ParseGetSMSInfoResp");
         return RAVO_OK;
     }
-    SetField(info.pszSMSURL, answer.Body().Skip(TLV_HEAD_SIZE).Text(sizeof info.pszSMSURL));
+    CByteReader body = answer.Body();
+    const uint16_t usType = body.U16BE();
+    const uint16_t usLength = body.U16BE();
+    LOG_DEBUG("GetSMSInfoResp TLV Type is 0x%04X. Length is %u.", usType, usLength);
+    // The address's own bytes, whole or not; the last byte of the field stays the caller's terminator.
+    const ByteView rest = answer.From(body.Position());
+    const ByteView url = rest.first(std::min(rest.size(), SMS_URL_SIZE));
+    const std::span<char> field(info.pszSMSURL, SMS_URL_SIZE);
+    std::ranges::fill(field, '\0');
+    std::ranges::copy(url.begin(), std::ranges::find(url, 0), field.begin());
     LOG_INFO("SMS URL is %.64s on CKroAccessPacket::ParseGetSMSInfoResp", info.pszSMSURL);
     return RAVO_OK;
 }
 
 STATUS_NOTIFY_INFO CKroAccessPacket::ParseStatusNotifyPacket(const CKroPacket& report) {
+    const CCodecCall call(__func__);
     CByteReader body = report.Body();
     STATUS_NOTIFY_INFO info{.Status = body.U16(), .IDType = body.U16()};
     if (info.IDType == ID_TYPE_DEVICE) SetField(info.NotifyID, body.Text(RAVO_ID_LEN));

@@ -60,8 +60,8 @@ public:
     CKroAccessStack(CKroMessageMgr& messageMgr, const CUnifyCallback& callback, CQivTimer& timer,
                     const SIGNALLING_INTERVALS& intervals);
 
-    /// Once the message manager runs with the stack's callbacks.
-    uint32_t InitSignalAccessStack();
+    /// Once the message manager runs with the stack's callbacks, with the services that it was made with.
+    uint32_t InitSignalAccessStack(const INIT_PARAM_INFO& info);
     uint32_t Login(LOGIN_INFO& info) override;
     uint32_t LogOut() override;
     uint32_t CheckNewVersion(CHECK_VERSION_INFO& info) override;
@@ -97,8 +97,8 @@ public:
     void HandleReportPacket(const CKroPacket& report);
     void HandleAlarmPacket(const CKroPacket& alarm);
     void HandleAsyncPacket(uint16_t usRequestType, const CKroPacket* pAnswer);
-    /// A failed receive of the link's (KRO_ERROR_RECV_FAILED) goes up as KRO_ERROR_LINK_LOST.
-    void ReportError(uint32_t ulErrorCode);
+    /// The end of the link, which goes up as KRO_ERROR_LINK_LOST, on the notification thread.
+    void LinkLost(uint32_t ulErrorCode);
 
     // For the triggers, on the timer thread.
     uint32_t SendHeartBeat();
@@ -111,6 +111,9 @@ private:
     bool Connect(const char* operation, std::span<const char> serverIP, uint16_t usServerPort);
     uint32_t OpenSession(const LOGIN_INFO& info);
     bool CheckHeartBeat();
+    /// On any thread: KRO_ERROR_LINK_LOST only ends the link, whose report then raises the notification.
+    void ReportError(uint32_t ulErrorCode);
+    void RaiseError(uint32_t ulErrorCode);
 
     uint32_t SendReqMsgWithSyncErrorResp(const OPERATION& operation, const Create& create, uint32_t ulDefault);
     uint32_t Search(const OPERATION& operation, QUERY_RECORD_REQ_INFO& info, const Create& create, ParsePage parse);

@@ -97,7 +97,17 @@ void CKroAccessStack::HandleAlarmPacket(const CKroPacket& alarm) {
 
 void CKroAccessStack::ReportError(uint32_t ulErrorCode) {
     LOG_INFO("CKroAccessStack::ReportError() StartError Code:%u!", ulErrorCode);
-    if (ulErrorCode == KRO_ERROR_RECV_FAILED) ulErrorCode = KRO_ERROR_LINK_LOST;
+    if (ulErrorCode == KRO_ERROR_LINK_LOST) return m_messageMgr.AbortConnection(KRO_ERROR_LINK_LOST);
+    RaiseError(ulErrorCode);
+}
+
+void CKroAccessStack::LinkLost(uint32_t ulErrorCode) {
+    // A loss that began with ReportError has said so already.
+    if (ulErrorCode != KRO_ERROR_LINK_LOST) LOG_INFO("CKroAccessStack::ReportError() StartError Code:%u!", ulErrorCode);
+    RaiseError(KRO_ERROR_LINK_LOST);
+}
+
+void CKroAccessStack::RaiseError(uint32_t ulErrorCode) {
     // Nothing is renewed for a session that has gone with its link; one opened since keeps its own.
     if (ulErrorCode == KRO_ERROR_LINK_LOST && !m_messageMgr.GetLoginFlag()) CancelTriggers();
     const uint32_t result = UnifyCallBack(NOTIFY_TYPE_ERROR, ERROR_INFO{.lErrorCode = ulErrorCode});

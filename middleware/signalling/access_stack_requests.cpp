@@ -22,7 +22,8 @@ uint32_t CKroAccessStack::ChangeUserPassWD(const IPI_CHANGEUSERPASSWD& info) {
                     .texts = {.start = "CKroAccessStack::ChangeUserPassWD() Start!",
                               .end = "CKroAccessStack::ChangeUserPassWD() End,The Result:0x%04x",
                               .sendFailed = "CKroAccessStack::ChangeUserPassWD(),Send Failed!",
-                              .timeout = "CKroAccessStack::ChangeUserPassWD(),WaitRespTimeout!"}},
+                              .timeout = "CKroAccessStack::ChangeUserPassWD(),WaitRespTimeout!"},
+                    .endLine = OPERATION::END_LINE::ON_EVERY_PATH},
                    create, Codec::ParseChangeUserPassWDPacket);
 }
 
@@ -33,7 +34,8 @@ uint32_t CKroAccessStack::GetSMSInfo(IPI_GETSMSINFO& info) {
                               .end = "CKroAccessStack::GetSMSInfo() End,The Result:0x%04x",
                               .notLoggedIn = "CKroAccessStack::GetSMSInfo()ULX_FALSE == m_bIsLogin, GetSMSInfo failed!",
                               .sendFailed = "CKroAccessStack::GetSMSInfo(),Send Failed!",
-                              .timeout = "CKroAccessStack::GetSMSInfo(),WaitRespTimeout!(0x4006)"}},
+                              .timeout = "CKroAccessStack::GetSMSInfo(),WaitRespTimeout!(0x4006)"},
+                    .endLine = OPERATION::END_LINE::UNLESS_NOT_SENT},
                    Codec::CreateGetSMSInfoPacket,
                    [&](auto& answer) { return Codec::ParseGetSMSInfoResp(answer, info); });
 }
@@ -49,8 +51,12 @@ uint32_t CKroAccessStack::GetDeviceListByGroupID(DEVICE_REQ_INFO& info) {
             .sendFailed = "CKroAccessStack::GetDeviceListByGroupID()Send Failed!(0X4004)",
             .timeout = "CKroAccessStack::GetDeviceListByGroupID()WaitRespTimeout!"}};
     const auto create = [&](auto& request) { Codec::CreateGetDeviceListPacket(request, info); };
-    if (!info.bSync) return SendReqMsgWithASyncResp(operation, create);
+    if (!info.bSync) {
+        operation.texts.end = "";
+        return SendReqMsgWithASyncResp(operation, create);
+    }
     operation.texts.sendFailed = "CKroAccessStack::GetDeviceListByGroupID()Sync Send Failed!(0X4004)";
+    operation.endLine = OPERATION::END_LINE::UNLESS_NOT_SENT;
     return Request(operation, create, [&](auto& answer) { return Codec::ParseDeviceListResp(answer, info); });
 }
 
@@ -58,7 +64,8 @@ uint32_t CKroAccessStack::GetDeviceParamter(IPI_DEVICEPARAMETERS& info) {
     return Request(
         {.name = __func__,
          .ulNotLoggedIn = KRO_ERROR_NOT_LOGIN,
-         .texts = {.end = "CKroAccessStack::GetDeviceParamter() EndThe Result is0x%04x"}},
+         .texts = {.end = "CKroAccessStack::GetDeviceParamter() EndThe Result is0x%04x"},
+         .endLine = OPERATION::END_LINE::UNLESS_NOT_SENT},
         [&](auto& request) { Codec::CreateGetDeviceParamterPacket(request, info); },
         [&](auto& answer) { return Codec::ParseGetParamterResp(answer, info.stConfig); });
 }
@@ -72,7 +79,8 @@ uint32_t CKroAccessStack::GetCameraMotionDetectParamter(IPI_CAMERAMOTIONDETECT& 
     const auto create = [&](auto& request) { Codec::CreateGetCameraMotionDetectPacket(request, info); };
     return Request({.name = __func__,
                     .ulNotLoggedIn = KRO_ERROR_NOT_LOGIN,
-                    .texts = {.end = "CKroAccessStack::GetCameraMotionDetectParamter() EndThe Result is0x%04x"}},
+                    .texts = {.end = "CKroAccessStack::GetCameraMotionDetectParamter() EndThe Result is0x%04x"},
+                    .endLine = OPERATION::END_LINE::UNLESS_NOT_SENT},
                    create, [&](auto& answer) { return Codec::ParseGetCameraMotionDetectResp(answer, info); });
 }
 
@@ -99,7 +107,8 @@ uint32_t CKroAccessStack::QueryUserPTZAuth(uint8_t& ucPtzAuth) {
     return Request({.name = __func__,
                     .ulNotLoggedIn = KRO_ERROR_NOT_LOGIN,
                     .texts = {.sendFailed = "CKroAccessStack::QueryUserPTZAuth(),Send Failed!",
-                              .timeout = "CKroAccessStack::QueryUserPTZAuth(),WaitRespTimeout!"}},
+                              .timeout = "CKroAccessStack::QueryUserPTZAuth(),WaitRespTimeout!"},
+                    .endLine = OPERATION::END_LINE::UNLESS_NOT_SENT},
                    Codec::CreateQueryUserPTZAuthPacket,
                    [&](auto& answer) { return Codec::ParseQueryUserPTZAuthPacket(answer, ucPtzAuth); });
 }
@@ -111,21 +120,25 @@ uint32_t CKroAccessStack::LockPTZDevice(PTZ_DEVICE_LOCK_INFO& info) {
          .texts = {.end = "CKroAccessStack::LockPTZDevice() End,The Result:0x%04x",
                    .notLoggedIn = LOCK_PTZ_NOT_LOGGED_IN,
                    .sendFailed = "CKroAccessStack::LockPTZDevice(),Send Failed!",
-                   .timeout = "CKroAccessStack::LockPTZDevice(),WaitRespTimeout!"}},
+                   .timeout = "CKroAccessStack::LockPTZDevice(),WaitRespTimeout!"},
+         .endLine = OPERATION::END_LINE::UNLESS_NOT_SENT},
         [&](auto& request) { Codec::CreateLockPTZDevicePacket(request, info); },
         [&](auto& answer) { return Codec::ParseLockPTZDevicePacket(answer, info); });
 }
 
 uint32_t CKroAccessStack::UnLockPTZDevice(PTZ_DEVICE_LOCK_INFO& info) {
     return Request(
-        {.name = __func__, .ulNotLoggedIn = KRO_ERROR_NOT_LOGIN, .texts = {.notLoggedIn = LOCK_PTZ_NOT_LOGGED_IN}},
+        {.name = __func__,
+         .ulNotLoggedIn = KRO_ERROR_NOT_LOGIN,
+         .texts = {.notLoggedIn = LOCK_PTZ_NOT_LOGGED_IN},
+         .endLine = OPERATION::END_LINE::UNLESS_NOT_SENT},
         [&](auto& request) { Codec::CreateUnLockPTZDevicePacket(request, info); },
         [&](auto& answer) { return Codec::ParseUnLockPTZDevicePacket(answer, info); });
 }
 
 uint32_t CKroAccessStack::Search(const OPERATION& operation, QUERY_RECORD_REQ_INFO& info, const Create& create,
                                  ParsePage parse) {
-    if (!info.pCondition) return KRO_ERROR_FAILED;
+    // Without conditions the message cannot be made; that is found after the login is.
     if (!info.bSync) return SendReqMsgWithASyncResp(operation, create);
 
     RECORD_PAGE page{.ulPageIndex = info.ulPageIndex};
@@ -148,14 +161,14 @@ uint32_t CKroAccessStack::QueryRecord(QUERY_RECORD_REQ_INFO& info) {
         return Search(operation, info, create, Codec::ParseQueryFrontRecordPacket);
     }
     const auto create = [&](auto& request) {
-        Codec::CreateQueryRecordPacket(request, *info.pCondition, info.ulPageIndex);
+        if (info.pCondition) Codec::CreateQueryRecordPacket(request, *info.pCondition, info.ulPageIndex);
     };
     return Search(operation, info, create, Codec::ParseQueryRecordPacket);
 }
 
 uint32_t CKroAccessStack::QueryEventRecord(QUERY_RECORD_REQ_INFO& info) {
     const auto create = [&](auto& request) {
-        Codec::CreateQueryEventRecordPacket(request, *info.pCondition, info.ulPageIndex);
+        if (info.pCondition) Codec::CreateQueryEventRecordPacket(request, *info.pCondition, info.ulPageIndex);
     };
     return Search({.name = __func__,
                    .ulNotLoggedIn = KRO_ERROR_NOT_LOGIN,

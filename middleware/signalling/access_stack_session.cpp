@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "middleware/api/init_param.h"
 #include "middleware/runtime/log.h"
 #include "middleware/signalling/access_stack.h"
 #include "middleware/signalling/message_mgr.h"
@@ -40,12 +41,12 @@ CKroHeartBeat::CKroHeartBeat(CQivTimer& timer, uint32_t nScales, CKroAccessStack
       }) {}
 
 CKroConsoleRegister::CKroConsoleRegister(CQivTimer& timer, uint32_t nScales, CKroAccessStack& stack)
-    : CTimerTrigger(timer, nScales, [&stack, nScales] {
-          LOG_INFO("CKroConsoleRegister::onTrigger Start. pArg is %p. Scales is %d. Style is %d.",
-                   static_cast<void*>(&stack), nScales, TIMER_PERIODIC);
-          const uint32_t result = stack.ConsoleRegisterPrivate(CONSOLE_FLAG_REGISTER);
-          LOG_INFO("CKroConsoleRegister::onTrigger End. Result is 0x%04X.", result);
-      }) {}
+    : CTimerTrigger(timer, nScales, std::function<void(uint64_t)>([&stack](uint64_t tick) {
+                        LOG_INFO("CKroConsoleRegister::onTrigger Start. pArg is %p. Scales is %llu. Style is %d.",
+                                 static_cast<void*>(&stack), static_cast<unsigned long long>(tick), TIMER_PERIODIC);
+                        const uint32_t result = stack.ConsoleRegisterPrivate(CONSOLE_FLAG_REGISTER);
+                        LOG_INFO("CKroConsoleRegister::onTrigger End. Result is 0x%04X.", result);
+                    })) {}
 
 CKroAccessStack::CKroAccessStack(CKroMessageMgr& messageMgr, const CUnifyCallback& callback, CQivTimer& timer,
                                  const SIGNALLING_INTERVALS& intervals)
@@ -53,7 +54,11 @@ CKroAccessStack::CKroAccessStack(CKroMessageMgr& messageMgr, const CUnifyCallbac
       m_heartBeat(timer, intervals.ulHeartBeatScales, *this),
       m_consoleRegister(timer, intervals.ulConsoleRegisterScales, *this) {}
 
-uint32_t CKroAccessStack::InitSignalAccessStack() {
+uint32_t CKroAccessStack::InitSignalAccessStack(const INIT_PARAM_INFO& info) {
+    if (!info.pTimer) {
+        LOG_ERROR("InitSignalAccessStack Failed,because CQivTimer is not inited(0x4002)!");
+        return KRO_ERROR_INIT;
+    }
     LOG_INFO("CKroAccessStack::InitSignalAccessStack() Success!");
     return RAVO_OK;
 }
@@ -160,7 +165,6 @@ uint32_t CKroAccessStack::SendHeartBeat() {
     if (const uint32_t ulSent = m_lSendHeartCount; ulSent >= HEART_BEATS_PER_CHECK) {
         LOG_INFO("CKroAccessStack::SendHeartBeat()Start checkHeartBeat,The SendHeartCount:%u", ulSent);
         if (!CheckHeartBeat()) {
-            m_messageMgr.AbortConnection(KRO_ERROR_LINK_LOST);  // which reports the loss
             LOG_ERROR("CKroAccessStack::SendHeartBeat()ULX_TRUE != m_bIsConnect, HeartBeat failed!");
             return KRO_ERROR_NOT_CONNECTED;
         }
@@ -181,22 +185,28 @@ bool CKroAccessStack::CheckHeartBeat() {
     m_lSendHeartCount = 0;
     if (m_lRecvHeartCount.exchange(0) > 0) return true;
     LOG_ERROR("CKroAccessStack::CheckHeartBeat(),NO heartBeat from Server,ReportError!");
+    ReportError(KRO_ERROR_LINK_LOST);
     return false;
 }
 
 uint32_t CKroAccessStack::CheckNewVersion(CHECK_VERSION_INFO& info) {
     LOG_INFO("CKroAccessStack::CheckNewVersion() Start!");
-    if (m_messageMgr.ConnectToServer(FieldText(info.szServerIP), info.usServerPort) == CKroMessageMgr::LINK::FAILED) {
+    constexpr auto END = "CKroAccessStack::CheckNewVersion() End,The Result:0x%04x";
+    // Any open connection is asked, whichever server the record names.
+    if (m_messageMgr.ConnectToServer(FieldText(info.szServerIP), info.usServerPort, CKroMessageMgr::REUSE::ANY_OPEN) ==
+        CKroMessageMgr::LINK::FAILED) {
         LOG_ERROR("CKroAccessStack::CheckNewVersion(),ConnectToServer failed,Result:0x%04x!", KRO_ERROR_CONNECT);
+        LOG_INFO(END, KRO_ERROR_CONNECT);
         return KRO_ERROR_CONNECT;
     }
     return Request(
         {.name = __func__,
          .ulNotLoggedIn = NO_LOGIN_NEEDED,
          .texts = {.start = "",
-                   .end = "CKroAccessStack::CheckNewVersion() End,The Result:0x%04x",
+                   .end = END,
                    .sendFailed = "CKroAccessStack::CheckNewVersion(),Send Failed!",
-                   .timeout = "CKroAccessStack::CheckNewVersion(),WaitRespTimeout!(0x4006)"}},
+                   .timeout = "CKroAccessStack::CheckNewVersion(),WaitRespTimeout!(0x4006)"},
+         .endLine = OPERATION::END_LINE::ON_EVERY_PATH},
         [&](auto& request) { Codec::CreateCheckVersionPacket(request, info); },
         [&](auto& answer) { return Codec::ParseCheckVersionResp(answer, info); });
 }

@@ -35,6 +35,13 @@ uint32_t ReadChannel(const CKroPacket& answer, uint32_t ulDefault, auto& info) {
     return RAVO_OK;
 }
 
+/// The header of a message as the log shows it, from the caller's place. The session identifier stays out.
+void LogHeader(const char* operation, const CKroPacket& message,
+               std::source_location where = std::source_location::current()) {
+    LOG_FROM(where, LOG_LEVEL_INFO, "%s. MsgType: 0x%04X, ProtocolVersion: 0x%04X, TransNum: 0x%04X, PacketLength: %zu",
+             operation, message.GetMsgType(), message.At(0).U16(), message.GetTransNum(), message.GetDataLen());
+}
+
 }  // namespace
 
 void CKroMediaPacket::CreateStartRealVideoPacket(CKroPacket& packet, const REAL_VIDEO_CHANNEL_INFO& info) {
@@ -44,6 +51,7 @@ void CKroMediaPacket::CreateStartRealVideoPacket(CKroPacket& packet, const REAL_
 }
 
 uint32_t CKroMediaPacket::ParseRealVideoResp(const CKroPacket& answer, REAL_VIDEO_CHANNEL_INFO& info) {
+    info.bIsUseVTDU = 1;
     if (const auto error = answer.StandardError()) {
         LOG_ERROR("CKroMediaStack::ParseRealVideoResp(),Standard Error:0x%04x!", error->ulErrorCode);
         return ConvertErrorCode(ERROR_TABLE, error->ulErrorCode, KRO_ERROR_REAL_VIDEO);
@@ -67,6 +75,8 @@ void CKroMediaPacket::CreateStopRealVideoPacket(CKroPacket& packet, uint32_t ulS
 
 void CKroMediaPacket::CreateRequestKeyFrame(CKroPacket& packet, std::string_view cameraID) {
     packet.Begin(MSG_KEY_FRAME).Text(cameraID, RAVO_ID_LEN).Zeros(KEY_FRAME_RESERVED_SIZE);
+    LogHeader("CreateRequestKeyFrame", packet);
+    LOG_INFO("CreateRequestKeyFrame. CameraID is %.20s.", std::string(cameraID).c_str());
 }
 
 void CKroMediaPacket::CreateStartRecordChannelPacket(CKroPacket& packet, const RECORD_CHANNEL_INFO& info) {
@@ -77,6 +87,7 @@ void CKroMediaPacket::CreateStartRecordChannelPacket(CKroPacket& packet, const R
         .Text(FieldText(info.szStartTime), sizeof info.szStartTime)
         .Text(FieldText(info.szEndTime), sizeof info.szEndTime)
         .U8(info.ulFileType);
+    LogHeader("CreateStartRecordChannelPacket", packet);
 }
 
 uint32_t CKroMediaPacket::ParseStartRecordChannelPacket(const CKroPacket& answer, RECORD_CHANNEL_INFO& info) {
@@ -98,6 +109,7 @@ void CKroMediaPacket::CreateVCRRequestPacket(CKroPacket& packet, uint32_t ulStre
     LOG_INFO("CreateVCRRequestPacket. StreamID is %u. OperCode is %u. Value is %u.", ulStreamID, command.ucOperCode,
              command.ulOperParam);
     packet.Begin(MSG_VCR).U32(ulStreamID).U8(command.ucOperCode).U32(command.ulOperParam);
+    LogHeader("CreateVCRRequestPacket", packet);
 }
 
 MEDIA_PROGRESS_INFO CKroMediaPacket::ParsePlayProgressPacket(const CKroPacket& report) {
@@ -115,10 +127,14 @@ MEDIA_PROGRESS_INFO CKroMediaPacket::ParsePlayProgressPacket(const CKroPacket& r
 
 void CKroMediaPacket::CreateMediaProgressRspPacket(CKroPacket& packet, uint32_t ulStreamID) {
     packet.Begin(MSG_MEDIA_PROGRESS_RESP).U32(ulStreamID).Zeros(PROGRESS_RSP_RESERVED_SIZE);
+    LogHeader("CreateMediaProgressRspPacket", packet);
+    LOG_INFO("CreateMediaProgressRspPacket. StreamID is %u.", ulStreamID);
 }
 
 std::optional<std::vector<uint8_t>> CKroMediaPacket::ParseStreamShutDownPacket(const CKroPacket& report) {
     CByteReader body = report.Body();
     const STREAM_ID_LIST head{body.U32()};
+    LogHeader("ParseStreamShutDownPacket", report);
+    LOG_INFO("ParseStreamShutDownPacket. StreamIDCount is %u.", +head.ulStreamIDCount);
     return ReadList(head, body);
 }

@@ -77,7 +77,12 @@ void CKroMessageMgr::Release() {
     if (m_bReleased.exchange(true)) return;
     {
         const std::scoped_lock link(m_linkMutex);
-        CloseLink();  // first, to wake a callback that waits for an answer
+        CloseLink();
+        // Unlike a lost link, this ends the requests that wait, at once: else the stack that they hold would
+        // outlive its timer and connection manager, or its owner would wait for them.
+        const std::scoped_lock lock(m_mutex);
+        for (const auto& [usTransNum, pWait] : m_SyncWaitMap) ULX_SetEvent(pWait->ended);
+        m_AsyncWaitMap.clear();
     }
     m_asyncTimeOutCheck.Stop();
     m_tcpConnTask.Stop();
@@ -88,17 +93,22 @@ void CKroMessageMgr::Release() {
 }
 
 void CKroMessageMgr::ExitNotifyEventThread() {
-    m_eventQueue.close();
+    // After what is queued, which still goes up.
+    CKroMgrEvent stop;
+    stop.m_ulEventType = CKroMgrEvent::THREAD_STOP;
+    m_eventQueue.pushBackEv(std::move(stop));
     m_notifyThread.Join();
+    m_eventQueue.close();
 }
 
-CKroMessageMgr::LINK CKroMessageMgr::ConnectToServer(std::string_view serverIP, uint16_t usServerPort) {
+CKroMessageMgr::LINK CKroMessageMgr::ConnectToServer(std::string_view serverIP, uint16_t usServerPort, REUSE reuse) {
     LOG_INFO("ConnectToServer Start. ServerIP is %.15s. ServerPort is %d.", std::string(serverIP).c_str(),
              usServerPort);
     const auto server = CNetworkAddr::Parse(serverIP, usServerPort);
     const std::scoped_lock link(m_linkMutex);
     LINK result = LINK::KEPT;
-    if (!m_tcpConnTask.IsConnected() || (!m_bIsLogin && m_tcpConnTask.GetPeerAddr() != server)) {
+    if (!m_tcpConnTask.IsConnected() ||
+        (reuse != REUSE::ANY_OPEN && !m_bIsLogin && m_tcpConnTask.GetPeerAddr() != server)) {
         CloseLink();
         m_bDisConnectExpected = false;
         m_ulAbortCode = KRO_ERROR_RECV_FAILED;
@@ -112,6 +122,8 @@ void CKroMessageMgr::DisConnectFromServer() {
     const std::scoped_lock link(m_linkMutex);
     m_tcpConnTask.DisConnectFromServer();  // which tells of a link that has gone already
     CloseLink();
+    const std::scoped_lock lock(m_mutex);
+    m_AsyncWaitMap.clear();
 }
 
 void CKroMessageMgr::CloseLink() {
@@ -119,11 +131,9 @@ void CKroMessageMgr::CloseLink() {
     if (m_tcpConnTask.IsConnected()) m_tcpConnTask.DisConnectFromServer();
     m_framer.Clear();
 
-    // A request that registers after this finds no socket to send on.
+    // A request that waits goes on waiting until its time is up, and one that waits for a notification is
+    // still told when its time is up. A request that registers after this finds no socket to send on.
     const std::scoped_lock lock(m_mutex);
-    for (const auto& [usTransNum, pWait] : m_SyncWaitMap) ULX_SetEvent(pWait->ended);
-    m_SyncWaitMap.clear();
-    m_AsyncWaitMap.clear();
     m_szSessionID = {};
 }
 
@@ -307,6 +317,7 @@ void CKroMessageMgr::ProcNotifyEventThread() {
         case CKroMgrEvent::MEDIA_REPORT: m_callbacks.MediaReport(*event.m_pPacket); break;
         case CKroMgrEvent::ASYNC_RESP: NotifyAsyncPacket(event.m_AsyncResp, event.m_pPacket.get()); break;
         case CKroMgrEvent::LINK_LOST: m_callbacks.LinkLost(event.m_ulErrorCode); break;
+        case CKroMgrEvent::THREAD_STOP: return;
         }
     }
 }

@@ -40,13 +40,16 @@ public:
 
     /// Starts the threads. The callbacks' targets must live until Release has returned. 0 or KRO_ERROR_INIT.
     uint32_t InitKroMessageMgr(const INIT_PARAM_INFO& info, CALLBACKS callbacks);
-    /// Disconnects and ends the threads for good, waiting for a running callback. Once is enough.
+    /// Disconnects, ends the waiting requests and the threads for good, after what is queued for the callbacks
+    /// has gone up. Once is enough.
     void Release();
 
     enum class LINK { FAILED, OPENED, KEPT };
-    /// Keeps the open connection if it goes to this server or carries a session; otherwise connects anew.
-    LINK ConnectToServer(std::string_view serverIP, uint16_t usServerPort);
-    /// Ends the session, wakes the waiting requests and forgets the asynchronous ones.
+    /// Which open connection is kept: one that carries a session or goes to this server, or any.
+    enum class REUSE { SESSION_OR_SAME_SERVER, ANY_OPEN };
+    /// Keeps the open connection as `reuse` says; otherwise connects anew.
+    LINK ConnectToServer(std::string_view serverIP, uint16_t usServerPort, REUSE reuse = REUSE::SESSION_OR_SAME_SERVER);
+    /// Ends the session and forgets the requests that wait for a notification. Requests that wait end by their time.
     void DisConnectFromServer();
     /// From now on the end of this connection is no loss.
     void ExpectDisConnect() { m_bDisConnectExpected = true; }
@@ -90,7 +93,7 @@ private:
 
     /// What the notification thread hands on: a private copy of a message, or the loss of the link.
     struct CKroMgrEvent : CRavoEvent {
-        enum : uint32_t { ACCESS_REPORT = 1, MEDIA_REPORT = 2, ASYNC_RESP = 3, LINK_LOST = 4 };
+        enum : uint32_t { ACCESS_REPORT = 1, MEDIA_REPORT = 2, ASYNC_RESP = 3, LINK_LOST = 4, THREAD_STOP = 5 };
 
         std::unique_ptr<CKroPacket> m_pPacket;
         ASYNC_RESP_INFO m_AsyncResp;  ///< for ASYNC_RESP
@@ -109,7 +112,7 @@ private:
     uint32_t RunNotifyEventThread();
     void ExitNotifyEventThread();
 
-    /// The wait of one request: ends with its answer, the link's loss or the time.
+    /// The wait of one request: ends with its answer, the time or Release.
     uint32_t StartWaitResp(SYNC_WAIT& wait);
 
     void CallBackNotifyRecvData(const CSocket& connection, ByteView bytes);

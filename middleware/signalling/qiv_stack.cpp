@@ -25,18 +25,21 @@ struct CMembers {
                           .MediaReport = std::bind_front(&CKroMediaStack::HandleReportPacket, &media),
                           .Alarm = std::bind_front(&Access::HandleAlarmPacket, &access),
                           .AsyncAnswer = std::bind_front(&Access::HandleAsyncPacket, &access),
-                          .LinkLost = std::bind_front(&Access::ReportError, &access)}) == RAVO_OK;
+                          .LinkLost = std::bind_front(&Access::LinkLost, &access)}) == RAVO_OK;
     }
 
-    /// Afterwards no thread but a caller's runs in any of them. The manager goes first, which ends the session.
+    /// Afterwards no thread but a caller's runs in any of them. The manager goes first, which ends the session;
+    /// the stacks are released only once they were initialised.
     void Stop() {
         if (std::exchange(m_bStopped, true)) return;
         messageMgr.Release();
+        if (!m_bStacksInited) return;
         access.ReleaseSignalAccessStack();
         media.ReleaseMediaControlStack();
     }
 
     bool m_bStopped = false;
+    bool m_bStacksInited = false;
     CUnifyCallback callback;
     CKroMessageMgr messageMgr;
     Access access;
@@ -207,8 +210,15 @@ uint32_t CQivStack::InitQivStack(const INIT_PARAM_INFO& info) {
         LOG_ERROR("InitKroMessageMgr Failed!");
         return KRO_ERROR_INIT;
     }
-    members->access.InitSignalAccessStack();
-    members->media.InitMediaControlStack();
+    members->m_bStacksInited = true;
+    if (members->access.InitSignalAccessStack(info) != RAVO_OK) {
+        LOG_ERROR("CQivStack::InitQivStack(),ULX_OK != lResult,InitSignalAccessStack Failed!");
+        return KRO_ERROR_INIT;
+    }
+    if (members->media.InitMediaControlStack() != RAVO_OK) {
+        LOG_ERROR("CQivStack::InitQivStack(),ULX_OK != lResult,InitMediaControlStack Failed!");
+        return KRO_ERROR_INIT;
+    }
     const std::scoped_lock lock(m_mutex);
     m_members = std::move(members);
     return RAVO_OK;
@@ -224,7 +234,10 @@ uint32_t CQivStack::Release() {
     std::unique_lock lock(m_mutex);
     const auto members = std::exchange(m_members, nullptr);
     lock.unlock();
-    if (!members) return KRO_ERROR_INIT;
+    if (!members) {
+        LOG_ERROR("CQivStack::Release(),ULX_NULL == m_pKroMessageMgr(0x4002)");
+        return KRO_ERROR_INIT;
+    }
     members->Stop();
     return RAVO_OK;
 }

@@ -24,7 +24,7 @@ uint32_t CKroStackBase::Run(const OPERATION& operation, const Create& create,
         !(operation.ulNotLoggedIn == KRO_ERROR_FAILED ? CheckIsLogined(operation.where)
                                                       : m_messageMgr.GetLoginFlag())) {
         Say(operation, LOG_LEVEL_ERROR, texts.notLoggedIn, "%s End. Has Not Logined.");
-        return operation.ulNotLoggedIn;
+        return End(operation, operation.ulNotLoggedIn);
     }
 
     const auto request = m_messageMgr.GetIdlePacket();
@@ -34,15 +34,23 @@ uint32_t CKroStackBase::Run(const OPERATION& operation, const Create& create,
     if (!request->Finish()) {
         Say(operation, LOG_LEVEL_ERROR, texts.createFailed, "%s End. Create Packet Failed. ErrCode is 0x%04X.",
             KRO_ERROR_FAILED);
-        return KRO_ERROR_FAILED;
+        return End(operation, KRO_ERROR_FAILED);
     }
 
     const uint32_t result = send(*request);
     if (result == KRO_ERROR_SEND) {
         Say(operation, LOG_LEVEL_ERROR, texts.sendFailed, "%s In. SendPacket Failed. ErrCode is 0x%04X.", result);
+        if (operation.endLine == OPERATION::END_LINE::UNLESS_NOT_SENT) return result;
     }
     // Like every end line at the level of its start: the failed step has said what went wrong.
     Say(operation, LOG_LEVEL_INFO, texts.end, "%s End. Result is 0x%04X.", result);
+    return result;
+}
+
+uint32_t CKroStackBase::End(const OPERATION& operation, uint32_t result) {
+    if (operation.endLine == OPERATION::END_LINE::ON_EVERY_PATH) {
+        Say(operation, LOG_LEVEL_INFO, operation.texts.end, "%s End. Result is 0x%04X.", result);
+    }
     return result;
 }
 

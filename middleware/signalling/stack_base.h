@@ -43,6 +43,8 @@ protected:
         /// For the few messages that do not take the next number.
         std::optional<uint16_t> usTransNum = {};
         KRO_OPERATION_TEXTS texts = {};
+        /// Which ways out write the end line.
+        enum class END_LINE : uint8_t { AFTER_SEND, UNLESS_NOT_SENT, ON_EVERY_PATH } endLine = END_LINE::AFTER_SEND;
         /// Where the operation's lines say they come from.
         std::source_location where = std::source_location::current();
     };
@@ -84,6 +86,8 @@ protected:
 private:
     uint32_t Run(const OPERATION& operation, const Create& create,
                  const std::function<uint32_t(const CKroPacket& request)>& send);
+    /// The result of a way out before the message was sent, with the end line if the operation writes it then.
+    static uint32_t End(const OPERATION& operation, uint32_t result);
     /// Writes one of the operation's texts, or its house form.
     static void Say(const OPERATION& operation, int32_t level, const char* text, const char* houseForm,
                     uint32_t code = RAVO_OK);

@@ -86,6 +86,7 @@ void CTcpConnTask::handle_recv() {
         LOG_WARNING("In CTcpConnTask::handle_recv(). PutEvent Failed. ErrCode is 0x%04X.", result);
         if (result == ULX_ERR_QUEUE_FULL) setHandleRecv(true);
     }
+    LOG_INFO("CTcpConnTask::handle_recv End.");
 }
 
 uint32_t CTcpConnTask::PutEvent(uint16_t usEventType, std::shared_ptr<CSocket> connection) {
@@ -103,8 +104,10 @@ uint32_t CTcpConnTask::PutEvent(uint16_t usEventType, std::shared_ptr<CSocket> c
 }
 
 void CTcpConnTask::ClearEvents() {
+    LOG_INFO("CTcpConnTask::ClearEvents Start.");
     for (CKroEvent event; m_EventQueue.popFrontEv(event, 0, false) == ULX_OK;) {
     }
+    LOG_INFO("CTcpConnTask::ClearEvents End.");
 }
 
 void CTcpConnTask::RecvTask() {
@@ -133,6 +136,7 @@ void CTcpConnTask::RecvTask() {
 }
 
 int32_t CTcpConnTask::RecvData(CSocket& connection) {
+    LOG_INFO("CTcpConnTask::RecvData Start.");
     const ssize_t count = connection.Receive({m_pRecvBuffer.get(), RECV_BUFFER_SIZE}, 0);
     // Nothing to read is no failure; the stream's end and an error are.
     const int32_t result = count > 0 ? static_cast<int32_t>(count) : count < 0 && errno == ETIMEDOUT ? 0 : -1;
@@ -141,9 +145,13 @@ int32_t CTcpConnTask::RecvData(CSocket& connection) {
 }
 
 void CTcpConnTask::NotifyData(const CSocket& connection, int32_t lLength) {
+    LOG_INFO("CTcpConnTask::NotifyData Start.");
     m_callbacks.NotifyData(connection, {m_pRecvBuffer.get(), static_cast<size_t>(lLength)});
+    LOG_INFO("CTcpConnTask::NotifyData End.");
 }
 
 void CTcpConnTask::ReportError(const CSocket& connection) {
+    LOG_INFO("CTcpConnTask::ReportError Start.");
     m_callbacks.ReportError(connection);
+    LOG_INFO("CTcpConnTask::ReportError End.");
 }

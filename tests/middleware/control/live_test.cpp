@@ -91,9 +91,7 @@ TEST_F(LiveVideo, AViewStartedOnALostLinkLeavesNothingBehind) {
     Connect();
     Live(1);
     ASSERT_TRUE(Shows(PANE));
-    m_platform.SetFault(sim::GET_SMS_INFO, {.cut = true});
-    IPI_GETSMSINFO sms{};
-    m_bus->GetSMSInfo(&sms);
+    m_platform.CutLinks();
     ASSERT_TRUE(Hears(NOTIFY_TYPE_ERROR, {0x600E, 0}));
 
     // Whether the second view still shares the first one's channel, and fails only for want of its key frame, or

@@ -38,6 +38,7 @@ TEST_F(Log, WritesWantedLinesInTheHouseForm) {
     errno = EINVAL;
     LOG_DEBUG("hidden %d", (ADD_FAILURE() << "evaluated", 0));
     LOG_WARNING("a hidden line takes its error along");
+    EXPECT_EQ(errno, EINVAL);
     SetLogLevel(LOG_LEVEL_DEBUG);
     SetLogLevel(-1);
     DumpHexToLog(std::vector<uint8_t>(17, 0xAB));
@@ -47,8 +48,9 @@ TEST_F(Log, WritesWantedLinesInTheHouseForm) {
     const std::string text = FileContent(m_file);
     EXPECT_THAT(text, ContainsRegex(R"([0-9-]{10} [0-9:]{8}\.[0-9]{3}\[ WARNING\| {8}log_test.cpp:[0-9]{5}\|)"
                                     R"(PID:0x[0-9A-F]+\|TID:0x[0-9A-F]+\|Err:0x0002\]    number 7)"));
-    EXPECT_THAT(text, HasSubstr("|Err:0x0000]    no call since"));
-    EXPECT_THAT(text, HasSubstr("|Err:0x0000]    a hidden line takes its error along"));
+    // Logging leaves errno alone, and a line below the level does too.
+    EXPECT_THAT(text, HasSubstr("|Err:0x0002]    no call since"));
+    EXPECT_THAT(text, HasSubstr("|Err:0x0016]    a hidden line takes its error along"));
     EXPECT_THAT(text, HasSubstr("   16:  AB \n"));
     EXPECT_THAT(text, HasSubstr("Qiv Log Module Stop!"));
     EXPECT_THAT(text, Not(ContainsRegex("early|cut")));
@@ -112,9 +114,38 @@ TEST_F(Log, AFullDiskHoldsNobodyUpAndLoggingResumesWhenThereIsRoom) {
     }));
     StopLogModule();
 
+    // Lines that wait for room in the ring when the disk is found full are dropped, as no writer makes room.
     SetLogPath("/dev/full");
     ASSERT_TRUE(StartLogModule());
-    Flood();
+    std::atomic<int> flooded = 0;
+    {
+        const std::jthread first([&] { Flood(), ++flooded; }), second([&] { Flood(), ++flooded; });
+        EXPECT_TRUE(Eventually([&] { return flooded == 2; }));
+        if (flooded < 2) StopLogModule();  // releases them
+    }
+}
+
+TEST_F(Log, AFullDiskIsLookedAtByEveryLineAndAgainAtOnceAfterEnoughRoom) {
+    SetLogLevel(LOG_LEVEL_WARNING);
+    fs::create_directories(m_file.parent_path());
+    fs::create_symlink("/dev/full", m_file);
+    ASSERT_TRUE(StartLogModule());
+    LOG_WARNING("meets the full disk");
+    // The disk has room, but the file cannot be opened: that look does not put off the next one.
+    fs::remove(m_file);
+    fs::create_directory(m_file);
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+         std::chrono::steady_clock::now() < end;) {
+        LOG_DEBUG("below the level");
+    }
+    fs::remove(m_file);
+    // Lines below the level look too; well within the 10 s that a look finding too little room waits.
+    EXPECT_TRUE(Eventually(
+        [&] {
+            LOG_DEBUG("below the level");
+            return fs::is_regular_file(m_file);
+        },
+        std::chrono::seconds(5)));
 }
 
 TEST_F(Log, AFullDiskWhoseFolderIsGoneIsLookedAtAgain) {

@@ -8,6 +8,11 @@
 #include "middleware/runtime/conn_mgr.h"
 #include "tests/support/wait.h"
 
+using testing::ElementsAre;
+using testing::EndsWith;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
 namespace {
 
 const CNetworkAddr LOOPBACK = *CNetworkAddr::Parse("127.0.0.1", 0);
@@ -187,10 +192,14 @@ TEST_F(Sockets, AnAsynchronousConnectIsSettledEitherWay) {
     ASSERT_TRUE(Eventually([&] { return timed.writable == 1; }));
     EXPECT_EQ(blocking.writable, 0);
 
+    // Settled before the read hook, which would take the failure's error away: nothing reads it first.
     m_address.m_lIpAddr = CNetworkAddr::Parse("127.0.0.77", 0)->m_lIpAddr;  // nobody listens there
+    m_client.echoes = true;
+    const int read = m_client.readable;
     ASSERT_EQ(Connect(m_client, false), 0);
     ASSERT_TRUE(Eventually([&] { return m_client.writable == 2; }));
     EXPECT_EQ(m_client.getConnStatus(), enConnFailed);
+    EXPECT_EQ(m_client.readable, read);
     EXPECT_EQ(m_lines.With("getsockopt says sockfd is wrong").size(), 1u) << "the peer refused it";
     EXPECT_EQ(Connect(m_client), -1);
     EXPECT_EQ(m_client.GetSockFD(), -1);
@@ -199,6 +208,97 @@ TEST_F(Sockets, AnAsynchronousConnectIsSettledEitherWay) {
     EXPECT_EQ(m_lines.With("pHandle->m_pHandleNode is NULL").size(), 1u);
     EXPECT_EQ(m_lines.With("pHandle removed more than once").size(), 0u);
     EXPECT_EQ(m_lines.With("CConnMgr::removeTcpClient: pTcpConnHandle(").size(), 1u);
+}
+
+TEST_F(Sockets, AConnectThatFailsSaysHowInTheLinesOfItsKind) {
+    const CNetworkAddr refusing = *CNetworkAddr::Parse("127.0.0.77", m_address.HostPort());
+    const CNetworkAddr unreachable = *CNetworkAddr::Parse("255.255.255.255", 1);
+    struct {
+        const CNetworkAddr& peer;
+        bool sync;
+        uint32_t timeoutSeconds;
+        std::string text;
+    } const cases[] = {
+        {refusing, true, 0, "SyncConn server fail. error(111):"},
+        {refusing, true, 5, "wait client: socket("},
+        {unreachable, true, 0, "SyncConn server fail. error(101):"},
+        {unreachable, true, 5, "AsyncConn server fail. error(101):"},
+        {unreachable, false, 0, "AsyncConn server fail. error(101):"},
+    };
+    for (const auto& [peer, sync, timeoutSeconds, text] : cases) {
+        SCOPED_TRACE(text);
+        const size_t before = m_lines.With(text).size();
+        EXPECT_EQ(m_manager.regTcpClient({}, peer, m_client, sync, timeoutSeconds), -1);
+        EXPECT_EQ(m_lines.With(text).size(), before + 1);
+        EXPECT_EQ(m_client.getConnStatus(), enConnFailed);
+    }
+}
+
+TEST_F(Sockets, AConnectIsFailedFromItsStartUntilItGetsFurther) {
+    // A listener that accepts nobody and whose queue is full lets a connect wait.
+    const CFileDescriptor listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address = LOOPBACK.ToSockAddr();
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener.Get(), 0), 0);
+    ASSERT_EQ(getsockname(listener.Get(), reinterpret_cast<sockaddr*>(&address), &size), 0);
+    std::vector<CFileDescriptor> queued;
+    for (int i = 0; i < 3; ++i) {
+        queued.emplace_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        connect(queued.back().Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
+    const CNetworkAddr peer = *CNetworkAddr::Parse("127.0.0.1", ntohs(address.sin_port));
+
+    auto connecting =
+        std::async(std::launch::async, [&] { return m_manager.regTcpClient({}, peer, m_client, true, 20); });
+    EXPECT_TRUE(Eventually([&] { return m_client.GetSockFD() != -1; }));
+    EXPECT_EQ(m_client.getConnStatus(), enConnFailed);
+    EXPECT_EQ(connecting.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    m_client.close();  // ends the wait
+    EXPECT_EQ(connecting.get(), -1);
+}
+
+TEST_F(Sockets, LinesNameTheRegistrationAndTheThreadThatTheyAreAbout) {
+    ASSERT_EQ(Connect(m_client), 0);
+    const auto node = [](const std::string& line) { return line.substr(line.find("pHandleNode(") + 12, 14); };
+    const std::vector<std::string> added = m_lines.With("addHandle: manager type: CTcpConnMgr");
+    ASSERT_FALSE(added.empty());
+    m_manager.removeTcpClient(m_client);
+    const std::vector<std::string> removed = m_lines.With("CConnMgr::removeTcpClient: pTcpConnHandle(");
+    const std::vector<std::string> closed = m_lines.With("CTcpConnHandle::close: close connection");
+    ASSERT_EQ(removed.size(), 1u);
+    ASSERT_FALSE(closed.empty());
+    EXPECT_EQ(node(removed.back()), node(added.back()));
+    EXPECT_THAT(closed.back(), HasSubstr("m_pHandleNode(" + node(added.back())));
+
+    // The thread that starts a manager says which thread it started, and that one says that it runs.
+    const auto threadOf = [](const std::string& line) {
+        const size_t start = line.find("thread(") + 7;
+        return line.substr(start, line.find("):") - start);
+    };
+    const std::vector<std::string> invoked = m_lines.With("CTcpConnMgr invoke mainLoop");
+    ASSERT_EQ(invoked.size(), 1u);
+    const std::vector<std::string> created = m_lines.With("manager type: CTcpConnMgr. create thread");
+    EXPECT_THAT(created, ElementsAre(EndsWith("create thread " + threadOf(invoked[0]))));
+    EXPECT_EQ(threadOf(created.at(0)), std::to_string(ULX_GetCurrentThread()));
+}
+
+TEST_F(Sockets, BothHooksRunForWhatTheSocketWasWatchedFor) {
+    // The read hook switches off the send interest after the socket was watched for it: the send hook still runs.
+    struct CBoth : CConnection {
+        void handle_recv() override {
+            if (++readable == 1) {
+                setHandleSend(true);
+                setHandleRecv(true);  // the byte stays unread, so the next pass finds both ready
+            } else {
+                setHandleSend(false);
+            }
+        }
+    } client;
+    ASSERT_EQ(Connect(client), 0);
+    client.send(AsBytes("x"), true);
+    EXPECT_TRUE(Eventually([&] { return client.writable == 1; }));
+    EXPECT_EQ(client.readable, 2);
 }
 
 TEST_F(Sockets, DatagramsNameTheirSenderAndARemovedPortIsFreeAtOnce) {
@@ -224,6 +324,30 @@ TEST_F(Sockets, DatagramsNameTheirSenderAndARemovedPortIsFreeAtOnce) {
     m_manager.removeUdpSocket(a);
     m_manager.removeUdpSocket(b);
     EXPECT_EQ(waiting.get(), -1);
+}
+
+TEST_F(Sockets, AHookMayUseAnotherManagerWhileTheyStop) {
+    // Every thread stops before any manager goes: a hook still running meets the others whole.
+    struct CRemover : CConnection {
+        void handle_recv() override {
+            ++readable;
+            // Until the manager of listening sockets has stopped too.
+            EXPECT_TRUE(Eventually([&] { return !lines->With("CTcpServerMgr. exit complete").empty(); }));
+            manager->removeUdpSocket(datagrams);
+        }
+        const CConnLines* lines;
+        CConnMgr* manager;
+        CDatagrams datagrams;
+    } client;
+    client.lines = &m_lines;
+    client.manager = &m_manager;
+    ASSERT_EQ(m_manager.regUdpSocket({}, client.datagrams, false), 0);
+    ASSERT_EQ(Connect(client), 0);
+    client.send(AsBytes("x"), true);
+    ASSERT_TRUE(Eventually([&] { return client.readable == 1; }));
+    m_manager.exit();
+    EXPECT_EQ(client.datagrams.GetSockFD(), -1);
+    EXPECT_THAT(m_lines.With("is NULL"), IsEmpty());
 }
 
 TEST(ConnMgr, WithoutADescriptorLeftItFailsToStartAndSaysWhich) {

@@ -118,6 +118,14 @@ TEST_F(Timer, FiresOnceOrUntilCancelled) {
     EXPECT_EQ(m_timer.registerTimer(&m_once, nullptr, 1, TIMER_ONE_SHOT), -1);
 }
 
+TEST(TimerNotRun, AnExitBeforeRunLeavesRegistrationsOpen) {
+    CQivTimer timer;
+    timer.init(10);
+    timer.exit();
+    CTrigger trigger;
+    EXPECT_EQ(timer.registerTimer(&trigger, nullptr, 1, TIMER_ONE_SHOT), 0);
+}
+
 TEST_F(Timer, AOneShotThatRegistersAgainCanStillBeCancelled) {
     m_once.action = [&] {
         // Due on the same tick, the canceller runs first.

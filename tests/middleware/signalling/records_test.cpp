@@ -158,6 +158,33 @@ TEST_F(Records, ARefusalIsLoggedInTheNameOfItsSearch) {
         log, LogLine("ERROR", "access_packet_records.cpp", "Standard Error Resp of QueryManualRecord. TransNum is 0x"));
 }
 
+TEST_F(Records, ASearchWithoutConditionsIsRefusedOnceTheLoginIsChecked) {
+    CSearch search(RECORD_TYPE_PLATFORM);
+    search.Request().pCondition = nullptr;
+    for (const bool bSync : {true, false}) {
+        EXPECT_EQ(Query(sim::QUERY_EVENTS, search, bSync), 0x6001u);
+        EXPECT_EQ(Query(sim::QUERY_RECORDS, search, bSync), 0x6001u);
+    }
+    m_stack->LogOut();
+    EXPECT_EQ(Query(sim::QUERY_EVENTS, search, true), 0x6007u);
+    EXPECT_EQ(m_platform.Count(sim::QUERY_EVENTS) + m_platform.Count(sim::QUERY_RECORDS), 0u);
+}
+
+TEST_F(Records, AnEventAnswerThatCannotBeReadSaysSoEitherWay) {
+    CRunLog runLog;
+    CSearch search(RECORD_TYPE_PLATFORM);
+    for (const bool bSync : {true, false}) {
+        AnswerWith(sim::QUERY_EVENTS, Bytes(4 + 31));
+        Query(sim::QUERY_EVENTS, search, bSync);
+    }
+    Take(NOTIFY_TYPE_ASYNC_EVENT_RECORD);
+    const std::string log = runLog.Read();
+    const std::string line = "CKroAccessPacket::ParseQueryEventRecordPacket() End.Eorror Code  = 0x0126";
+    size_t count = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+    EXPECT_EQ(count, 2u);
+}
+
 TEST_F(Records, TooManyCamerasAreNotSent) {
     CSearch tooMany(RECORD_TYPE_PLATFORM, std::vector(2728, CAMERA));
     EXPECT_EQ(m_stack->QueryRecord(tooMany.Request()), 0x6001u);

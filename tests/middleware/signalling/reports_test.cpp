@@ -85,6 +85,8 @@ TEST_F(Reports, AlarmFloodStaysInOrderAndHoldsUpNeitherAnswersNorRelease) {
 }
 
 TEST_F(Reports, FullQueueDropsReportsButNeitherAnAnswerNorTheLoss) {
+    Restart({.answerWait = std::chrono::seconds(2)});
+    ASSERT_EQ(Login(), 0u);
     {
         const std::scoped_lock bus(m_busLock);
         CWriter flood;

@@ -65,6 +65,7 @@ TEST_F(Requests, EachHasItsOwnCodesForARefusalAndForNoLogin) {
 }
 
 TEST_F(Requests, DeviceTreeIsTheSameWaitedForOrNotified) {
+    CRunLog runLog;
     ASSERT_EQ(ListDevices(true), 0u);
     const std::vector<sim::Node> nodes = m_platform.Snapshot().nodes;
     ASSERT_EQ(+m_devices->ulDevCount, nodes.size());
@@ -84,6 +85,11 @@ TEST_F(Requests, DeviceTreeIsTheSameWaitedForOrNotified) {
     m_platform.SetFault(sim::GET_DEVICE_LIST, {.refuse = 0x3EA});
     ASSERT_EQ(ListDevices(false), 0u);
     EXPECT_EQ(Take(NOTIFY_TYPE_DEVICE_LIST), CWriter().Le32(0x3EA).Zeros(6).Take());
+    // The list that is notified writes no end line: its end is the notification.
+    const std::string log = runLog.Read();
+    const std::string end = "CKroAccessStack::GetDeviceListByGroupID() End,The Result:0x0000";
+    EXPECT_EQ(log.find(end), log.rfind(end));
+    EXPECT_NE(log.find(end), std::string::npos);
 }
 
 TEST_F(Requests, AnnouncedCountBoundsTheDeviceWalk) {
@@ -180,12 +186,20 @@ TEST_F(Requests, MotionGridComesBackWholeOrNotAtAll) {
     EXPECT_EQ(std::memcmp(&got, &set, sizeof set), 0);
 }
 
-TEST_F(Requests, SmsAddressIsCutAndTerminated) {
-    m_platform.Edit([](sim::State& state) { state.smsUrl = std::string(70, 'u'); });
-    IPI_GETSMSINFO sms;
-    std::ranges::fill(sms.pszSMSURL, 'x');
+TEST_F(Requests, SmsAddressKeepsItsFirst64BytesAndTheCallersTerminator) {
+    // Byte for byte, a double-byte character cut in two included: the field is the server's.
+    for (const std::string& url : {std::string(70, 'u'), std::string(63, 'u') + "中"}) {
+        m_platform.Edit([&](sim::State& state) { state.smsUrl = url; });
+        IPI_GETSMSINFO sms;
+        std::ranges::fill(sms.pszSMSURL, 'x');
+        EXPECT_EQ(m_stack->GetSMSInfo(sms), 0u);
+        EXPECT_EQ(std::string(sms.pszSMSURL, 64), Utf8ToGbk(url).substr(0, 64));
+        EXPECT_EQ(sms.pszSMSURL[64], 'x');
+    }
+    m_platform.Edit([](sim::State& state) { state.smsUrl = "short"; });
+    IPI_GETSMSINFO sms{};
     EXPECT_EQ(m_stack->GetSMSInfo(sms), 0u);
-    EXPECT_EQ(FieldText(sms.pszSMSURL), std::string(64, 'u'));
+    EXPECT_STREQ(sms.pszSMSURL, "short");
 }
 
 TEST_F(Requests, SteeringAndRestartAreAnsweredByNotification) {
@@ -246,19 +260,22 @@ TEST_F(Requests, LiveChannelNamesItsServerAndRoute) {
         {channel, 0, 1},
         {channel + "0000", 0, 1},
         {channel + "0000 0004 0001 02", 0, 0},
+        // Empty TLVs are passed over, an empty TLV 4 too: its value would be the next TLV's first byte.
         {channel + "0000 0005 0000  0004 0000  0004 0001 03", 0, 1},
-        {channel + "0000 0005 0001 03", 0x120},
-        {channel + "0000 0004 0002 03", 0x120},
-        {"11223344 0A000001 90", 0x120},
+        {channel + "0000 0004 0000  0004 0001 03", 0, 1},
+        // A refusal leaves the record's relay flag set, as at the start of every reading.
+        {channel + "0000 0005 0001 03", 0x120, 1},
+        {channel + "0000 0004 0002 03", 0x120, 1},
+        {"11223344 0A000001 90", 0x120, 1},
     };
     for (const auto& [body, result, relayed] : cases) {
         SCOPED_TRACE(body);
         AnswerWith(sim::START_LIVE, Hex(body));
         auto live = With(&REAL_VIDEO_CHANNEL_INFO::szCameraID, CAMERA);
         EXPECT_EQ(m_stack->StartRealVideoChannel(live), result);
+        EXPECT_EQ(live.bIsUseVTDU, relayed);
         if (result != 0) continue;
         EXPECT_EQ(+live.ulStreamID, 0x44332211u);
-        EXPECT_EQ(live.bIsUseVTDU, relayed);
         EXPECT_EQ((CNetworkAddr{live.ulServerIP, live.usServerPort}), CNetworkAddr::Parse("10.0.0.1", 8080));
     }
     EXPECT_EQ(Slice(Sent(sim::START_LIVE), 48), Hex("01 00 0A 00 01 00 00 09 00 01 00"));
@@ -274,6 +291,31 @@ TEST_F(Requests, LiveChannelNamesItsServerAndRoute) {
         m_platform.SetFault(sim::START_LIVE, {.refuse = code});
         EXPECT_EQ(m_stack->StartRealVideoChannel(live), result);
     }
+}
+
+TEST_F(Requests, MediaMessagesWriteTheirFieldsToTheLog) {
+    CRunLog runLog;
+    RECORD_CHANNEL_INFO info{.szStartTime = "20240301100000", .szEndTime = "20240301100500", .ulFileType = 0x181};
+    SetField(info.szDeviceID, CAMERA);
+    ASSERT_EQ(m_stack->StartRecordChannel(info), 0u);
+    EXPECT_EQ(m_stack->PlayRecordCtrl(info.ulStreamID, {RAVO_PLAYBACK_OPERCODE_DROP, 260}), 0u);
+    EXPECT_EQ(m_stack->RequestKeyFrame(CAMERA), 0u);
+    EXPECT_EQ(m_stack->NotifySendMediaProgressReportRsp({.StreamID = 9, .TransactionNo = 0x12}), 0u);
+    m_platform.Send(sim::StreamShutdownReport({5, 6}));
+    Take(NOTIFY_TYPE_SHUTDOWN_STREAMS);
+
+    const std::string log = runLog.Read();
+    const std::string lines[] = {
+        "CreateStartRecordChannelPacket. MsgType: 0x1B00, ProtocolVersion: 0x0100, TransNum: 0x",
+        "CreateVCRRequestPacket. MsgType: 0x1B04, ProtocolVersion: 0x0100, TransNum: 0x",
+        "CreateRequestKeyFrame. MsgType: 0x1208, ProtocolVersion: 0x0100, TransNum: 0x",
+        "CreateRequestKeyFrame. CameraID is " + CAMERA,
+        "CreateMediaProgressRspPacket. MsgType: 0x1B08, ProtocolVersion: 0x0100, TransNum: 0x8012, PacketLength: 62",
+        "CreateMediaProgressRspPacket. StreamID is 9.",
+        "ParseStreamShutDownPacket. MsgType: 0x130D, ProtocolVersion: 0x0100, TransNum: 0x",
+        "ParseStreamShutDownPacket. StreamIDCount is 2.",
+    };
+    for (const std::string& text : lines) EXPECT_THAT(log, LogLine("INFO", "media_packet.cpp", text));
 }
 
 TEST_F(Requests, RecordChannelIsOpenedAndSteered) {

@@ -133,12 +133,12 @@ TEST_F(Session, CredentialsGoToTheServerThatTheLoginNames) {
     other.Edit([](sim::State& state) {
         state.versionResult = 2;
         state.versionLink = std::string(300, 'l');
-        state.versionMessage = "Update";
+        for (int i = 0; i < 150; ++i) state.versionMessage += "中";  // two bytes each in GBK
     });
     CHECK_VERSION_INFO version{.szServerIP = "127.0.0.1", .usServerPort = other.Port(), .szVersion = "1.0"};
     ASSERT_EQ(m_stack->CheckNewVersion(version), 0u);
     EXPECT_EQ(version.szLink, std::string(255, 'l'));
-    EXPECT_STREQ(version.szMessage, "Update");
+    EXPECT_EQ(std::string(version.szMessage).size(), 254u) << "a character is never cut in two";
 
     EXPECT_EQ(Login(), 0u);
     EXPECT_EQ(other.Count(sim::LOGIN), 0u);
@@ -148,8 +148,77 @@ TEST_F(Session, CredentialsGoToTheServerThatTheLoginNames) {
     EXPECT_EQ(m_platform.Count(sim::CHECK_VERSION), 1u);
     EXPECT_EQ(Untaken(NOTIFY_TYPE_ERROR), 0u);
 
+    // Nor is any other open connection: a failed login's is asked, whatever server the record names.
+    m_stack->LogOut();
+    EXPECT_NE(Login("wrong"), 0u);
+    EXPECT_EQ(m_stack->CheckNewVersion(version), 0u);
+    EXPECT_EQ(m_platform.Count(sim::CHECK_VERSION), 2u);
+    EXPECT_EQ(other.Count(sim::CHECK_VERSION), 1u);
+
     m_stack->LogOut();
     EXPECT_EQ(Login(sim::PASSWORD, 1), 0x600Du);
+}
+
+TEST_F(Session, EachStepOfTheSessionWritesItsLines) {
+    Restart({.ulConsoleRegisterScales = 1});
+    CRunLog runLog;
+    EXPECT_EQ(m_stack->ChangeUserPassWD({}), 0x6007u);
+    CHECK_VERSION_INFO version{.szServerIP = "127.0.0.1", .usServerPort = 1};
+    EXPECT_EQ(m_stack->CheckNewVersion(version), 0x600Du);
+    ASSERT_EQ(Login(), 0u);
+    m_platform.Send(sim::DeviceStatusReport(CAMERA, 0x22));
+    Take(NOTIFY_TYPE_DEVICE_STATUS);
+    EXPECT_EQ(m_stack->ConsoleRegister({.ulConsoleID = 7, .ulFlag = CONSOLE_FLAG_REGISTER}), 0u);
+    for (int i = 0; i < 2; ++i) Take(NOTIFY_TYPE_ASYNC_RESP);  // the second is a renewal's
+    EXPECT_EQ(m_stack->AsyncResp({.ReqNo = 1, .ReqType = 0x1331}), 0u);
+    EXPECT_EQ(m_stack->LogOut(), 0u);
+
+    const std::string log = runLog.Read();
+    const std::tuple<const char*, const char*> lines[] = {
+        {"access_stack_requests.cpp", "CKroAccessStack::ChangeUserPassWD() End,The Result:0x6007"},
+        {"access_stack_session.cpp", "CKroAccessStack::CheckNewVersion() End,The Result:0x600d"},
+        {"access_packet_session.cpp", "Enter CKroAccessPacket::CreateLoginPacket()"},
+        {"access_packet_session.cpp", "Leave CKroAccessPacket::CreateLoginPacket()"},
+        {"access_packet_session.cpp", "Leave CKroAccessPacket::ParseLoginResp()"},
+        {"access_packet_session.cpp", "Leave CKroAccessPacket::CreateHeartBeatPacket()"},
+        {"access_packet_session.cpp", "Leave CKroAccessPacket::ParseHeartBeatPacket()"},
+        {"access_packet_devices.cpp", "Leave CKroAccessPacket::ParseDeviceStatusPacket()"},
+        {"access_packet_ptz.cpp", "CreateConsoleRegisterPacket End. ConsoleID is 7. Flag is 1."},
+        {"access_packet_session.cpp", "CreateErrorRespPacket End. ReqType = 0x1331. RespCode = 0x0000."},
+        {"access_packet_session.cpp", "Leave CKroAccessPacket::CreateLogOutPacket()"},
+        {"tcp_conn_task.cpp", "CTcpConnTask::handle_recv End."},
+        {"tcp_conn_task.cpp", "CTcpConnTask::RecvData Start."},
+        {"tcp_conn_task.cpp", "CTcpConnTask::NotifyData Start."},
+        {"tcp_conn_task.cpp", "CTcpConnTask::NotifyData End."},
+        {"tcp_conn_task.cpp", "CTcpConnTask::ClearEvents End."},
+    };
+    for (const auto& [file, text] : lines) EXPECT_THAT(log, LogLine("INFO", file, text));
+    // The renewal says which tick it runs on, not its period.
+    EXPECT_THAT(log, testing::ContainsRegex("onTrigger Start. pArg is 0x[0-9a-f]+. Scales is [0-9]{4,}. Style is 1."));
+}
+
+TEST_F(Session, ALoginWhoseLinkDropsAtOnceOpensNoSessionOnTheDeadLink) {
+    // Whether the loss or the answer is handled first varies; either way nothing stays logged in.
+    for (int i = 0; i < 200; ++i) {
+        m_platform.SetFault(sim::LOGIN, {.cut = true, .times = 1});
+        const uint32_t result = Login();
+        ASSERT_TRUE(result == 0 || result == 0x6006u) << std::hex << result;
+        ASSERT_EQ(Take(NOTIFY_TYPE_ERROR), LINK_LOST);
+        ASSERT_EQ(Ping(), 0x6007u);
+    }
+}
+
+TEST_F(Session, ANewSessionCountsItsHeartbeatsAfresh) {
+    // The last session had four heartbeats unanswered when it logged out; the next one is not lost for them.
+    Restart({.ulHeartBeatScales = 25});
+    m_platform.SetFault(sim::HEARTBEAT, {.drop = true, .times = 4});
+    ASSERT_EQ(Login(), 0u);
+    Sent(sim::HEARTBEAT, 4);
+    ASSERT_EQ(m_stack->LogOut(), 0u);
+    ASSERT_EQ(Login(), 0u);
+    Sent(sim::HEARTBEAT, 6);
+    EXPECT_EQ(Ping(), 0u);
+    EXPECT_EQ(Untaken(NOTIFY_TYPE_ERROR), 0u);
 }
 
 TEST_F(Session, LoginIsRolledBackWhenNoHeartbeatCanBeScheduled) {
@@ -202,12 +271,18 @@ TEST_F(Session, LogOutRacingALostLinkReportsItAtMostOnce) {
     }
 }
 
-TEST_F(Session, LostLinkWakesAWaitingRequest) {
-    Restart(PATIENT);
+TEST_F(Session, ALostLinkLeavesWaitingRequestsToTheirOwnTime) {
+    Restart({.answerWait = 2s, .ulAsyncCheckScales = 1});
     ASSERT_EQ(Login(), 0u);
+    m_platform.SetFault(sim::GET_DEVICE_LIST, {.hold = true});
+    EXPECT_EQ(ListDevices(false), 0u);
     m_platform.SetFault(sim::QUERY_PTZ_LEVEL, {.drop = true, .cut = true});
-    EXPECT_EQ(Ping(), 0x6005u);
+    auto waiting = std::async(std::launch::async, [&] { return Ping(); });
     EXPECT_EQ(Take(NOTIFY_TYPE_ERROR), LINK_LOST);
+    EXPECT_EQ(waiting.wait_for(0s), std::future_status::timeout) << "woken by the loss";
+    EXPECT_EQ(waiting.get(), 0x6005u);
+    // The list that was asked for is told of when its time is up, as it would be on a link that stayed.
+    EXPECT_EQ(Take(NOTIFY_TYPE_DEVICE_LIST), CWriter().Le32(0x6005).Zeros(6).Take());
 }
 
 TEST_F(Session, ServerThatStopsReadingIsALostLink) {
@@ -276,6 +351,13 @@ TEST_F(Session, FourUnansweredHeartbeatsLoseTheSessionButNotTheNextOne) {
                 LogLine("INFO", "access_stack_reports.cpp", "CKroAccessStack::ReportError() StartError Code:24590!"));
     EXPECT_THAT(log, HasSubstr("CKroAccessStack::SendHeartBeat()ULX_TRUE != m_bIsConnect, HeartBeat failed!"));
     EXPECT_THAT(log, HasSubstr("Send HeartBeat Failed!"));
+    // The check says what it found and begins the loss before the heartbeat gives up.
+    size_t at = 0;
+    for (const char* text : {"Start checkHeartBeat,The SendHeartCount:4", "NO heartBeat from Server,ReportError!",
+                             "ReportError() StartError Code:24590!", "HeartBeat failed!", "ReportError() End."}) {
+        at = log.find(text, at);
+        EXPECT_NE(at, std::string::npos) << text;
+    }
 
     ASSERT_EQ(Login(), 0u);
     Sent(sim::HEARTBEAT, 8);
@@ -389,6 +471,24 @@ TEST_F(Session, FirstAnswerWins) {
     EXPECT_EQ(level, 3);
 }
 
+TEST_F(Session, ReleaseStillHandsOnWhatCameBeforeIt) {
+    const CTempDir folder;
+    SetLogPath((folder / "ravo.log").string());
+    ASSERT_TRUE(StartLogModule());
+    ASSERT_EQ(Login(), 0u);
+    std::unique_lock bus(m_busLock);
+    for (int i = 0; i < 10; ++i) m_platform.Send(sim::DeviceStatusReport(CAMERA, 0x21));
+    EXPECT_EQ(Ping(), 0u);  // its answer came after them, so they are queued by now
+    auto releasing = std::async(std::launch::async, [&] { return m_stack->Release(); });
+    // Until all is stopped but the thread that hands them on, which waits for the bus.
+    EXPECT_TRUE(Eventually(
+        [&] { return FileContent(folder / "ravo.log").find("CTcpConnTask::Stop End.") != std::string::npos; }));
+    bus.unlock();
+    EXPECT_EQ(releasing.get(), 0u);
+    for (int i = 0; i < 10; ++i) Take(NOTIFY_TYPE_DEVICE_STATUS);
+    StopLogModule();
+}
+
 TEST_F(Session, ReleaseEndsASessionAndItsWaitingRequest) {
     Restart(PATIENT);
     const INIT_PARAM_INFO services{.pConnMgr = &m_connMgr, .pTimer = &m_timer};
@@ -404,7 +504,12 @@ TEST_F(Session, ReleaseEndsASessionAndItsWaitingRequest) {
     EXPECT_EQ(waiting.get(), 0x6005u);
     EXPECT_EQ(Ping(), 0x6002u);
     EXPECT_EQ(m_stack->RegCallbackFun({CALLBACK_TYPE_UNIFY}), 0x6001u);
-    EXPECT_EQ(m_stack->Release(), 0x6002u);
+    {
+        CRunLog runLog;
+        EXPECT_EQ(m_stack->Release(), 0x6002u);
+        EXPECT_THAT(runLog.Read(),
+                    LogLine("ERROR", "qiv_stack.cpp", "CQivStack::Release(),ULX_NULL == m_pKroMessageMgr(0x4002)"));
+    }
 
     EXPECT_EQ(m_stack->InitQivStack({}), 0x6002u);
     ASSERT_EQ(m_stack->InitQivStack(services), 0u);
