@@ -132,6 +132,9 @@ TEST_F(Ulbrey, ToolsEditTheArea) {
     Drag({{28, 28}, {44, 36}, {20, 20}, {-3, -3}, {500, 20}});
     EXPECT_EQ(Call("GetArea"), AreaText({At(2, 2), At(3, 2), At(2, 3), At(3, 3), At(5, 4)}));
     EXPECT_EQ(TakeEvents().back(), "Click()") << "released outside the picture";
+    Send(Window(), QEvent::MouseButtonPress, {400, 10}, Qt::LeftButton, Qt::LeftButton);
+    Send(Window(), QEvent::MouseButtonRelease, {4, 4}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_THAT(TakeEvents(), ElementsAre("ScreenShieldEvent()", "Click()")) << "pressed beside, released over it";
 
     Drag({ERASER});
     Drag({{20, 20}, {28, 20}});

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <set>
+
 #include "controls/config/stores/ini_file.h"
 #include "platform/text/text.h"
 #include "tests/support/files.h"
@@ -127,6 +129,28 @@ TEST_F(SettingsFiles, NumbersAreTheDigitsThatAValueBeginsWith) {
         PutFile(accessList, std::string("[CAGNUM]\ncagnumber=") + count + "\n[CAG1]\nname1=a\n");
         EXPECT_EQ(Readable(*files.GetConfig()), "cagnumber=" + std::string(count) + ";") << "no entry is listed";
     }
+}
+
+TEST(SettingsFilesInADeepFolder, AreReadAndWrittenAtTheirWholePaths) {
+    const CTempDir top;
+    fs::path root = top.Path();
+    for (const char part : {'a', 'b', 'c'}) root /= std::string(100, part);
+    const CSettingsFiles files(root / "controls");
+    const fs::path middleware = root / "middle/conf/RAVO.ini", accessList = root / "controls/CAGConfig.ini";
+    ASSERT_GT(middleware.string().size(), 300u);
+    PutFile(middleware, "[QualityOfService]\nQualityType=1\n");
+    PutFile(accessList, "[CMSADD]\nCMSaddr=cms\n");
+
+    EXPECT_EQ(files.UpdateMiddleConfig("QualityOfService", "QualityType", "2"), 0);
+    EXPECT_EQ(FileContent(middleware), "[QualityOfService]\nQualityType=2\n");
+    EXPECT_EQ(files.GetMiddleConfig("QualityOfService", "QualityType"), "2");
+    EXPECT_EQ(files.UpdateConfigFile(LoginResult(Entry("a"))), 0);
+    EXPECT_EQ(Readable(*files.GetConfig()), "CMSaddr=cms;cagnumber=1;name1=a,id1=z,addr1=[::1]:80,desc1=d;");
+    std::set<fs::path> written;
+    for (const auto& entry : fs::recursive_directory_iterator(top.Path())) {
+        if (entry.is_regular_file()) written.insert(entry.path());
+    }
+    EXPECT_EQ(written, (std::set{middleware, accessList}));
 }
 
 TEST_F(SettingsFiles, LanguageFilesAreGbkUnlessMarked) {
