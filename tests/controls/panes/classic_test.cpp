@@ -306,6 +306,19 @@ TEST_F(ClassicTest, OnlyPlayingPanesUpToTheCountHaveTheStatisticsSpot) {
     EXPECT_EQ(Extent(SPOT, strip), QRect());
     Call("SwapWin", 1, 5);
     EXPECT_EQ(Extent(SPOT, strip), QRect(337, 283, 12, 12));
+
+    // A player has no strips to show the spot in, and the statistics open where it lies all the same.
+    Call("AsBofangqi");
+    EXPECT_EQ(Extent(SPOT, strip), QRect());
+    const QPoint spot(343, 289);
+    QCursor::setPos(panes.Window()->mapToGlobal(spot));
+    Click(spot);
+    Move(spot, Qt::NoButton);
+    EXPECT_TRUE(panes.RunUntil([] {
+        return std::ranges::any_of(QApplication::topLevelWidgets(), [](const QWidget* box) {
+            return box->isVisible() && box->windowType() == Qt::ToolTip;
+        });
+    }));
 }
 
 /// Both windows steer alike.
