@@ -264,6 +264,13 @@ TEST_F(ClassicTest, TheMenuFollowsTheStateAndThePagesChoice) {
     EXPECT_EQ(MenuAt(PANE1), "");
 }
 
+TEST_F(ClassicTest, SingleToMultiBeforeAnyRightClickKeepsTheSelection) {
+    Click(PANE2);
+    Call("SingleToMulti");
+    EXPECT_EQ(Call("GetSelectedWndId"), "2");
+    EXPECT_EQ(Call("IsMaxScreen"), "false");
+}
+
 TEST_F(ClassicTest, TheStatisticsDialogShowsItsOwnPaneWithSoundLossRates) {
     Call("SwapWin", 1, 2);
     Call("SetWindowTransparence", 5);
