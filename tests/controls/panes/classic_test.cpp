@@ -338,6 +338,11 @@ TEST_P(PtzTest, EveryEndOfAPressStopsTheCameraOnce) {
         [&] { Move(above, Qt::NoButton); },
         [&] { Call("EnableWin", false); },
         [&] { Call("StartVideoReal", 1, false); },
+        // The camera stopped as the mouse left the pane; the next press must steer it afresh.
+        [&] {
+            Move(OUTSIDE);
+            Call("StartVideoReal", 1, false);
+        },
         [&] { Move(OUTSIDE); },
         [&] { Call("SetDialog", !GetParam()); },
         [&] { Mouse(QEvent::MouseButtonDblClick, above, Qt::LeftButton, Qt::LeftButton); },
