@@ -207,6 +207,18 @@ TEST_F(ClassicTest, ReportsSeveralChosenPanes) {
     EXPECT_EQ(Call("GetMultiWin"), "-1^0$");
     EXPECT_EQ(Call("GetMultiWinHwnd"), "0 ");
     EXPECT_THAT(Events(), IsEmpty());
+
+    // A pane count refused while a pane is maximised leaves that pane the only one chosen.
+    modifiers = {};
+    Click(PANE2);
+    Choose(PANE1, "单画面");
+    modifiers = Qt::ShiftModifier;
+    Click(PANE1);
+    modifiers = {};
+    EXPECT_EQ(Call("SetWndNum", 4), "false");
+    Events();
+    EXPECT_EQ(Call("GetMultiWin"), "1^" + Handle(1) + '$');
+    EXPECT_THAT(Events(), IsEmpty());
 }
 
 TEST_F(ClassicTest, MaximisingPutsTheOtherPanesAlarmsAndLampsAsideUntilTheLayoutComesBack) {
