@@ -253,6 +253,17 @@ TEST_F(ClassicTest, MaximisingPutsTheOtherPanesAlarmsAndLampsAsideUntilTheLayout
     EXPECT_TRUE(Extent(0xFF0000, second).isEmpty() && Extent(0xC0C0C0, second).isEmpty());
 }
 
+TEST_F(ClassicTest, AnAlarmThatComesBackWithTheLayoutHasRoomForItsStrip) {
+    const QRect second(402, 280, 394, 18);
+    Play(2);
+    Call("Alarm", 2, 1);
+    DoubleClick(PANE1);
+    Choose(PANE1, "隐藏信息栏");
+    DoubleClick(PANE1);
+    EXPECT_EQ(Extent(VIDEO, second), QRect());
+    EXPECT_TRUE(panes.RunUntil([&] { return !Extent(0xFF0000, second).isEmpty(); }));
+}
+
 TEST_F(ClassicTest, TheMenuFollowsTheStateAndThePagesChoice) {
     EXPECT_EQ(MenuAt(PANE2), "停止播放 | 单画面 (多画面) | 全屏 (取消全屏) 视频信息 隐藏信息栏");
     EXPECT_EQ(MenuAt(BORDER), "");
