@@ -170,8 +170,11 @@ CRect CDivideWnd::VideoRect(int pane) const {
 
 CStripGeometry CDivideWnd::Strip(int pane) const {
     CStripGeometry strip = ClassicStrip(m_layout.PaneRect(pane), FieldWidth(pane));
-    // Only the panes numbered up to the count have the spot, also when a swap brought another into the layout.
-    if (pane >= m_layout.Count() || !m_playing[pane] || !HasStrips() || IsFullScreen()) strip.hotSpot = {};
+    // Only the panes numbered up to the count have the spot, also when a swap brought another into the layout. A
+    // player has it too, unseen, as it has no strips to show it in.
+    if (pane >= m_layout.Count() || !m_playing[pane] || StripState() == EStrip::HIDDEN || IsFullScreen()) {
+        strip.hotSpot = {};
+    }
     return strip;
 }
 

@@ -47,7 +47,11 @@ bool CClassicLayout::Divide(int count) {
 
 bool CClassicLayout::SetCount(int count, bool keepOrder) {
     const bool placeKept = PositionOf(m_selected) < count;
-    if (m_bMaximised) return keepOrder;
+    if (m_bMaximised) {
+        // Refused, but the maximised pane is left the only one chosen.
+        if (!keepOrder) ResetChosen(m_selected);
+        return keepOrder;
+    }
     if (!Divide(count)) return false;
     if (keepOrder) {
         if (!IsInLayout(m_selected)) m_selected = NO_PANE;

@@ -13,8 +13,8 @@ public:
     CClassicLayout();
 
     /// Puts every pane back in its own position unless `keepOrder`, which also leaves the multi-choice list alone.
-    /// False, with nothing changed, for an unknown count or a window too narrow; while a pane is maximised nothing
-    /// changes, and the answer is `keepOrder`.
+    /// False, with nothing changed, for an unknown count or a window too narrow; while a pane is maximised the answer
+    /// is `keepOrder`, and only the chosen panes change: unless `keepOrder`, the maximised pane alone is chosen.
     bool SetCount(int count, bool keepOrder);
 
     /// Rounds up to an even width. False for a negative one and while a pane is maximised.

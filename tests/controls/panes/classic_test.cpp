@@ -207,6 +207,18 @@ TEST_F(ClassicTest, ReportsSeveralChosenPanes) {
     EXPECT_EQ(Call("GetMultiWin"), "-1^0$");
     EXPECT_EQ(Call("GetMultiWinHwnd"), "0 ");
     EXPECT_THAT(Events(), IsEmpty());
+
+    // A pane count refused while a pane is maximised leaves that pane the only one chosen.
+    modifiers = {};
+    Click(PANE2);
+    Choose(PANE1, "单画面");
+    modifiers = Qt::ShiftModifier;
+    Click(PANE1);
+    modifiers = {};
+    EXPECT_EQ(Call("SetWndNum", 4), "false");
+    Events();
+    EXPECT_EQ(Call("GetMultiWin"), "1^" + Handle(1) + '$');
+    EXPECT_THAT(Events(), IsEmpty());
 }
 
 TEST_F(ClassicTest, MaximisingPutsTheOtherPanesAlarmsAndLampsAsideUntilTheLayoutComesBack) {
@@ -241,6 +253,17 @@ TEST_F(ClassicTest, MaximisingPutsTheOtherPanesAlarmsAndLampsAsideUntilTheLayout
     EXPECT_TRUE(Extent(0xFF0000, second).isEmpty() && Extent(0xC0C0C0, second).isEmpty());
 }
 
+TEST_F(ClassicTest, AnAlarmThatComesBackWithTheLayoutHasRoomForItsStrip) {
+    const QRect second(402, 280, 394, 18);
+    Play(2);
+    Call("Alarm", 2, 1);
+    DoubleClick(PANE1);
+    Choose(PANE1, "隐藏信息栏");
+    DoubleClick(PANE1);
+    EXPECT_EQ(Extent(VIDEO, second), QRect());
+    EXPECT_TRUE(panes.RunUntil([&] { return !Extent(0xFF0000, second).isEmpty(); }));
+}
+
 TEST_F(ClassicTest, TheMenuFollowsTheStateAndThePagesChoice) {
     EXPECT_EQ(MenuAt(PANE2), "停止播放 | 单画面 (多画面) | 全屏 (取消全屏) 视频信息 隐藏信息栏");
     EXPECT_EQ(MenuAt(BORDER), "");
@@ -262,6 +285,13 @@ TEST_F(ClassicTest, TheMenuFollowsTheStateAndThePagesChoice) {
     EXPECT_EQ(MenuAt(PANE1), "停止播放");
     panes.On("CurRWinDown", [&](auto&) { Call("EnableRightMenu", false); });
     EXPECT_EQ(MenuAt(PANE1), "");
+}
+
+TEST_F(ClassicTest, SingleToMultiBeforeAnyRightClickKeepsTheSelection) {
+    Click(PANE2);
+    Call("SingleToMulti");
+    EXPECT_EQ(Call("GetSelectedWndId"), "2");
+    EXPECT_EQ(Call("IsMaxScreen"), "false");
 }
 
 TEST_F(ClassicTest, TheStatisticsDialogShowsItsOwnPaneWithSoundLossRates) {
@@ -306,6 +336,19 @@ TEST_F(ClassicTest, OnlyPlayingPanesUpToTheCountHaveTheStatisticsSpot) {
     EXPECT_EQ(Extent(SPOT, strip), QRect());
     Call("SwapWin", 1, 5);
     EXPECT_EQ(Extent(SPOT, strip), QRect(337, 283, 12, 12));
+
+    // A player has no strips to show the spot in, and the statistics open where it lies all the same.
+    Call("AsBofangqi");
+    EXPECT_EQ(Extent(SPOT, strip), QRect());
+    const QPoint spot(343, 289);
+    QCursor::setPos(panes.Window()->mapToGlobal(spot));
+    Click(spot);
+    Move(spot, Qt::NoButton);
+    EXPECT_TRUE(panes.RunUntil([] {
+        return std::ranges::any_of(QApplication::topLevelWidgets(), [](const QWidget* box) {
+            return box->isVisible() && box->windowType() == Qt::ToolTip;
+        });
+    }));
 }
 
 /// Both windows steer alike.
@@ -318,6 +361,11 @@ TEST_P(PtzTest, EveryEndOfAPressStopsTheCameraOnce) {
         [&] { Move(above, Qt::NoButton); },
         [&] { Call("EnableWin", false); },
         [&] { Call("StartVideoReal", 1, false); },
+        // The camera stopped as the mouse left the pane; the next press must steer it afresh.
+        [&] {
+            Move(OUTSIDE);
+            Call("StartVideoReal", 1, false);
+        },
         [&] { Move(OUTSIDE); },
         [&] { Call("SetDialog", !GetParam()); },
         [&] { Mouse(QEvent::MouseButtonDblClick, above, Qt::LeftButton, Qt::LeftButton); },

@@ -87,6 +87,11 @@ TEST_F(GridTest, DragsNeverSwapAndDoubleClicksNeedPermission) {
     DoubleClick(PANE2);
     EXPECT_EQ(Events(), (Texts{Event("LeftDownTwo", 2), "SingleToMultiEvent()", "DblClickEventTwo()"}));
     EXPECT_EQ(Call("GetWinByPt", PANE3.x(), PANE3.y()), "2");
+
+    // One pane has nothing to toggle, and the double click is reported all the same.
+    Call("SetWndNum", 1);
+    DoubleClick(PANE2);
+    EXPECT_EQ(Events(), (Texts{Event("LeftDownTwo", 1), "DblClickEventTwo()"}));
 }
 
 TEST_F(GridTest, TheOperatorMergesMarkedCellsEvenAfterAReleaseOnALine) {
