@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <source_location>
@@ -168,8 +169,10 @@ private:
     /// Checks the login and the camera of a playback or download, fetches its parameters and copies them in.
     uint32_t SetUpFromCamera(std::string_view cameraID, CVideoBusiness& business);
     void CopyCamera(const CAMERA_INFO& camera, CVideoBusiness& business);
-    /// Gives the business its ID and registers it. After a failure of either of these two it no longer exists.
-    uint32_t InitBusiness(std::unique_ptr<CVideoBusiness> pBusiness);
+    /// Gives the business its ID and registers it, once `check` (if any) has found it sound. After a failure of
+    /// either it no longer exists.
+    uint32_t InitBusiness(std::unique_ptr<CVideoBusiness> pBusiness,
+                          const std::function<uint32_t(CVideoBusiness&)>& check = {});
     uint32_t StartBusiness(CVideoBusiness& business);
     /// Ends the sound, local recording and talk-back of a live view.
     uint32_t StopSubBusiness(CVideoBusiness& business);

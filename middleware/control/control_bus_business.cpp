@@ -106,8 +106,11 @@ void CControlBus::CopyCamera(const CAMERA_INFO& camera, CVideoBusiness& business
     std::ranges::copy(m_szSessionID, business.m_pszSessionID);
 }
 
-uint32_t CControlBus::InitBusiness(std::unique_ptr<CVideoBusiness> pBusiness) {
-    if (const uint32_t result = m_pIStreamMgr->InitBusiness(*pBusiness)) {
+uint32_t CControlBus::InitBusiness(std::unique_ptr<CVideoBusiness> pBusiness,
+                                   const std::function<uint32_t(CVideoBusiness&)>& check) {
+    uint32_t result = m_pIStreamMgr->InitBusiness(*pBusiness);
+    if (result == RAVO_OK && check) result = check(*pBusiness);
+    if (result != RAVO_OK) {
         m_pIStreamMgr->StopBusiness(*pBusiness);
         return result;
     }

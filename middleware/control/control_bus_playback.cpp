@@ -151,10 +151,9 @@ uint32_t CControlBus::PrePlayLocalRecord(IPI_PREPLAYLOCALRECORD* pParaInfo) {
     if (!m_bIsInit) return call.Error(RAVO_ERROR_NOT_INIT, "RAVO Has't Inited On PrePlayLocalRecord.");
     std::strcpy(business.m_pszLocalFileName, pParaInfo->pszLocalFileName);
 
-    if (const uint32_t result = InitBusiness(std::move(record))) return call.End(result);
-    const uint32_t result = ParseLocalRecord(business, *pParaInfo);
-    if (result != RAVO_OK) StopBusiness(business);
-    return call.End(result);
+    // Registered only once its file has been read and found playable where it is to go.
+    return call.End(InitBusiness(std::move(record),
+                                 [&](CVideoBusiness& prepared) { return ParseLocalRecord(prepared, *pParaInfo); }));
 }
 
 uint32_t CControlBus::ParseLocalRecord(CVideoBusiness& business, IPI_PREPLAYLOCALRECORD& request) {

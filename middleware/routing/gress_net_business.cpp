@@ -127,6 +127,9 @@ uint32_t CGressNet::StopBusinessByBusinessID(uint32_t ulInnerID) {
                 "CGressNet::StopBusinessByBusinessID call DeleteDispatchIngressArray failed! ErrorCode is 0x%04X",
                 result);
         }
+    } else {
+        // Its list went with it, the egress's entry too: the table is written as after any removal.
+        PrintDispatchIngressArray("after DeleteDispatchIngressArray");
     }
     DeleteBusinessGressItem(ulInnerID);
     return ReleaseEgress(item.ulEgressPortID);

@@ -141,6 +141,9 @@ TEST_F(PlayingBack, FilesThatAreNoneAreRefused) {
         IPI_PREPLAYLOCALRECORD request = FileRequest(path);
         EXPECT_EQ(m_bus->PrePlayLocalRecord(&request), result) << path;
     }
+    // A file is registered once it has been read, so none of these left the map.
+    ASSERT_TRUE(Logs("PrePlayLocalRecord End. RetCode is 0xA01A."));
+    EXPECT_THAT(LogText(), Not(HasSubstr("CControlBus::StopBusiness, remove map")));
 }
 
 using PlatformRecords = CBusTest;

@@ -80,9 +80,10 @@ TEST_F(Hub, AStopClosesTheChannelBeforeItUnfilesTheBusinessAndLogsBothEnds) {
     const std::string text = log.Read();
     const size_t lines[] = {
         text.find(Format("Enter CGressNet::StopBusiness ulBusinessID %#x", view.m_lBusinessID)),
-        text.find("The channel closes."), text.find("content after DeleteBusinessGressItem"),
+        text.find("The channel closes."), text.find("after DeleteDispatchIngressArray"),
+        text.find("content after DeleteBusinessGressItem"),
         text.find(Format("Leave CGressNet::StopBusiness ulBusinessID %#x, lRet 0", view.m_lBusinessID))};
-    EXPECT_NE(lines[3], std::string::npos) << text;
+    EXPECT_NE(lines[4], std::string::npos) << text;
     EXPECT_TRUE(std::ranges::is_sorted(lines)) << text;
     EXPECT_THAT(text, testing::Not(testing::HasSubstr("DeleteDispatchIngressArray m_DispatchIngressArray")));
 }
