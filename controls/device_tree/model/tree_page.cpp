@@ -242,11 +242,15 @@ void CDeviceTreePage::ApplyStatus(const NodePtr& node, uint32_t status) {
     m_tree.DeleteItem(*item, camera);
 }
 
-/// A node that the display mode keeps now, at its place in the order, if its parent shows its children.
+/// A node that the display mode keeps now, at its place in the order, if its parent shows its children. A camera
+/// must have the very status of the mode, as when the tree is built.
 void CDeviceTreePage::EnterTree(const NodePtr& node) {
     TreeItemData* parent = ParentItem(*node);
-    if (!parent || parent->placeholder || IsShown(*node)) return;
-    PlaceBelow(InsertChildItem(*parent, FindInsertAfter(*parent, *node), node));
+    if (!parent || parent->placeholder || IsShown(*node) || !MatchesShowMode(*node)) return;
+    const size_t row = FindInsertAfter(*parent, *node);
+    if (!OpensFromStore(*node)) return PlaceBelow(InsertChildItem(*parent, row, node));
+    // Closed, as one that was never opened: what lies below it comes back when it is opened.
+    OnItemPlaced(m_tree.InsertItem(*parent, row, node, true));
 }
 
 void CDeviceTreePage::ShowStatus(const NodePtr& node) {

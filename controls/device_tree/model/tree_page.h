@@ -150,6 +150,8 @@ protected:
     /// Whether a new order is one to rearrange the items in: an order of arrival is the one that they have.
     virtual bool IsSortToApply() const { return CNodeSorter::GetSortType() != SORT_BY_ARRIVAL; }
     virtual bool NeedsPlaceholder(const TreeNode& /*node*/) const { return false; }
+    /// Whether the node's children come from the store when its item is opened, rather than with the item.
+    virtual bool OpensFromStore(const TreeNode& /*node*/) const { return false; }
     virtual TreeItemData* ParentItem(const TreeNode& node);
     virtual void OnItemPlaced(TreeItemData& /*item*/) {}
 

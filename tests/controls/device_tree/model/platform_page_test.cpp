@@ -207,8 +207,12 @@ TEST(PlatformPage, ADisplayModeTakesAwayAGroupThatGoesOffline) {
     EXPECT_EQ(tree.Outline(), "A(4/3)[U(2/2){a b} c]");
     tree.ChangeDeviceStatus(0, "U", 2);
     EXPECT_EQ(tree.Outline(), "A(3/2)[c]");
+    // It comes back closed, as one never opened, and counts what lies below it once that is shown again.
     tree.ChangeDeviceStatus(0, "U", 1);
-    EXPECT_EQ(tree.Outline(), "A(5/4)[U(2/2){a b} c]");
+    EXPECT_EQ(tree.Outline(), "A(3/2)[U(0/0)+ c]");
+    tree.Expand("U");
+    EXPECT_EQ(tree.Outline(), "A(5/4)[U(2/2)[a b] c]");
+    EXPECT_THAT(tree.Events(), IsEmpty());
 }
 
 TEST(PlatformPage, ACameraThatLeavesTakesAwayOnlyWhatItCounted) {
@@ -278,7 +282,11 @@ TEST(PlatformPage, ADisplayModeHidesCamerasAndTakesThemBackInOrder) {
     tree.ChangeDeviceStatus(0, "3", 2);
     EXPECT_EQ(tree.Outline(), "A(2/2)[b c]");
     tree.SetShowModeType(34, 3);
-    tree.ChangeDeviceStatus(0, "1", 0x10);  // neither online nor offline, which the offline mode takes in
+    tree.ChangeDeviceStatus(0, "1", 0x10);  // neither online nor offline: a mode shows its own status only
+    EXPECT_EQ(tree.Outline(), "A(0/1)[a]");
+    tree.ChangeDeviceStatus(0, "1", 2);
+    EXPECT_EQ(tree.Outline(), "A(0/1)[a]");
+    tree.ChangeDeviceStatus(0, "1", 0x20);
     EXPECT_EQ(tree.Outline(), "A(0/2)[a c]");
 }
 
