@@ -201,8 +201,10 @@ void CDeviceTreePage::ChangeDeviceStatus(int platID, std::string_view id, uint32
         current.ApplyState(state);
         if (current.IsRemoved()) {
             OnNodeRemoved(node);
+        } else if (current.IsOnline()) {
+            ApplyOnline(node);
         } else {
-            ApplyStatus(node, current.status);
+            ApplyOffline(node, current.status);
         }
     }
     m_tree.Repaint();
@@ -222,6 +224,14 @@ void CDeviceTreePage::OnNodeRemoved(const NodePtr& node) {
 /// Any node that is shown takes the online or offline picture. In a display mode that keeps it, a node without an
 /// item enters the tree; in the other, its item goes. A node that is not a camera moves the online count of its
 /// parent by one as its picture changes, and is counted once in the total as it goes.
+void CDeviceTreePage::ApplyOnline(const NodePtr& node) {
+    ApplyStatus(node, NODE_STATUS_ONLINE);
+}
+
+void CDeviceTreePage::ApplyOffline(const NodePtr& node, uint32_t status) {
+    ApplyStatus(node, status);
+}
+
 void CDeviceTreePage::ApplyStatus(const NodePtr& node, uint32_t status) {
     const bool online = status == NODE_STATUS_ONLINE;
     const int image = online ? IMAGE_CAMERA : IMAGE_CAMERA + 1;

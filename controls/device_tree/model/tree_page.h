@@ -179,7 +179,9 @@ protected:
 
     /// Makes the node's item, or its absence, agree with its status.
     void ShowStatus(const NodePtr& node);
-    /// What a reported status does to the node's row, its picture and the counts above it.
+    /// What a reported status does to the node's row, its picture and the counts above it: online, or any other.
+    void ApplyOnline(const NodePtr& node);
+    void ApplyOffline(const NodePtr& node, uint32_t status);
     void ApplyStatus(const NodePtr& node, uint32_t status);
     void EnterTree(const NodePtr& node);
 
