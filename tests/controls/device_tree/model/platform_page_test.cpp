@@ -456,11 +456,12 @@ TEST(CheckBoxPage, CarriesABoxTakenAwayUpToo) {
 
 TEST(SubDevicePage, OpensCamerasAndReportsSelections) {
     CTestTree tree(3);
-    tree.Feed({Group("A"), Camera("c", "A")});
+    tree.Feed({Group("A"), Camera("c", "A"), Device("horn", "", "", 8, 11, "0x22")});
+    EXPECT_EQ(tree.Page().Image(tree.Item("horn")), 3) << "a camera at the top level has the camera's pictures";
     tree.Expand("c");
     EXPECT_THAT(tree.Events(), ElementsAre("GetChildDeviceInfo(0,8,c)"));
     tree.Feed({Camera("c", ""), Device("mic", "c", "", 8, 9, "0x21")});
-    EXPECT_EQ(tree.Outline(), "A[c[mic]]");
+    EXPECT_EQ(tree.Outline(), "A[c[mic]] horn+");
     EXPECT_EQ(tree.Page().Image(tree.Item("mic")), 20);
     tree.ChangeDeviceStatus(0, "mic", 2);
     EXPECT_EQ(tree.Page().Image(tree.Item("mic")), 3) << "a status change gives the camera's pictures";
