@@ -68,6 +68,7 @@ protected:
 
 private:
     bool NeedsPlaceholder(const TreeNode& node) const override;
+    bool OpensFromStore(const TreeNode& node) const override { return CanHaveChildren(node); }
     /// A node at the top level shows no status; its stored copy keeps it.
     bool TakesStatus(const TreeNode& node) const override { return !node.ParentId().empty(); }
     TreeItemData* ParentItem(const TreeNode& node) override;

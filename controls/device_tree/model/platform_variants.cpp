@@ -202,7 +202,9 @@ CPlatformPage3::CPlatformPage3(PageOwner& owner, int platID) : CPlatformPage(own
 }
 
 int CPlatformPage3::OwnImage(const TreeItemData& item) const {
-    return item.node->IsCamera() ? DeviceTypeImage(*item.node) : CPlatformPage::OwnImage(item);
+    // The top level is built as on every page; the device's own picture is for what lies below.
+    const bool below = item.parent->node != nullptr;
+    return item.node->IsCamera() && below ? DeviceTypeImage(*item.node) : CPlatformPage::OwnImage(item);
 }
 
 bool CPlatformPage3::CanHaveChildren(const TreeNodeRecord& node) const {

@@ -201,8 +201,10 @@ void CDeviceTreePage::ChangeDeviceStatus(int platID, std::string_view id, uint32
         current.ApplyState(state);
         if (current.IsRemoved()) {
             OnNodeRemoved(node);
+        } else if (current.IsOnline()) {
+            ApplyOnline(node);
         } else {
-            ApplyStatus(node, current.status);
+            ApplyOffline(node, current.status);
         }
     }
     m_tree.Repaint();
@@ -222,6 +224,14 @@ void CDeviceTreePage::OnNodeRemoved(const NodePtr& node) {
 /// Any node that is shown takes the online or offline picture. In a display mode that keeps it, a node without an
 /// item enters the tree; in the other, its item goes. A node that is not a camera moves the online count of its
 /// parent by one as its picture changes, and is counted once in the total as it goes.
+void CDeviceTreePage::ApplyOnline(const NodePtr& node) {
+    ApplyStatus(node, NODE_STATUS_ONLINE);
+}
+
+void CDeviceTreePage::ApplyOffline(const NodePtr& node, uint32_t status) {
+    ApplyStatus(node, status);
+}
+
 void CDeviceTreePage::ApplyStatus(const NodePtr& node, uint32_t status) {
     const bool online = status == NODE_STATUS_ONLINE;
     const int image = online ? IMAGE_CAMERA : IMAGE_CAMERA + 1;
@@ -242,11 +252,15 @@ void CDeviceTreePage::ApplyStatus(const NodePtr& node, uint32_t status) {
     m_tree.DeleteItem(*item, camera);
 }
 
-/// A node that the display mode keeps now, at its place in the order, if its parent shows its children.
+/// A node that the display mode keeps now, at its place in the order, if its parent shows its children. A camera
+/// must have the very status of the mode, as when the tree is built.
 void CDeviceTreePage::EnterTree(const NodePtr& node) {
     TreeItemData* parent = ParentItem(*node);
-    if (!parent || parent->placeholder || IsShown(*node)) return;
-    PlaceBelow(InsertChildItem(*parent, FindInsertAfter(*parent, *node), node));
+    if (!parent || parent->placeholder || IsShown(*node) || !MatchesShowMode(*node)) return;
+    const size_t row = FindInsertAfter(*parent, *node);
+    if (!OpensFromStore(*node)) return PlaceBelow(InsertChildItem(*parent, row, node));
+    // Closed, as one that was never opened: what lies below it comes back when it is opened.
+    OnItemPlaced(m_tree.InsertItem(*parent, row, node, true));
 }
 
 void CDeviceTreePage::ShowStatus(const NodePtr& node) {

@@ -150,6 +150,8 @@ protected:
     /// Whether a new order is one to rearrange the items in: an order of arrival is the one that they have.
     virtual bool IsSortToApply() const { return CNodeSorter::GetSortType() != SORT_BY_ARRIVAL; }
     virtual bool NeedsPlaceholder(const TreeNode& /*node*/) const { return false; }
+    /// Whether the node's children come from the store when its item is opened, rather than with the item.
+    virtual bool OpensFromStore(const TreeNode& /*node*/) const { return false; }
     virtual TreeItemData* ParentItem(const TreeNode& node);
     virtual void OnItemPlaced(TreeItemData& /*item*/) {}
 
@@ -177,7 +179,9 @@ protected:
 
     /// Makes the node's item, or its absence, agree with its status.
     void ShowStatus(const NodePtr& node);
-    /// What a reported status does to the node's row, its picture and the counts above it.
+    /// What a reported status does to the node's row, its picture and the counts above it: online, or any other.
+    void ApplyOnline(const NodePtr& node);
+    void ApplyOffline(const NodePtr& node, uint32_t status);
     void ApplyStatus(const NodePtr& node, uint32_t status);
     void EnterTree(const NodePtr& node);
 

@@ -62,6 +62,15 @@ TEST_F(MyGroups, FollowsStatusByPlatformAndId) {
     EXPECT_EQ(tree.SaveMyGroupInfo(), List({day, Saved("a", "1", "a", 33), Saved("a", "1", "twin", 33, 1)}));
 }
 
+TEST_F(MyGroups, AGroupThatTheModeTakesBackBringsItsMembers) {
+    tree.SetMyGroupInfo(List({Saved("b", "1", "b", 33)}));
+    tree.SetShowModeType(33, 0);
+    for (const int state : {2, 0x20}) tree.ChangeDeviceStatus(0, "1", state);
+    EXPECT_EQ(Outline(), "Mine");
+    tree.ChangeDeviceStatus(0, "1", 1);
+    EXPECT_EQ(Outline(), "Mine[Day{b}]");
+}
+
 TEST_F(MyGroups, TakesTheStoredStatusWhole) {
     tree.ChangeDeviceStatus(0, "v", 0x10);
     tree.ChangeDeviceStatus(0, "u", 0x30);

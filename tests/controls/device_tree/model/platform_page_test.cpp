@@ -207,8 +207,12 @@ TEST(PlatformPage, ADisplayModeTakesAwayAGroupThatGoesOffline) {
     EXPECT_EQ(tree.Outline(), "A(4/3)[U(2/2){a b} c]");
     tree.ChangeDeviceStatus(0, "U", 2);
     EXPECT_EQ(tree.Outline(), "A(3/2)[c]");
+    // It comes back closed, as one never opened, and counts what lies below it once that is shown again.
     tree.ChangeDeviceStatus(0, "U", 1);
-    EXPECT_EQ(tree.Outline(), "A(5/4)[U(2/2){a b} c]");
+    EXPECT_EQ(tree.Outline(), "A(3/2)[U(0/0)+ c]");
+    tree.Expand("U");
+    EXPECT_EQ(tree.Outline(), "A(5/4)[U(2/2)[a b] c]");
+    EXPECT_THAT(tree.Events(), IsEmpty());
 }
 
 TEST(PlatformPage, ACameraThatLeavesTakesAwayOnlyWhatItCounted) {
@@ -278,7 +282,11 @@ TEST(PlatformPage, ADisplayModeHidesCamerasAndTakesThemBackInOrder) {
     tree.ChangeDeviceStatus(0, "3", 2);
     EXPECT_EQ(tree.Outline(), "A(2/2)[b c]");
     tree.SetShowModeType(34, 3);
-    tree.ChangeDeviceStatus(0, "1", 0x10);  // neither online nor offline, which the offline mode takes in
+    tree.ChangeDeviceStatus(0, "1", 0x10);  // neither online nor offline: a mode shows its own status only
+    EXPECT_EQ(tree.Outline(), "A(0/1)[a]");
+    tree.ChangeDeviceStatus(0, "1", 2);
+    EXPECT_EQ(tree.Outline(), "A(0/1)[a]");
+    tree.ChangeDeviceStatus(0, "1", 0x20);
     EXPECT_EQ(tree.Outline(), "A(0/2)[a c]");
 }
 
@@ -448,11 +456,12 @@ TEST(CheckBoxPage, CarriesABoxTakenAwayUpToo) {
 
 TEST(SubDevicePage, OpensCamerasAndReportsSelections) {
     CTestTree tree(3);
-    tree.Feed({Group("A"), Camera("c", "A")});
+    tree.Feed({Group("A"), Camera("c", "A"), Device("horn", "", "", 8, 11, "0x22")});
+    EXPECT_EQ(tree.Page().Image(tree.Item("horn")), 3) << "a camera at the top level has the camera's pictures";
     tree.Expand("c");
     EXPECT_THAT(tree.Events(), ElementsAre("GetChildDeviceInfo(0,8,c)"));
     tree.Feed({Camera("c", ""), Device("mic", "c", "", 8, 9, "0x21")});
-    EXPECT_EQ(tree.Outline(), "A[c[mic]]");
+    EXPECT_EQ(tree.Outline(), "A[c[mic]] horn+");
     EXPECT_EQ(tree.Page().Image(tree.Item("mic")), 20);
     tree.ChangeDeviceStatus(0, "mic", 2);
     EXPECT_EQ(tree.Page().Image(tree.Item("mic")), 3) << "a status change gives the camera's pictures";
