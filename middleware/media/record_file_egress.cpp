@@ -176,20 +176,20 @@ uint32_t CRecordFileEgress::InsertBuffer(ByteView frame) {
         "FrameLen(%zu), CacheSize(%d)",
         header.nTimeTick, header.nVideoSize, header.nAudioSize, frame.size(), QueuedBytes());
     return WriteToFile([&] {
-        if (!m_bKeyFrameArrived && !header.IsKeyFrame()) {
+        // A key frame begins the recording, whether or not the file takes it, and its file stays.
+        m_bKeyFrameArrived |= header.IsKeyFrame();
+        if (!m_bKeyFrameArrived) {
             LOG_DEBUG("CRecordFileEgress::InsertBuffer First Key Framedoes not Come");
             return RAVO_OK;
         }
-        const uint32_t ulResult = m_pFile->WriteOneFrame(frame);
-        // A key frame that failed to be written is the recording's beginning all the same, and its file stays; one
-        // that misstates its size is refused, and the recording waits on for a key frame.
-        m_bKeyFrameArrived |= ulResult != RAVO_ERROR_PARAM;
-        return ulResult;
+        return m_pFile->WriteOneFrame(frame);
     });
 }
 
 void CRecordFileEgress::HandleWriteFrameError(uint32_t ulCode) {
     LOG_ERROR("CRecordFileEgress::InsertBuffer WriteOneFrame Failed,ErrorCode=0x%04x", ulCode);
+    // Nobody to tell: the recording just ends.
+    if (!m_callback.IsRegistered()) return;
     const RECORD_LIMIT& limit = m_pFileParam->limit;
     if (ulCode == RAVO_CONFIG_TYPE_LOCALRECORD_MAX_SECOND || ulCode == RAVO_CONFIG_TYPE_LOCALRECORD_MAX_SIZE) {
         UnifyCallBack(NOTIFY_TYPE_LOCAL_RECORD_LIMIT,

@@ -163,6 +163,17 @@ TEST_F(Recording, ALimitEndsItWithOneReport) {
     Record(live, std::vector(11, Frame(0, true, 100'000)));
     EXPECT_THAT(reports.Words(NOTIFY_TYPE_LOCAL_RECORD_LIMIT),
                 ElementsAre(ElementsAre(BUSINESS_ID, 2, 10, 0), ElementsAre(BUSINESS_ID, 3, 0, 1)));
+
+    // With nobody to tell, the limit ends the recording without a word about a report.
+    CRecordFileEgress untold;
+    ASSERT_EQ(untold.Init(live, param), 0u);
+    ASSERT_EQ(untold.StartEgress(live), 0u);
+    CRunLog log;
+    for (int i = 0; i < 11; ++i) untold.InsertBuffer(Frame(0, true, 100'000));
+    EXPECT_FALSE(untold.IsRunning());
+    const std::string text = log.Read();
+    EXPECT_THAT(text, HasSubstr("WriteOneFrame Failed,ErrorCode=0x0003"));
+    EXPECT_THAT(LinesWith(text, "UnifyCallBack"), IsEmpty());
 }
 
 TEST_F(Recording, RefusesBadSettingsAndMissingFolders) {
@@ -218,6 +229,15 @@ TEST_F(Recording, AKeyFrameThatCouldNotBeWrittenLeavesItsFile) {
     Record(live, {Frame(0, true)});
     ASSERT_EQ(Files().size(), 1u);
     EXPECT_THAT(FramesIn(Files()[0]), IsEmpty());
+
+    // One that misstates its size is refused, and begins the recording all the same.
+    tuning.pfnWriteFile = pwrite;
+    SetField(live.m_pszRecordFilePath, (folder / "misstated").native());
+    ASSERT_EQ(Prepare(egress, live), 0u);
+    EXPECT_EQ(egress.InsertBuffer(Join({Frame(0, true), {0}})), 0x20u);
+    EXPECT_EQ(egress.InsertBuffer(Frame(40)), 0u);
+    egress.StopEgress();
+    EXPECT_EQ(FramesIn("misstated.tq8"), Frame(40));
 }
 
 TEST_F(Recording, AnyFailedWriteIsReportedAndLeavesWholeFrames) {
