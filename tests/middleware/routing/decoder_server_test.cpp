@@ -337,14 +337,12 @@ TEST_F(RecordedLink, AnImpostorThatReflectsOurHeartbeatsIsNeverTakenForTheDecode
     ASSERT_THAT(Statuses(2), ElementsAre(Pair(1, 1), Pair(1, 0)));
     EXPECT_EQ(Reflect(recorded.registration), 1) << "asked once, and closed when it could not answer";
 
-    std::atomic<bool> attacking = true;
-    std::jthread impostor([&] {
-        while (attacking) Reflect(recorded.registration);
+    std::jthread impostor([&](const std::stop_token& stop) {
+        while (!stop.stop_requested()) Reflect(recorded.registration);
     });
-    int dials = 0;
-    const auto decoder = Persistent(1, 3, &dials);
+    const auto decoder = Persistent(1, 3);
     ASSERT_TRUE(decoder) << "within three dials";
-    attacking = false;
+    impostor.request_stop();
     EXPECT_TRUE(Answers(*decoder, 1));
     EXPECT_THAT(Statuses(3), ElementsAre(Pair(1, 1), Pair(1, 0), Pair(1, 1)));
 }
@@ -438,15 +436,17 @@ TEST_F(DecoderServer, ANewcomerIsNotTakenForAStrangerBeforeItsBytesCanHaveCome) 
     BootWall();
     const CRawPeer registered = Decoder(1);
     // Loiterers who have sent the header of a registration, from as many addresses as it takes.
-    const sim::ByteView header = sim::ByteView(Registration({DecoderId(9)})).first(28);
+    const sim::Bytes registration = Registration({DecoderId(9)});
+    const sim::ByteView header = sim::ByteView(registration).first(28);
     std::list<CRawPeer> loiterers;
     for (size_t i = 2; i < MAX_REMOTE_DECODERS; ++i) {
         const int address = static_cast<int>(i - 2) / CDecoderConnHandleMgr::MAX_UNREGISTERED_PER_ADDRESS + 1;
         ASSERT_TRUE(loiterers.emplace_back(m_listenPort, StrangerAddress(address).c_str()).Send(header));
     }
-    const CRawPeer newcomer = Peer(), next = Peer();  // the second takes a place as the first is accepted
+    // The second takes a place while the first has sent nothing yet.
+    const CRawPeer newcomer = Peer(), next = Peer();
+    EXPECT_TRUE(loiterers.front().IsDroppedSilently()) << "the one that has loitered longest";
     EXPECT_TRUE(newcomer.Register(DecoderId(2)));
-    EXPECT_TRUE(loiterers.front().IsDroppedSilently());
 }
 
 TEST_F(DecoderServer, WholeRegistrationsWithAMadeUpAuthenticatorHoldNoPlace) {
