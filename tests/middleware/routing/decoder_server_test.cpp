@@ -651,6 +651,58 @@ TEST_F(DecoderServer, AHeartbeatCheckIsToldBeforeItIsQueuedAlsoWhenTheQueueRefus
     EXPECT_LT(told, at) << "event " << number;
 }
 
+TEST_F(DecoderServer, ARequestThatNobodyAwaitsAnyMoreIsNotSent) {
+    m_limits.ulResponseMs = 300;
+    std::promise<void> released;
+    std::atomic<bool> holding = false;
+    m_onDecoderReport = [&holding, busy = released.get_future().share()] {
+        if (holding) busy.wait();
+    };
+    BootWall();
+    const CRawPeer decoder = Decoder(1);
+    holding = true;
+    const CRawPeer held = Peer();  // its report holds the event thread up
+    Proves(held, 2);
+    EXPECT_EQ(Ask(1).get(), 0xC003u);
+    released.set_value();
+    EXPECT_TRUE(decoder.Ping()) << "nothing came before the answer";
+}
+
+TEST_F(DecoderServer, WritesTheLinesThatSupportLooksFor) {
+    m_limits.ulResponseMs = 300;
+    m_limits.ulIdleScales = 20;
+    m_limits.ulHeartBeatScales = 50;
+    const fs::path log = StartLog(LOG_LEVEL_DEBUG);
+    BootWall();
+    {
+        auto lost = std::make_optional(Decoder(1));
+        auto result = Ask(1);
+        ASSERT_TRUE(lost->Receive());
+        lost.reset();
+        EXPECT_EQ(result.get(), 0xC003u) << "after waiting its time";
+    }
+    const CRawPeer inHead = Decoder(2), inBody = Decoder(3), lively = Decoder(4);
+    ASSERT_TRUE(inHead.Send(sim::ByteView(Heartbeat(DecoderId(2))).first(10)));
+    ASSERT_TRUE(inBody.Send(sim::ByteView(Heartbeat(DecoderId(3))).first(30)));
+    inHead.Drain();  // the heartbeats of the checks that come first
+    inBody.Drain();
+    EXPECT_EQ(lively.Receive().value().type, sim::DECODER_HEARTBEAT);
+    m_pStreamMgr->Exit();
+    m_pStreamMgr.reset();
+    StopLogModule();
+    const std::string text = FileContent(log);
+    const char* const lines[] = {
+        R"(WaitEvent  fail, ret = 4098\.)",
+        R"(socket closed when receive message head\. release DecoderConnHandle)",
+        R"(socket closed\.when receive message body\. release DecoderConnHandle)",
+        R"(ProcEventThread, Event\(0x[0-9a-f]+\), EventType\(2\))",
+        R"(proc event success, Event\(0x[0-9a-f]+\), EventType\(4\))",
+        R"(SetReadPacketEv success|proc register msg success)",
+        R"(CRemoteDecoderMgr exit\.)",
+    };
+    for (const char* line : lines) EXPECT_THAT(text, testing::ContainsRegex(line)) << line;
+}
+
 TEST_F(DecoderServer, NoFloodWhileTheEventThreadIsBusyLeavesADecoderUnread) {
     std::promise<void> released;
     std::atomic<bool> holding = false;

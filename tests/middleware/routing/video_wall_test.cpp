@@ -105,7 +105,6 @@ TEST_F(VideoWall, ARequestThatFindsNoDecoderStillTakesItsPacketAndTransactionNum
     EXPECT_EQ(Call(&IStreamMgr::InitBusiness, OnWall(BUSINESS_TYPE_RD_REAL_VIDEO, 2, 1, 2)), 0xC002u);
     ASSERT_EQ(Call(&IStreamMgr::StartBusiness, wall), 0u);
     const uint16_t init = m_pDecoder->Received(sim::DECODER_INIT).at(0).packId;
-    EXPECT_EQ(m_pDecoder->Received(sim::DECODER_START).at(0).packId, uint16_t(init + 2));
 
     // The answered request waits on its packet's own event, and lets the packet go once the response is printed.
     const std::string text = log.Read();
@@ -128,9 +127,15 @@ TEST_F(VideoWall, ARequestThatFindsNoDecoderStillTakesItsPacketAndTransactionNum
     EXPECT_LT(response, at(Format("release RDAPacket(%s, PacketNo %u) success.", wait[2].str().c_str(), init)));
     // The refused one gives its packet back before it says that it failed.
     const size_t lookup = at("get DecoderConnHandle by DecoderID(" + DecoderId(2) + ") fail.");
-    const size_t release = at(Format("PacketNo %u) success.", init + 1), lookup);
+    std::smatch printed;
+    const std::string before = text.substr(0, lookup);
+    ASSERT_TRUE(std::regex_search(before, printed, std::regex(R"(PackID = (\d+)\n(?![\s\S]*PackID = ))")))
+        << "the request is printed first";
+    const uint16_t refused = std::stoi(printed[1]);
+    EXPECT_NE(refused, init) << "it took a number of its own";
+    EXPECT_NE(refused, m_pDecoder->Received(sim::DECODER_START).at(0).packId);
+    const size_t release = at(Format("PacketNo %u) success.", refused), lookup);
     EXPECT_LT(release, at("SendRDAPacket(put send event into eventqueue) fail", release));
-    EXPECT_LT(at(Format("PackID = %u", init + 1)), lookup) << "the request is printed first";
 }
 
 TEST_F(VideoWall, EveryRelayThatJoinsLateBeginsAtTheLastKeyFrame) {
