@@ -154,13 +154,20 @@ void CDecoderConnHandle::EnterStage(REGISTRATION_STAGE stage, uint32_t scales) {
 
 CDecoderConnHandle::RECV_RESULT CDecoderConnHandle::ReceiveMsg(std::vector<uint8_t>& message) {
     message.clear();
+    const bool bWasPartial = !m_partial.empty();
     RECV_RESULT result;
     {
+        // Only the bytes: the timer's lock is taken below, and Standing is asked under the connection manager's.
         const std::lock_guard lock(m_readMutex);
-        if (!m_partial.empty()) m_idleTrigger.Stop();
         result = ReceivePart(message);
-        if (result == RECV_OK && !m_partial.empty()) m_idleTrigger.Start();
     }
+    // From its header: a decoder sends its registration at once, and a trickle buys no more time.
+    if (m_stage == STAGE_CONNECTED && message.empty() && RegistrationLength(m_partial) != 0) {
+        EnterStage(STAGE_REGISTERING, m_limits.ulRegisteringScales);
+    }
+    if (!message.empty()) DumpBody(message, IsRegistered());
+    if (bWasPartial) m_idleTrigger.Stop();
+    if (result == RECV_OK && !m_partial.empty()) m_idleTrigger.Start();
     setHandleRecv(true);
     return result;
 }
@@ -171,15 +178,10 @@ CDecoderConnHandle::RECV_RESULT CDecoderConnHandle::ReceivePart(std::vector<uint
     const auto head = CRDAProtStack::GetMsgHeadFromBuff(m_partial);
     m_ulRecvLen = CByteReader(m_partial).Skip(4).U32BE();
     if (!head) return RECV_BAD_LENGTH;
-    // From its header: a decoder sends its registration at once, and a trickle buys no more time.
-    if (m_stage == STAGE_CONNECTED && RegistrationLength(m_partial) != 0) {
-        EnterStage(STAGE_REGISTERING, m_limits.ulRegisteringScales);
-    }
     if (!ReceiveUpTo(head->PackLength)) return RECV_BODY_CLOSED;
     if (m_partial.size() == head->PackLength) {
         message.swap(m_partial);
         m_partial.clear();
-        DumpBody(message, IsRegistered());
     }
     return RECV_OK;
 }
@@ -203,8 +205,10 @@ CDecoderConnHandle::PLACE CDecoderConnHandle::Standing() const {
     case STAGE_CONNECTED: break;
     }
     const std::lock_guard lock(m_readMutex);
-    // What it sent is neither a registration's header nor bytes that may yet become one.
-    if (m_partial.size() >= LEN_RDA_MSG_HEAD) return PLACE_STRANGER;
+    // A registration whose header has been read may not have been seen as one yet.
+    if (m_partial.size() >= LEN_RDA_MSG_HEAD) {
+        return RegistrationLength(m_partial) != 0 ? PLACE_REGISTERING : PLACE_STRANGER;
+    }
     const PLACE unread = m_partial.empty() ? StandingOfUnread() : PLACE_STRANGER;
     // A decoder that has just been accepted may not have had the time to send anything.
     const bool bNew = std::chrono::steady_clock::now() - m_acceptedAt < NEWCOMER_GRACE;
