@@ -32,7 +32,7 @@ protected:
         BootWall();
         m_pWall = std::make_unique<sim::CRemoteDecoder>(
             sim::DecoderOptions{.port = m_listenPort, .id = DecoderId(50), .localAddress = "127.0.1.1"});
-        ASSERT_TRUE(Eventually([&] { return m_pWall->Registered(); }));
+        ASSERT_TRUE(Registers(DecoderId(50)));
         auto& wall = Business(BUSINESS_TYPE_RD_REAL_VIDEO);
         SetField(wall.m_pszDecoderID, DecoderId(50));
         wall.m_ulChannelID = 1;
@@ -52,7 +52,7 @@ protected:
         const CRecordingWire wire(m_listenPort);
         {
             const sim::CRemoteDecoder decoder({.port = wire.Port(), .id = DecoderId(1)});
-            ASSERT_TRUE(Eventually([&] { return decoder.Registered(); }));
+            ASSERT_TRUE(Registers(DecoderId(1)));
             Call(&IStreamMgr::SetVolume, Volume(1), 50);
             ASSERT_TRUE(Eventually([&] { return !wire.FromDecoder(sim::DECODER_VOLUME | 0x1000).empty(); }));
         }

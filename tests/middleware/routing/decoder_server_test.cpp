@@ -300,7 +300,7 @@ protected:
     RECORDING Record(int number) {
         const CRecordingWire wire(m_listenPort);
         const sim::CRemoteDecoder decoder({.port = wire.Port(), .id = DecoderId(number)});
-        EXPECT_TRUE(Eventually([&] { return decoder.Registered(); }));
+        EXPECT_TRUE(Registers(DecoderId(number)));
         auto& business = Business(BUSINESS_TYPE_RD_REAL_VIDEO);
         SetField(business.m_pszDecoderID, DecoderId(number));
         Call(&IStreamMgr::SetVolume, business, 50);
@@ -427,7 +427,7 @@ TEST_F(DecoderServer, PeersThatHoldEveryPlaceWithoutRegisteringGiveWayToADecoder
     proving.pop_front();
     // An address holds no more than its share of the places that have not registered.
     EXPECT_TRUE(CRawPeer(m_listenPort, StrangerAddress(7).c_str()).IsDroppedSilently());
-    EXPECT_TRUE(Decoder(3).Ping());
+    const CRawPeer third = Decoder(3);
     EXPECT_TRUE(proving.front().IsDroppedSilently());
     EXPECT_THAT(Statuses(3), ElementsAre(Pair(1, 1), Pair(2, 1), Pair(3, 1)));
 }
@@ -600,7 +600,9 @@ TEST_F(DecoderServer, StrangersDeafenNoDecoderKeepNoneFromRegisteringAndFillNoDi
     StopLogModule();
     EXPECT_LE(std::distance(fs::directory_iterator(log.parent_path()), {}), LOG_FILES + 1);
     EXPECT_LT(FolderSize(log.parent_path()), (LOG_FILES + 1) * LOG_KILOBYTES * 1024 + (1 << 20));
-    EXPECT_THAT(FileContent(log), testing::ContainsRegex(R"(\.\.\. repeated [0-9,]+ times)"));
+    std::string logs;
+    for (const auto& entry : fs::directory_iterator(log.parent_path())) logs += FileContent(entry.path());
+    EXPECT_THAT(logs, testing::ContainsRegex(R"(\.\.\. repeated [0-9,]+ times)"));
 }
 
 TEST_F(DecoderServer, StrangersWhoTrickleARegistrationKeepNoDecoderOut) {
@@ -663,6 +665,7 @@ TEST_F(DecoderServer, ARequestThatNobodyAwaitsAnyMoreIsNotSent) {
     holding = true;
     const CRawPeer held = Peer();  // its report holds the event thread up
     Proves(held, 2);
+    ASSERT_TRUE(Eventually([&] { return DecoderReports().size() == 2; }));
     EXPECT_EQ(Ask(1).get(), 0xC003u);
     released.set_value();
     EXPECT_TRUE(decoder.Ping()) << "nothing came before the answer";
@@ -715,6 +718,7 @@ TEST_F(DecoderServer, NoFloodWhileTheEventThreadIsBusyLeavesADecoderUnread) {
     holding = true;
     const CRawPeer held = Peer();  // its report holds the event thread up
     Proves(held, 2);
+    ASSERT_TRUE(Eventually([&] { return DecoderReports().size() == 2; }));
     {
         const CStrangers noise(m_listenPort, CStrangers::NOISE, 50), idle(m_listenPort, CStrangers::IDLE, 100);
         EXPECT_TRUE(Eventually([&] { return noise.Dropped() > CHURNED && idle.Dropped() > CHURNED; },

@@ -26,7 +26,7 @@ protected:
         const int number = m_decoders.size() + 1;
         auto& decoder = m_decoders.emplace_back(sim::DecoderOptions{
             .port = m_listenPort, .id = DecoderId(number), .localAddress = Format("127.0.1.%d", number)});
-        EXPECT_TRUE(Eventually([&] { return decoder.Registered(); }));
+        EXPECT_TRUE(Registers(DecoderId(number)));
         return decoder;
     }
 
