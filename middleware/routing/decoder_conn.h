@@ -18,8 +18,10 @@ using DecoderConn = std::shared_ptr<CDecoderConnHandle>;
 
 constexpr size_t MAX_REMOTE_DECODERS = 64;
 
-/// A scale is one tick of the middleware's timer, 10 ms. Only tests change these.
+/// A scale is one tick of the middleware's timer. Only tests change these.
 struct REMOTE_DECODER_LIMITS {
+    static constexpr uint32_t MS_PER_SCALE = 10;
+
     uint32_t ulRegisterScales = 1500;    ///< from accept to registration
     uint32_t ulIdleScales = 500;         ///< silence in the middle of a message
     uint32_t ulHeartBeatScales = 6000;   ///< between heartbeat checks
@@ -27,7 +29,7 @@ struct REMOTE_DECODER_LIMITS {
     uint32_t ulRegisteringScales = 200;  ///< from the header of a registration to its last byte
 
     /// The response time in scales, for the stages that wait for an answer.
-    uint32_t ResponseScales() const { return std::max<uint32_t>(1, (ulResponseMs + 9) / 10); }
+    uint32_t ResponseScales() const { return std::max<uint32_t>(1, (ulResponseMs + MS_PER_SCALE - 1) / MS_PER_SCALE); }
 };
 
 /// The types that the log gives an event: a connection's work is told as the one that the peer has caused.

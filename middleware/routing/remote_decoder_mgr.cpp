@@ -138,9 +138,12 @@ uint32_t CRemoteDecoderMgr::Request(CRDAMsg& request, const CBusiness& business)
     const auto pPacket = m_packets.GetRDAPacket();
     if (!pPacket) return LOG_ERROR("get RDAPacket fail"), RAVO_ERROR_RD_NO_PACKET;
     request.m_stMsgHead.PackID = m_transNo.Take(nullptr, std::chrono::milliseconds(m_limits.ulResponseMs));
-    // Its number is awaited until the packet is released, on every path.
-    const std::unique_ptr<CRDATransNo, std::function<void(CRDATransNo*)>> settled(
-        &m_transNo, [usPackID = request.m_stMsgHead.PackID](CRDATransNo* pTransNo) { pTransNo->Release(usPackID); });
+    // Its number is awaited until the request ends, on every path.
+    const struct SETTLED {
+        CRDATransNo& transNo;
+        uint16_t usPackID;
+        ~SETTLED() { transNo.Release(usPackID); }
+    } settled{m_transNo, request.m_stMsgHead.PackID};
     std::vector<uint8_t> encoded = m_protStack.EncodeMsg(request);
     m_packets.SetRequest(*pPacket, request.m_stMsgHead, std::move(encoded));
     CRDAProtStack::Print(request);
@@ -342,7 +345,8 @@ bool CRemoteDecoderMgr::ProcSendHeartBeat(const CDecoderMgrEvent& event) {
         return false;
     }
     // Its answer shows life until the check that would drop the decoder.
-    const auto life = std::chrono::milliseconds(10) * m_limits.ulHeartBeatScales * (MISSED_CHECKS_ALLOWED + 1);
+    const auto life = std::chrono::milliseconds(REMOTE_DECODER_LIMITS::MS_PER_SCALE) * m_limits.ulHeartBeatScales *
+                      (MISSED_CHECKS_ALLOWED + 1);
     return SendHeartBeat(pConn, record->pszDecoderID, life).has_value();
 }
 
