@@ -471,6 +471,7 @@ TEST_F(DecoderServer, WholeRegistrationsWithAMadeUpAuthenticatorHoldNoPlace) {
     EXPECT_TRUE(fakes.front().IsDroppedSilently());
     released.set_value();
     EXPECT_TRUE(decoder.Register(DecoderId(2)));
+    m_pStreamMgr->Exit();  // no report may reach the hook after the test
 }
 
 TEST_F(RecordedLink, WhatARecordingCanSendWritesFewLines) {
@@ -669,6 +670,7 @@ TEST_F(DecoderServer, ARequestThatNobodyAwaitsAnyMoreIsNotSent) {
     EXPECT_EQ(Ask(1).get(), 0xC003u);
     released.set_value();
     EXPECT_TRUE(decoder.Ping()) << "nothing came before the answer";
+    m_pStreamMgr->Exit();  // no report may reach the hook after the test
 }
 
 TEST_F(DecoderServer, WritesTheLinesThatSupportLooksFor) {
@@ -730,6 +732,7 @@ TEST_F(DecoderServer, NoFloodWhileTheEventThreadIsBusyLeavesADecoderUnread) {
     EXPECT_TRUE(Answers(decoder, 1));
     EXPECT_TRUE(Answers(held, 2));
     EXPECT_TRUE(Decoder(3).Ping());
+    m_pStreamMgr->Exit();  // no report may reach the hook after the test
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Businesses on simulated remote decoders, from the request to the frames that the decoder fetches.
 
+#include <cstring>
 #include <list>
 #include <regex>
 
@@ -127,11 +128,9 @@ TEST_F(VideoWall, ARequestThatFindsNoDecoderStillTakesItsPacketAndTransactionNum
     EXPECT_LT(response, at(Format("release RDAPacket(%s, PacketNo %u) success.", wait[2].str().c_str(), init)));
     // The refused one gives its packet back before it says that it failed.
     const size_t lookup = at("get DecoderConnHandle by DecoderID(" + DecoderId(2) + ") fail.");
-    std::smatch printed;
-    const std::string before = text.substr(0, lookup);
-    ASSERT_TRUE(std::regex_search(before, printed, std::regex(R"(PackID = (\d+)\n(?![\s\S]*PackID = ))")))
-        << "the request is printed first";
-    const uint16_t refused = std::stoi(printed[1]);
+    const size_t printed = text.rfind("PackID = ", lookup);
+    ASSERT_NE(printed, std::string::npos) << "the request is printed first";
+    const uint16_t refused = std::stoi(text.substr(printed + std::strlen("PackID = ")));
     EXPECT_NE(refused, init) << "it took a number of its own";
     EXPECT_NE(refused, m_pDecoder->Received(sim::DECODER_START).at(0).packId);
     const size_t release = at(Format("PacketNo %u) success.", refused), lookup);
