@@ -6,8 +6,6 @@ namespace {
 
 /// The largest channel count whose channels are printed; a larger one is no count that a registration gives.
 constexpr uint32_t MAX_PRINTED_CHANNELS = 32;
-/// A decoder that misses four checks goes; the rest leaves room for the questions of newcomers that claim its ID.
-constexpr size_t MAX_AWAITED_HEARTBEATS = 8;
 
 std::string_view IdOf(const REMOTE_DECODER_ITEM& item) {
     return FieldText(item.stDecodeInfo.pszDecoderID);
@@ -60,17 +58,7 @@ DecoderConn CRemoteDecoderArry::GetConnHandle(std::string_view decoderID) const 
     return item == m_WorkList.end() ? nullptr : item->pDecoderConnHandle;
 }
 
-void CRemoteDecoderArry::AwaitHeartBeat(const DecoderConn& pConn, uint16_t usPackID) {
-    const std::lock_guard lock(m_mutex);
-    const auto item = std::ranges::find(m_WorkList, pConn, &REMOTE_DECODER_ITEM::pDecoderConnHandle);
-    if (item == m_WorkList.end()) return;
-    std::vector<uint16_t>& awaited = item->awaitedHeartBeats;
-    if (awaited.size() == MAX_AWAITED_HEARTBEATS) awaited.erase(awaited.begin());
-    awaited.push_back(usPackID);
-}
-
-bool CRemoteDecoderArry::ClearHeartBeatCount(const DecoderConn& pConn, std::string_view carriedID,
-                                             std::optional<uint16_t> heartBeat) {
+void CRemoteDecoderArry::ClearHeartBeatCount(const DecoderConn& pConn, std::string_view carriedID) {
     const std::lock_guard lock(m_mutex);
     const auto item = std::ranges::find(m_WorkList, pConn, &REMOTE_DECODER_ITEM::pDecoderConnHandle);
     if (item == m_WorkList.end()) {
@@ -78,12 +66,10 @@ bool CRemoteDecoderArry::ClearHeartBeatCount(const DecoderConn& pConn, std::stri
         LOG_LIMITED(LOG_LEVEL_WARNING,
                     "CRemoteDecoderArry::ClearHeartBeatCount, can not find any DecoderInfo by DecoderID(%.20s)",
                     PeerText(carriedID).c_str());
-        return false;
+        return;
     }
-    if (heartBeat && std::erase(item->awaitedHeartBeats, *heartBeat) == 0) return false;
     item->ulHeartBeatCount = 0;
     LOG_INFO("clear heartbeat count success DecoderID(%.20s)", PeerText(item->stDecodeInfo.pszDecoderID).c_str());
-    return true;
 }
 
 std::vector<REMOTE_DECODER_ITEM> CRemoteDecoderArry::CheckHeartBeat() {

@@ -8,8 +8,7 @@
 struct REMOTE_DECODER_ITEM {
     HARD_DECODE_INFO stDecodeInfo;
     DecoderConn pDecoderConnHandle;
-    uint32_t ulHeartBeatCount = 0;            ///< checks since the decoder was last heard from on its connection
-    std::vector<uint16_t> awaitedHeartBeats;  ///< PackIDs of the heartbeats sent to it and not yet answered
+    uint32_t ulHeartBeatCount = 0;  ///< checks since the decoder was last heard from on its connection
 };
 
 /// The registered decoders. An ID and a connection each appear at most once, so the limit on connections
@@ -28,13 +27,9 @@ public:
     /// Null when no such decoder is registered.
     DecoderConn GetConnHandle(std::string_view decoderID) const;
 
-    /// A heartbeat was sent to the connection's decoder, and its answer will be a sign of life.
-    void AwaitHeartBeat(const DecoderConn& pConn, uint16_t usPackID);
     /// A sign of life counts for the connection that it came on, whichever ID it carries. It is an answer to a
-    /// request of ours: for a heartbeat, `heartBeat` is the PackID of the response, which must be one that
-    /// the connection awaits, since anyone can replay a response that he once saw. True when it counted.
-    bool ClearHeartBeatCount(const DecoderConn& pConn, std::string_view carriedID,
-                             std::optional<uint16_t> heartBeat = std::nullopt);
+    /// request of ours that the connection was awaited to give, since anyone can replay one that he once saw.
+    void ClearHeartBeatCount(const DecoderConn& pConn, std::string_view carriedID);
     /// Counts one more check against every decoder, and gives a copy of all entries.
     std::vector<REMOTE_DECODER_ITEM> CheckHeartBeat();
 

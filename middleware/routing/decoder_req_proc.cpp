@@ -40,28 +40,35 @@ HARD_DECODE_INFO MakeDecodeInfo(const CRDARegisteReq& request, const CNetworkAdd
 
 }  // namespace
 
+void PrintFrom(const CDecoderConnHandle& conn, CRDAMsg& message) {
+    static CLogLimiter strangers;
+    if (!CLogCall::IsWanted(LOG_LEVEL_INFO)) return;
+    if (conn.IsRegistered() || strangers.Admit(LOG_LEVEL_INFO, __FILE_NAME__, __LINE__)) CRDAProtStack::Print(message);
+}
+
 bool CRemoteDecoderReqProc::ProcMsg(const CDecoderMgrEvent& event) {
     const DecoderConn& pConn = event.m_pDecoderConnHandle;
+    const bool registered = pConn->IsRegistered();
     std::vector<uint8_t> packet;
     switch (pConn->ReceiveMsg(packet)) {
     case CDecoderConnHandle::RECV_OK: break;
     case CDecoderConnHandle::RECV_HEAD_CLOSED:
-        LOG_LIMITED(LOG_LEVEL_ERROR,
-                    "CRemoteDecoderReqProc::ProcMsg, socket closed when receive message head. release "
-                    "DecoderConnHandle(0x%x).",
-                    pConn->ConnNo());
+        LOG_LIMITED_UNLESS(registered, LOG_LEVEL_ERROR,
+                           "CRemoteDecoderReqProc::ProcMsg, socket closed when receive message head. release "
+                           "DecoderConnHandle(0x%x).",
+                           pConn->ConnNo());
         return false;
     case CDecoderConnHandle::RECV_BAD_LENGTH:
-        LOG_LIMITED(LOG_LEVEL_CRITICAL,
-                    "CRemoteDecoderReqProc::ProcMsg, packet length(%u) is invalid. The length should range from %zu "
-                    "to %zu, release DecoderConnHandle(0x%x)",
-                    pConn->GetRecvLen(), LEN_RDA_MSG_HEAD, MAX_RDA_MSG_LENGTH, pConn->ConnNo());
+        LOG_LIMITED_UNLESS(registered, LOG_LEVEL_CRITICAL,
+                           "CRemoteDecoderReqProc::ProcMsg, packet length(%u) is invalid. The length should range "
+                           "from %zu to %zu, release DecoderConnHandle(0x%x)",
+                           pConn->GetRecvLen(), LEN_RDA_MSG_HEAD, MAX_RDA_MSG_LENGTH, pConn->ConnNo());
         return false;
     case CDecoderConnHandle::RECV_BODY_CLOSED:
-        LOG_LIMITED(LOG_LEVEL_ERROR,
-                    "CRemoteDecoderReqProc::ProcMsg, socket closed.when receive message body. release "
-                    "DecoderConnHandle(0x%x).",
-                    pConn->ConnNo());
+        LOG_LIMITED_UNLESS(registered, LOG_LEVEL_ERROR,
+                           "CRemoteDecoderReqProc::ProcMsg, socket closed.when receive message body. release "
+                           "DecoderConnHandle(0x%x).",
+                           pConn->ConnNo());
         return false;
     }
     if (packet.empty()) return true;
@@ -83,8 +90,13 @@ bool CRemoteDecoderReqProc::ProcMsg(const CDecoderMgrEvent& event) {
 
 bool CRemoteDecoderReqProc::SendMsg(const DecoderConn& pConn, CRDAMsg& message) const {
     const std::vector<uint8_t> packet = m_protStack.EncodeMsg(message);
-    CRDAProtStack::Print(message);
+    PrintFrom(*pConn, message);
     return pConn->SendMsg(packet);
+}
+
+CRemoteDecoderReqProc::NEWCOMER* CRemoteDecoderReqProc::Newcomer(const DecoderConn& pConn) {
+    const auto newcomer = std::ranges::find(m_newcomers, pConn, &NEWCOMER::pConn);
+    return newcomer == m_newcomers.end() ? nullptr : &*newcomer;
 }
 
 bool CRemoteDecoderReqProc::ProcRegisterMsg(const CDecoderMgrEvent& event, ByteView packet) {
@@ -92,7 +104,8 @@ bool CRemoteDecoderReqProc::ProcRegisterMsg(const CDecoderMgrEvent& event, ByteV
     auto pMessage = m_protStack.DecodeMsg(packet);
     auto* const pRequest = dynamic_cast<CRDARegisteReq*>(pMessage.get());
     if (!pRequest) {
-        LOG_LIMITED(LOG_LEVEL_ERROR, "CRemoteDecoderReqProc::ProcRegisterMsg,Fail to decode CRDARegisteReq.");
+        LOG_LIMITED_UNLESS(pConn->IsRegistered(), LOG_LEVEL_ERROR,
+                           "CRemoteDecoderReqProc::ProcRegisterMsg,Fail to decode CRDARegisteReq.");
         return false;
     }
     if (!CheckValidRDARegisterReq(*pRequest)) {
@@ -100,57 +113,88 @@ bool CRemoteDecoderReqProc::ProcRegisterMsg(const CDecoderMgrEvent& event, ByteV
                   event.m_ulEventNo);
         return false;
     }
-    CRDAProtStack::Print(*pRequest);
+    PrintFrom(*pConn, *pRequest);
     const HARD_DECODE_INFO info = MakeDecodeInfo(*pRequest, pConn->GetPeerAddr());
     const uint16_t usPackID = pRequest->m_stMsgHead.PackID;
     CRDAProtStack::DeleteRDAMsg(pMessage);
-
-    const std::string_view id = FieldText(info.pszDecoderID);
-    const auto held = m_registry.GetDecoderInfo(id);
-    const bool claimed = std::ranges::any_of(
-        m_claims, [&](const CLAIM& claim) { return claim.pConn == pConn || FieldText(claim.info.pszDecoderID) == id; });
-    if (pConn->IsRegistered() || claimed) {
+    if (pConn->Stage() >= STAGE_PROVING) {
         RefuseDuplicate(info, pConn);
         return false;
     }
-    const DecoderConn pHolder = held ? m_registry.GetConnHandle(id) : nullptr;
-    if (!pHolder) return Admit(pConn, info, usPackID, event.m_ulEventNo);
 
-    // The holder is asked at once; the newcomer has its answer in ProcClaimDue or HolderLives.
-    m_claims.push_back({pConn, pHolder, info, usPackID});
-    pConn->AwaitHolder();
-    if (!m_sendHeartBeat({*held, pHolder})) RemoteDecoderDisConnect(pHolder);
+    CRDARegisteRsp response;
+    response.m_stMsgHead.PackID = usPackID;
+    std::ranges::copy(info.pszDecoderID, response.m_szDecoderID);
+    SetField(response.m_szErrorDescription, "Remote decoder register the console successfully.");
+    if (!SendMsg(pConn, response)) {
+        LOG_LIMITED(LOG_LEVEL_ERROR,
+                    "CRemoteDecoderReqProc::ProcRegisterMsg, send register rsp msg fail, DecoderConnHandle(0x%x)",
+                    pConn->ConnNo());
+        return false;
+    }
+    const auto usProof = m_sendHeartBeat(pConn, info.pszDecoderID);
+    if (!usProof) return false;
+    pConn->EnterStage(STAGE_PROVING, m_limits.ResponseScales());
+    m_newcomers.push_back({pConn, info, *usProof});
+    return true;
+}
+
+bool CRemoteDecoderReqProc::Proven(NEWCOMER& newcomer, uint32_t ulEventNo) {
+    const DecoderConn pHolder = m_registry.GetConnHandle(FieldText(newcomer.info.pszDecoderID));
+    if (!pHolder) return Admit(newcomer.pConn, ulEventNo);
+    // The holder is asked once, however many newcomers have proven that they have the key meanwhile.
+    const bool asked = std::ranges::any_of(m_newcomers, [&](const NEWCOMER& other) {
+        return other.pHolder == pHolder && other.pConn->Stage() == STAGE_AWAITING_HOLDER;
+    });
+    newcomer.pHolder = pHolder;
+    newcomer.pConn->EnterStage(STAGE_AWAITING_HOLDER, m_limits.ResponseScales());
+    if (!asked && !m_sendHeartBeat(pHolder, newcomer.info.pszDecoderID)) RemoteDecoderDisConnect(pHolder);
     return true;
 }
 
 DecoderConn CRemoteDecoderReqProc::SilentHolder(const DecoderConn& pConn) const {
-    const auto claim = std::ranges::find(m_claims, pConn, &CLAIM::pConn);
-    if (claim == m_claims.end()) return nullptr;
-    const DecoderConn pHolder = m_registry.GetConnHandle(FieldText(claim->info.pszDecoderID));
-    return pHolder == claim->pHolder ? pHolder : nullptr;
+    const auto newcomer = std::ranges::find(m_newcomers, pConn, &NEWCOMER::pConn);
+    if (newcomer == m_newcomers.end() || !newcomer->pHolder) return nullptr;
+    const DecoderConn pHolder = m_registry.GetConnHandle(FieldText(newcomer->info.pszDecoderID));
+    return pHolder == newcomer->pHolder ? pHolder : nullptr;
 }
 
-bool CRemoteDecoderReqProc::ProcClaimDue(const CDecoderMgrEvent& event) {
+bool CRemoteDecoderReqProc::ProcStageDue(const CDecoderMgrEvent& event) {
     const DecoderConn& pConn = event.m_pDecoderConnHandle;
-    const auto claim = std::ranges::find(m_claims, pConn, &CLAIM::pConn);
-    if (claim == m_claims.end()) return true;
-    const CLAIM claimed = *claim;
-    m_claims.erase(claim);
-    if (m_registry.GetConnHandle(FieldText(claimed.info.pszDecoderID))) {
-        RefuseDuplicate(claimed.info, pConn);
+    const std::string ip = pConn->GetPeerAddr().IpText();
+    switch (pConn->Stage()) {
+    case STAGE_REGISTERING:
+        LOG_LIMITED(LOG_LEVEL_WARNING,
+                    "CDecoderConnHandle, remote decoder(ip %s) did not send its registration whole in time.",
+                    ip.c_str());
         return false;
+    case STAGE_PROVING:
+        LOG_LIMITED(LOG_LEVEL_WARNING,
+                    "CRemoteDecoderReqProc, remote decoder(ip %s) did not answer the heartbeat that proves its "
+                    "registration.",
+                    ip.c_str());
+        return false;
+    case STAGE_AWAITING_HOLDER: {
+        const NEWCOMER* const pNewcomer = Newcomer(pConn);
+        if (!pNewcomer) return false;
+        if (m_registry.GetConnHandle(FieldText(pNewcomer->info.pszDecoderID))) {
+            RefuseDuplicate(pNewcomer->info, pConn);
+            return false;
+        }
+        return Admit(pConn, event.m_ulEventNo);
     }
-    return Admit(pConn, claimed.info, claimed.usPackID, event.m_ulEventNo);
+    default: return true;
+    }
 }
 
 void CRemoteDecoderReqProc::HolderLives(const DecoderConn& pHolder) {
-    for (auto claim = m_claims.begin(); claim != m_claims.end();) {
-        if (claim->pHolder != pHolder) {
-            ++claim;
+    for (auto newcomer = m_newcomers.begin(); newcomer != m_newcomers.end();) {
+        if (newcomer->pHolder != pHolder) {
+            ++newcomer;
             continue;
         }
-        const CLAIM refused = *claim;
-        claim = m_claims.erase(claim);
+        const NEWCOMER refused = *newcomer;
+        newcomer = m_newcomers.erase(newcomer);
         RefuseDuplicate(refused.info, refused.pConn);
         RemoteDecoderDisConnect(refused.pConn);
     }
@@ -168,22 +212,13 @@ void CRemoteDecoderReqProc::RefuseDuplicate(const HARD_DECODE_INFO& info, const 
              PeerText(info.pszDecoderID).c_str(), pConn->ConnNo());
 }
 
-bool CRemoteDecoderReqProc::Admit(const DecoderConn& pConn, const HARD_DECODE_INFO& info, uint16_t usPackID,
-                                  uint32_t ulEventNo) {
-    // Registered before the answer, which the peer may take as its cue to be asked for something. Nothing else
-    // registers meanwhile: the ID and the connection were found free on this thread.
+bool CRemoteDecoderReqProc::Admit(DecoderConn pConn, uint32_t ulEventNo) {
+    const auto newcomer = std::ranges::find(m_newcomers, pConn, &NEWCOMER::pConn);
+    const HARD_DECODE_INFO info = newcomer->info;
+    m_newcomers.erase(newcomer);
+    // Nothing else registers meanwhile: the ID and the connection were found free on this thread.
     m_registry.AddRemoteDecoder(info, pConn);
-    pConn->CancelTimeOut();
-    CRDARegisteRsp response;
-    response.m_stMsgHead.PackID = usPackID;
-    std::ranges::copy(info.pszDecoderID, response.m_szDecoderID);
-    SetField(response.m_szErrorDescription, "Remote decoder register the console successfully.");
-    if (!SendMsg(pConn, response)) {
-        LOG_ERROR("CRemoteDecoderReqProc::ProcRegisterMsg, send register rsp msg fail, DecoderConnHandle(0x%x)",
-                  pConn->ConnNo());
-        m_registry.ReleaseRemoteDecoder(pConn);  // never announced, so not to be reported as gone
-        return false;
-    }
+    pConn->EnterStage(STAGE_REGISTERED);
     m_callback.Raise(NOTIFY_TYPE_DECODER_STATUS, info);
     LOG_INFO("CRemoteDecoderReqProc::ProcRegisterMsg, proc register msg success EventRecv(0x%x).", ulEventNo);
     CRemoteDecoderArry::PrintDecoderInfo({info, pConn});
@@ -191,52 +226,74 @@ bool CRemoteDecoderReqProc::Admit(const DecoderConn& pConn, const HARD_DECODE_IN
 }
 
 bool CRemoteDecoderReqProc::ProcUnRegisterMsg(const CDecoderMgrEvent& event, ByteView packet) const {
+    const DecoderConn& pConn = event.m_pDecoderConnHandle;
     auto pMessage = m_protStack.DecodeMsg(packet);
     if (!pMessage) {
-        LOG_LIMITED(LOG_LEVEL_ERROR,
-                    " CRemoteDecoderReqProc::ProcUnRegisterMsg,Fail to decode CRDAUnregisterReq.EventRecv(0x%x)",
-                    event.m_ulEventNo);
+        LOG_LIMITED_UNLESS(pConn->IsRegistered(), LOG_LEVEL_ERROR,
+                           " CRemoteDecoderReqProc::ProcUnRegisterMsg,Fail to decode CRDAUnregisterReq.EventRecv(0x%x)",
+                           event.m_ulEventNo);
         return false;
     }
-    CRDAProtStack::Print(*pMessage);
+    PrintFrom(*pConn, *pMessage);
     // Whoever once saw an unregistration can send it again, before registering, as often as he likes.
     LOG_LIMITED_UNLESS(
-        event.m_pDecoderConnHandle->IsRegistered(), LOG_LEVEL_WARNING,
+        pConn->IsRegistered(), LOG_LEVEL_WARNING,
         " CRemoteDecoderReqProc::ProcUnRegisterMsg,release DecoderConnHandle(0x%x), pszDecoderID(%.20s), "
         "EventRecv(0x%x).",
-        event.m_pDecoderConnHandle->ConnNo(), PeerText(dynamic_cast<rda::DecoderID&>(*pMessage).m_szDecoderID).c_str(),
-        event.m_ulEventNo);
+        pConn->ConnNo(), PeerText(dynamic_cast<rda::DecoderID&>(*pMessage).m_szDecoderID).c_str(), event.m_ulEventNo);
     CRDAProtStack::DeleteRDAMsg(pMessage);
     return false;
 }
 
 bool CRemoteDecoderReqProc::ProcHeartBeat(const CDecoderMgrEvent& event, ByteView packet) {
     const DecoderConn& pConn = event.m_pDecoderConnHandle;
+    const bool registered = pConn->IsRegistered();
     auto pMessage = m_protStack.DecodeMsg(packet);
     if (!pMessage) {
-        LOG_LIMITED(LOG_LEVEL_ERROR, "CRemoteDecoderReqProc::ProcHeartBeat,Fail to decode CRDAHeartBeatReq.");
+        LOG_LIMITED_UNLESS(registered, LOG_LEVEL_ERROR,
+                           "CRemoteDecoderReqProc::ProcHeartBeat,Fail to decode CRDAHeartBeatReq.");
         return false;
     }
-    CRDAProtStack::Print(*pMessage);
+    PrintFrom(*pConn, *pMessage);
     const RDA_MSG_HEAD head = pMessage->m_stMsgHead;
     CRDAHeartBeatRsp response;
     std::ranges::copy(dynamic_cast<rda::DecoderID&>(*pMessage).m_szDecoderID, response.m_szDecoderID);
     CRDAProtStack::DeleteRDAMsg(pMessage);
+    const std::string_view carriedID = FieldText(response.m_szDecoderID);
     // PackType says whether an answer is wanted, even where MsgType disagrees. Only the answer to a heartbeat of
-    // ours that waits shows life: anyone who once saw a decoder's heartbeats can send them again.
+    // ours that is awaited on this connection shows life: anyone who once saw a decoder's answers can send them
+    // again.
     if (head.PackType == RDA_PACK_RESPONSE) {
-        if (m_registry.ClearHeartBeatCount(pConn, FieldText(response.m_szDecoderID), head.PackID)) HolderLives(pConn);
-        LOG_INFO(
-            "CRemoteDecoderReqProc::ProcHeartBeat, recv and decode CRDAHeartBeatRsp successfully, need not to "
-            "reply.Event(0x%x)",
-            event.m_ulEventNo);
+        NEWCOMER* const pNewcomer = Newcomer(pConn);
+        const bool bAwaited = m_transNo.Answer(pConn, head.PackID);
+        if (pNewcomer && pConn->Stage() == STAGE_PROVING) {
+            if (bAwaited) return Proven(*pNewcomer, event.m_ulEventNo);
+            LOG_LIMITED(LOG_LEVEL_WARNING,
+                        "CRemoteDecoderReqProc::ProcHeartBeat, CRDAHeartBeatRsp(PackID %d) answers no heartbeat of "
+                        "ours, disconnect DecoderConnHandle(0x%x).",
+                        head.PackID, pConn->ConnNo());
+            return false;
+        }
+        if (!registered || bAwaited) m_registry.ClearHeartBeatCount(pConn, carriedID);
+        if (registered && bAwaited) HolderLives(pConn);
+        LOG_LIMITED_UNLESS(registered, LOG_LEVEL_INFO,
+                           "CRemoteDecoderReqProc::ProcHeartBeat, recv and decode CRDAHeartBeatRsp successfully, need "
+                           "not to reply.Event(0x%x)",
+                           event.m_ulEventNo);
         return true;
     }
-
+    // Answered, a request of ours sent back to us would be an answer that only the key's holder could make; and
+    // answered for a peer that has not proven itself, any number at all.
+    if (m_transNo.IsOutstanding(head.PackID) || !registered) {
+        LOG_LIMITED(LOG_LEVEL_WARNING,
+                    "CRemoteDecoderReqProc::ProcHeartBeat, CRDAHeartBeatReq(PackID %d) of DecoderConnHandle(0x%x) is "
+                    "not answered: it is ours, or the peer has not registered.",
+                    head.PackID, pConn->ConnNo());
+        return true;
+    }
     response.m_stMsgHead.PackID = head.PackID;
     if (SendMsg(pConn, response)) return true;
-    LOG_LIMITED_UNLESS(pConn->IsRegistered(), LOG_LEVEL_ERROR, "send hearbeat rsp msg fail, DecoderConnHandle(0x%x)",
-                       pConn->ConnNo());
+    LOG_ERROR("send hearbeat rsp msg fail, DecoderConnHandle(0x%x)", pConn->ConnNo());
     return false;
 }
 
@@ -249,12 +306,15 @@ bool CRemoteDecoderReqProc::ProcSyncRspMsg(const CDecoderMgrEvent& event, const 
         if (registered) HolderLives(pConn);
         return true;
     }
-    LOG_ERROR("CRemoteDecoderReqProc::ProcSyncRspMsg , find RDAPacket fail, usTransactionNo is %d.", head.PackID);
+    LOG_LIMITED_UNLESS(registered, LOG_LEVEL_ERROR,
+                       "CRemoteDecoderReqProc::ProcSyncRspMsg , find RDAPacket fail, usTransactionNo is %d.",
+                       head.PackID);
     return false;
 }
 
 void CRemoteDecoderReqProc::RemoteDecoderDisConnect(const DecoderConn& pConn) {
-    std::erase_if(m_claims, [&](const CLAIM& claim) { return claim.pConn == pConn; });
+    std::erase_if(m_newcomers, [&](const NEWCOMER& newcomer) { return newcomer.pConn == pConn; });
+    m_transNo.Forget(pConn);
     if (auto info = m_registry.RecordOf(pConn)) {
         info->ulDecoderStatus = DECODER_STATUS_DISCONNECTED;
         m_callback.Raise(NOTIFY_TYPE_DECODER_STATUS, *info);
@@ -263,5 +323,4 @@ void CRemoteDecoderReqProc::RemoteDecoderDisConnect(const DecoderConn& pConn) {
         m_registry.ReleaseRemoteDecoder(pConn);
     }
     m_connections.ReleaseConnHandle(pConn);
-    m_packets.AbandonRequests(pConn);
 }

@@ -117,7 +117,7 @@ void CRDAMsgAttrMgr::EncodeBody(CByteWriter& writer) const {
     }
 }
 
-bool CRDAMsgAttrMgr::DecodeBody(std::span<const uint8_t> body) const {
+bool CRDAMsgAttrMgr::DecodeBody(std::span<const uint8_t> body, Lengths* pReceived) const {
     constexpr int32_t FAILED = -1;
     std::vector<CRDAMsgAttr> missing = m_attrs;
     for (CByteReader reader(body); reader.Remaining() > 0;) {
@@ -148,6 +148,7 @@ bool CRDAMsgAttrMgr::DecodeBody(std::span<const uint8_t> body) const {
             LOG_CODEC_ERROR("CRDAMsgAttrMgr::DecodeAttr() fail! pBuffer(0x%04zx),error code(0x%04x)", at, FAILED);
             return false;
         }
+        if (pReceived) (*pReceived)[tag] = length;
     }
     if (missing.empty()) return true;
     LOG_CODEC_ERROR("CRDAMsgAttrMgr::DecodeAttr, fail RDAMsgAttr(%.32s) is not decoded,errorcode(0x%04x).",
@@ -155,9 +156,10 @@ bool CRDAMsgAttrMgr::DecodeBody(std::span<const uint8_t> body) const {
     return false;
 }
 
-void CRDAMsgAttrMgr::Print() const {
+void CRDAMsgAttrMgr::Print(const Lengths& received) const {
     for (const CRDAMsgAttr& attr : m_attrs) {
-        const size_t length = TLV_HEAD_LENGTH + EncodeAttrValue(attr).size();
+        const auto came = received.find(attr.m_usTag);
+        const size_t length = came != received.end() ? came->second : TLV_HEAD_LENGTH + EncodeAttrValue(attr).size();
         std::visit(CValuePrinter{Format("Tag[0x%x, %s] Length[%zu]", attr.m_usTag, attr.m_szName, length)},
                    attr.m_pValue);
     }

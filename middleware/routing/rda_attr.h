@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <variant>
 #include <vector>
@@ -47,10 +48,14 @@ public:
     explicit CRDAMsgAttrMgr(std::vector<CRDAMsgAttr> attrs) : m_attrs(std::move(attrs)) {}
 
     void EncodeBody(CByteWriter& writer) const;
+    /// Each tag's length as it came, for the print of a received message.
+    using Lengths = std::map<uint16_t, uint16_t>;
+
     /// Every attribute must come exactly once, in any order; unknown tags are passed over.
     /// After a failure the members hold whatever was read up to it.
-    [[nodiscard]] bool DecodeBody(std::span<const uint8_t> body) const;
-    void Print() const;
+    [[nodiscard]] bool DecodeBody(std::span<const uint8_t> body, Lengths* pReceived = nullptr) const;
+    /// With the lengths that came, where a tag has one.
+    void Print(const Lengths& received = {}) const;
 
 private:
     std::vector<CRDAMsgAttr> m_attrs;

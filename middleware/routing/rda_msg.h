@@ -42,6 +42,7 @@ public:
     virtual CRDAMsgAttrMgr RegisterAttrs() = 0;
 
     RDA_MSG_HEAD m_stMsgHead;
+    CRDAMsgAttrMgr::Lengths m_receivedLengths;  ///< of a received message's attributes
 };
 
 /// The message of type `Type`, whose members are those of `Attrs`, sent in that order.

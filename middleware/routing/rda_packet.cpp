@@ -68,17 +68,16 @@ bool CRDAPacketMgr::DeliverResponse(const DecoderConn& pConn, const RDA_MSG_HEAD
                (request.MsgType | RDA_MSG_RESPONSE) == head.MsgType && pPacket->m_RecvBuff.empty();
     });
     if (found == m_WorkList.end()) {
-        LOG_ERROR("CRDAPacketMgr::FindRDAPacket,find RDAPacket fail, return NULL, PacketNo is %d", head.PackID);
+        // Anyone who once saw a response can send it again.
+        LOG_LIMITED_UNLESS(pConn->IsRegistered(), LOG_LEVEL_ERROR,
+                           "CRDAPacketMgr::FindRDAPacket,find RDAPacket fail, return NULL, PacketNo is %d",
+                           head.PackID);
         return false;
     }
-    (*found)->m_RecvBuff.assign(response.begin(), response.end());
-    ULX_SetEvent((*found)->m_ReadEvent);
+    CRDAPacket& packet = **found;
+    packet.m_RecvBuff.assign(response.begin(), response.end());
+    ULX_SetEvent(packet.m_ReadEvent);
+    LOG_INFO("SetReadPacketEv success, ReadEvent(0x%lx) RDAPacket(0x%lx) PacketNo(%d).", AddressOf(&packet.m_ReadEvent),
+             AddressOf(&packet), head.PackID);
     return true;
-}
-
-void CRDAPacketMgr::AbandonRequests(const DecoderConn& pConn) {
-    const std::lock_guard lock(m_mutex);
-    for (const auto& pPacket : m_WorkList) {
-        if (pPacket->m_pDecoderConnHandle == pConn) ULX_SetEvent(pPacket->m_ReadEvent);
-    }
 }

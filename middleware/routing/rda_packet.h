@@ -23,7 +23,7 @@ public:
     void SetRequest(CRDAPacket& packet, const RDA_MSG_HEAD& head, std::vector<uint8_t> request);
     /// From now on a response that this connection sends may reach the packet.
     void SetDecoderConn(CRDAPacket& packet, DecoderConn pConn);
-    /// True when the wait ended before `timeoutMs`: a response came, or the connection was lost.
+    /// True when a response came before `timeoutMs`. A lost connection sends none, so its requests wait it out.
     bool WaitReadPacketEv(CRDAPacket& packet, uint32_t timeoutMs) const;
     /// The response; empty if none came.
     std::vector<uint8_t> GetResponse(const CRDAPacket& packet);
@@ -31,8 +31,6 @@ public:
 
     /// False unless a request of that number and matching type was made on that very connection and still waits.
     bool DeliverResponse(const DecoderConn& pConn, const RDA_MSG_HEAD& head, ByteView response);
-    /// Ends the waits for a connection on which no response can come any more.
-    void AbandonRequests(const DecoderConn& pConn);
 
 private:
     std::mutex m_mutex;

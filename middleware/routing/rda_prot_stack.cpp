@@ -1,5 +1,7 @@
 #include "middleware/routing/rda_prot_stack.h"
 
+#include "middleware/routing/rda_log.h"
+
 #include "middleware/runtime/log.h"
 #include "middleware/runtime/md5.h"
 
@@ -52,8 +54,8 @@ const MSG_CLASS* FindClass(uint16_t usMsgType) {
 
 bool CRDAProtStack::Init(std::string_view key) {
     if (key.size() >= MAX_MD5KEY_LENGTH) {
-        LOG_ERROR("CRDAProtStack::Init, fail. ulKeyLen(0x%04zx) > MAX_MD5KEY_LENGTH(0x%04zx).", key.size(),
-                  MAX_MD5KEY_LENGTH);
+        LOG_CODEC_ERROR("CRDAProtStack::Init, fail. ulKeyLen(0x%04zx) > MAX_MD5KEY_LENGTH(0x%04zx).", key.size(),
+                        MAX_MD5KEY_LENGTH);
         return false;
     }
     m_szMD5Key = key;
@@ -76,14 +78,14 @@ std::vector<uint8_t> CRDAProtStack::EncodeMsg(CRDAMsg& message) const {
 
 bool CRDAProtStack::IsAuthentic(ByteView packet) const {
     if (packet.size() < LEN_RDA_MSG_HEAD) {
-        LOG_ERROR("CRDAProtStack::DecodeMsg,  ulValidLength(0x%04zx)< LEN_RDA_MSG_HEAD(0x%04zx)", packet.size(),
-                  LEN_RDA_MSG_HEAD);
+        LOG_CODEC_ERROR("CRDAProtStack::DecodeMsg,  ulValidLength(0x%04zx)< LEN_RDA_MSG_HEAD(0x%04zx)", packet.size(),
+                        LEN_RDA_MSG_HEAD);
         return false;
     }
     const auto head = GetMsgHeadFromBuff(packet);
     if (!head) return false;
     if (head->PackLength > packet.size()) {
-        LOG_ERROR("CRDAProtStack::DecodeMsg fail, ulPackLength > ulMaxLength(0x%04zx)", packet.size());
+        LOG_CODEC_ERROR("CRDAProtStack::DecodeMsg fail, ulPackLength > ulMaxLength(0x%04zx)", packet.size());
         return false;
     }
     std::vector<uint8_t> digested(packet.begin(), packet.begin() + head->PackLength);
@@ -91,7 +93,7 @@ bool CRDAProtStack::IsAuthentic(ByteView packet) const {
     if (MD5_SaltedVerify(digested, m_szMD5Key, packet.subspan(AUTHENTICATOR_OFFSET, AUTHENTICATOR_SIZE)) == 0) {
         return true;
     }
-    LOG_LIMITED(LOG_LEVEL_WARNING, "CRDAProtStack::DecodeMsg, check_md5_auth fail.\n");
+    LOG_CODEC_LIMITED(LOG_LEVEL_WARNING, "CRDAProtStack::DecodeMsg, check_md5_auth fail.\n");
     return false;
 }
 
@@ -101,11 +103,12 @@ std::unique_ptr<CRDAMsg> CRDAProtStack::DecodeMsg(ByteView packet) const {
     constexpr int32_t FAILED = -1;
     auto message = CreateRDAMsg(head);
     if (!message) {
-        LOG_ERROR("CRDAProtStack::DecodeMsg,  CreateRDAMsg fail errorcode(0x%04x)", FAILED);
+        LOG_CODEC_ERROR("CRDAProtStack::DecodeMsg,  CreateRDAMsg fail errorcode(0x%04x)", FAILED);
         return nullptr;
     }
-    if (message->RegisterAttrs().DecodeBody(packet.first(head.PackLength).subspan(LEN_RDA_MSG_HEAD))) return message;
-    LOG_ERROR("CRDAProtStack::DecodeMsg, CRDAMsg::DecodeBody fail errorcode(0x%04x)", FAILED);
+    const ByteView body = packet.first(head.PackLength).subspan(LEN_RDA_MSG_HEAD);
+    if (message->RegisterAttrs().DecodeBody(body, &message->m_receivedLengths)) return message;
+    LOG_CODEC_ERROR("CRDAProtStack::DecodeMsg, CRDAMsg::DecodeBody fail errorcode(0x%04x)", FAILED);
     DeleteRDAMsg(message);
     return nullptr;
 }
@@ -119,7 +122,7 @@ std::optional<RDA_MSG_HEAD> CRDAProtStack::GetMsgHeadFromBuff(ByteView packet) {
                             .Version = reader.U8(),
                             .MsgType = reader.U16BE()};
     if (!reader.Ok()) {
-        LOG_ERROR("CRDAProtStack::GetMsgHeadFromBuff, ulLength(%zu) < LEN_RDA_MSG_HEAD", packet.size());
+        LOG_CODEC_ERROR("CRDAProtStack::GetMsgHeadFromBuff, ulLength(%zu) < LEN_RDA_MSG_HEAD", packet.size());
     } else if (head.PackLength >= LEN_RDA_MSG_HEAD && head.PackLength <= MAX_RDA_MSG_LENGTH) {
         return head;
     }
@@ -129,7 +132,7 @@ std::optional<RDA_MSG_HEAD> CRDAProtStack::GetMsgHeadFromBuff(ByteView packet) {
 std::unique_ptr<CRDAMsg> CRDAProtStack::CreateRDAMsg(const RDA_MSG_HEAD& head) {
     const MSG_CLASS* const pClass = FindClass(head.MsgType);
     if (!pClass) {
-        LOG_ERROR("CRDAProtStack::CreateRDAMsg , invalide message type 0x%x", head.MsgType);
+        LOG_CODEC_ERROR("CRDAProtStack::CreateRDAMsg , invalide message type 0x%x", head.MsgType);
         return nullptr;
     }
     auto message = pClass->create();
@@ -147,7 +150,7 @@ void CRDAProtStack::Print(CRDAMsg& message) {
     LOG_INFO("ProtType = 0x%04x", head.ProtType);
     LOG_INFO("Version = 0x%04x", head.Version);
     LOG_INFO("MsgType = 0x%04x, %s", head.MsgType, pClass ? pClass->pszName : "");
-    message.RegisterAttrs().Print();
+    message.RegisterAttrs().Print(message.m_receivedLengths);
 }
 
 void CRDAProtStack::DeleteRDAMsg(std::unique_ptr<CRDAMsg>& pMessage) {

@@ -37,8 +37,10 @@ CRemoteDecoderMgr::CRemoteDecoderMgr(const INIT_PARAM_INFO& services, const REMO
       m_limits(limits),
       m_events(EVENT_QUEUE_LIMIT),
       m_connections(m_events, *services.pTimer, *services.pConnMgr, limits),
-      m_reqProc(m_packets, m_connections, m_registry, m_protStack, m_callback,
-                [this](const REMOTE_DECODER_ITEM& decoder) { return ProcSendHeartBeat(decoder); }),
+      m_reqProc(m_packets, m_connections, m_registry, m_protStack, m_callback, m_transNo, m_limits,
+                [this](const DecoderConn& pConn, std::span<const char> id) {
+                    return SendHeartBeat(pConn, id, std::chrono::milliseconds(m_limits.ulResponseMs));
+                }),
       m_server(m_connections),
       m_heartBeatTrigger(*services.pTimer, limits.ulHeartBeatScales, m_events) {}
 
@@ -48,13 +50,15 @@ CRemoteDecoderMgr::~CRemoteDecoderMgr() {
     if (m_events.pushBackEv({DECODER_MGR_EVENT_EXIT}) != ULX_OK) m_events.close();
     m_eventThread.Join();
     m_events.close();
-    LOG_INFO("CRemoteDecoderMgr exit.");
+    if (m_bInitialised) LOG_INFO("CRemoteDecoderMgr exit.");
 }
 
 uint32_t CRemoteDecoderMgr::Init() {
     if (const uint32_t result = InitRDAProtStack()) return result;
     if (const uint32_t result = InitDecoderMgrServerHandle()) return result;
-    return m_heartBeatTrigger.Start() ? RAVO_OK : RAVO_ERROR_UNSPECIFIED;
+    m_heartBeatTrigger.Start();
+    m_bInitialised = true;
+    return RAVO_OK;
 }
 
 uint32_t CRemoteDecoderMgr::InitRDAProtStack() {
@@ -133,7 +137,13 @@ uint32_t CRemoteDecoderMgr::SetVolume(const CBusiness& business, uint32_t ulVolu
 uint32_t CRemoteDecoderMgr::Request(CRDAMsg& request, const CBusiness& business) {
     const auto pPacket = m_packets.GetRDAPacket();
     if (!pPacket) return LOG_ERROR("get RDAPacket fail"), RAVO_ERROR_RD_NO_PACKET;
-    request.m_stMsgHead.PackID = ++m_usTransNo;
+    request.m_stMsgHead.PackID = m_transNo.Take(nullptr, std::chrono::milliseconds(m_limits.ulResponseMs));
+    // Its number is awaited until the request ends, on every path.
+    const struct SETTLED {
+        CRDATransNo& transNo;
+        uint16_t usPackID;
+        ~SETTLED() { transNo.Release(usPackID); }
+    } settled{m_transNo, request.m_stMsgHead.PackID};
     std::vector<uint8_t> encoded = m_protStack.EncodeMsg(request);
     m_packets.SetRequest(*pPacket, request.m_stMsgHead, std::move(encoded));
     CRDAProtStack::Print(request);
@@ -213,41 +223,64 @@ void CRemoteDecoderMgr::ProcEventThread() {
             LOG_ERROR("CRemoteDecoderMgr::ProcEventThread, popFrontEv fail,thread exit. err:0x%x", error);
             break;
         }
+        // A stranger's events come as fast as it likes, and so would their lines.
+        const bool registered = !event.m_pDecoderConnHandle || event.m_pDecoderConnHandle->IsRegistered();
+        LOG_LIMITED_UNLESS(registered, LOG_LEVEL_INFO, "CRemoteDecoderMgr::ProcEventThread, Event(0x%x), EventType(%u)",
+                           event.m_ulEventNo, TypeOf(event));
         if (event.m_ulEventType == DECODER_MGR_EVENT_EXIT) break;
         if (event.m_ulEventType == DECODER_MGR_EVENT_CHECK_HEARTBEAT) {
             CheckHeartBeat();
             continue;
         }
-        // A stranger's events come as fast as it likes, and so would their lines.
-        const bool registered = event.m_pDecoderConnHandle->IsRegistered();
         if (ProcConnEvent(event)) {
             LOG_LIMITED_UNLESS(registered, LOG_LEVEL_INFO,
                                "CRemoteDecoderMgr::ProcEventThread, proc event success, Event(0x%x), EventType(%u)",
-                               event.m_ulEventNo, event.m_ulEventType);
+                               event.m_ulEventNo, TypeOf(event));
             continue;
         }
         m_reqProc.RemoteDecoderDisConnect(event.m_pDecoderConnHandle);
         LOG_LIMITED_UNLESS(registered, LOG_LEVEL_WARNING,
                            "CRemoteDecoderMgr::ProcEventThread, proc event fail or connhandle disconnect, Event(0x%x), "
                            "EventType(%u)",
-                           event.m_ulEventNo, event.m_ulEventType);
+                           event.m_ulEventNo, TypeOf(event));
     }
     LOG_INFO("CRemoteDecoderMgr::ProcEventThread, thread exit.");
 }
 
+uint32_t CRemoteDecoderMgr::TypeOf(const CDecoderMgrEvent& event) {
+    if (event.m_ulEventType != DECODER_MGR_EVENT_RECV) return event.m_ulEventType;
+    const bool bTimeOut = event.m_ulConnWork & (DECODER_CONN_TIMEOUT | DECODER_CONN_STAGE_DUE);
+    return bTimeOut ? DECODER_MGR_EVENT_CONN_TIMEOUT : DECODER_MGR_EVENT_RECV;
+}
+
 bool CRemoteDecoderMgr::ProcConnEvent(const CDecoderMgrEvent& event) {
     const DecoderConn& pConn = event.m_pDecoderConnHandle;
-    if (event.m_ulEventType == DECODER_MGR_EVENT_SEND) return ProcSendMsg(event);
+    switch (event.m_ulEventType) {
+    case DECODER_MGR_EVENT_SEND: return ProcSendMsg(event);
+    case DECODER_MGR_EVENT_SEND_HEARTBEAT: return ProcSendHeartBeat(event);
+    case DECODER_MGR_EVENT_CONN_TIMEOUT: return ProcConnTimeOut(*pConn);
+    default: break;
+    }
     if (pConn->IsClosed()) return false;
     const uint32_t work = event.m_ulConnWork;
     if (work & DECODER_CONN_TIMEOUT) return ProcConnTimeOut(*pConn);
     if (work & DECODER_CONN_ACCEPTED) pConn->SetTimeOut();
-    if (work & DECODER_CONN_CLAIM_DUE) {
+    if (work & DECODER_CONN_STALLED) {
+        const bool bHead = pConn->Stalled() == CDecoderConnHandle::RECV_HEAD_CLOSED;
+        LOG_LIMITED_UNLESS(pConn->IsRegistered(), LOG_LEVEL_ERROR,
+                           bHead ? "CRemoteDecoderReqProc::ProcMsg, socket closed when receive message head. release "
+                                   "DecoderConnHandle(0x%x)."
+                                 : "CRemoteDecoderReqProc::ProcMsg, socket closed.when receive message body. release "
+                                   "DecoderConnHandle(0x%x).",
+                           pConn->ConnNo());
+        return false;
+    }
+    if ((work & DECODER_CONN_STAGE_DUE) && pConn->IsStageDue()) {
         if (const DecoderConn pHolder = m_reqProc.SilentHolder(pConn)) {
             ProcConnTimeOut(*pHolder);
             m_reqProc.RemoteDecoderDisConnect(pHolder);
         }
-        if (!m_reqProc.ProcClaimDue(event)) return false;
+        if (!m_reqProc.ProcStageDue(event)) return false;
     }
     return !(work & DECODER_CONN_RECV) || m_reqProc.ProcMsg(event);
 }
@@ -289,29 +322,49 @@ bool CRemoteDecoderMgr::ProcConnTimeOut(const CDecoderConnHandle& conn) const {
 
 void CRemoteDecoderMgr::CheckHeartBeat() {
     for (const REMOTE_DECODER_ITEM& decoder : m_registry.CheckHeartBeat()) {
-        if (decoder.ulHeartBeatCount > MISSED_CHECKS_ALLOWED) {
-            ProcConnTimeOut(*decoder.pDecoderConnHandle);
-        } else if (ProcSendHeartBeat(decoder)) {
-            continue;
-        }
-        m_reqProc.RemoteDecoderDisConnect(decoder.pDecoderConnHandle);
+        const bool bLost = decoder.ulHeartBeatCount > MISSED_CHECKS_ALLOWED;
+        const DECODER_MGR_EVENT_TYPE type = bLost ? DECODER_MGR_EVENT_CONN_TIMEOUT : DECODER_MGR_EVENT_SEND_HEARTBEAT;
+        const uint32_t ulEventNo = m_events.TakeEventNo();
+        if (m_events.pushBackEv({type, decoder.pDecoderConnHandle, {}, 0, ulEventNo}) == ULX_OK) continue;
+        // The next check starts from the first decoder again.
+        LOG_ERROR(
+            "CRemoteDecoderArry::CheckHeartBeat, pushBackEv fail, Event(0x%x), EventType(%d), DecoderConnHandle(0x%x), "
+            "HeartBeatCount(%u)",
+            ulEventNo, type, decoder.pDecoderConnHandle->ConnNo(), decoder.ulHeartBeatCount);
+        return;
     }
 }
 
-bool CRemoteDecoderMgr::ProcSendHeartBeat(const REMOTE_DECODER_ITEM& decoder) {
-    CRDAHeartBeatReq request;
-    request.m_stMsgHead.PackID = ++m_usTransNo;
-    std::ranges::copy(decoder.stDecodeInfo.pszDecoderID, request.m_szDecoderID);
-    const std::vector<uint8_t> packet = m_protStack.EncodeMsg(request);
-    CRDAProtStack::Print(request);
-    CDecoderConnHandle& conn = *decoder.pDecoderConnHandle;
-    const CNetworkAddr peer = conn.GetPeerAddr();
-    LOG_INFO("send hearbeat req msg, DecoderConnHandle 0x%x, IP %s, Port %d", conn.ConnNo(), peer.IpText().c_str(),
-             peer.HostPort());
-    if (conn.SendMsg(packet)) {
-        m_registry.AwaitHeartBeat(decoder.pDecoderConnHandle, request.m_stMsgHead.PackID);
-        return true;
+bool CRemoteDecoderMgr::ProcSendHeartBeat(const CDecoderMgrEvent& event) {
+    const DecoderConn& pConn = event.m_pDecoderConnHandle;
+    const auto record = m_registry.RecordOf(pConn);
+    if (!record || pConn->IsClosed()) {
+        LOG_WARNING(
+            "CRemoteDecoderMgr::ProcSendHeartBeat, send heartbeat fail, pDecoderConnHandle->m_pRemoteDecoder is NULL, "
+            "maybe decoder not registed");
+        return false;
     }
-    LOG_ERROR("CRemoteDecoderMgr::ProcSendHeartBeat, send hearbeat req fail,DecoderConnHandle(0x%x).", conn.ConnNo());
-    return false;
+    // Its answer shows life until the check that would drop the decoder.
+    const auto life = std::chrono::milliseconds(REMOTE_DECODER_LIMITS::MS_PER_SCALE) * m_limits.ulHeartBeatScales *
+                      (MISSED_CHECKS_ALLOWED + 1);
+    return SendHeartBeat(pConn, record->pszDecoderID, life).has_value();
+}
+
+std::optional<uint16_t> CRemoteDecoderMgr::SendHeartBeat(const DecoderConn& pConn, std::span<const char> id,
+                                                         std::chrono::milliseconds life) {
+    CRDAHeartBeatReq request;
+    request.m_stMsgHead.PackID = m_transNo.Take(pConn, life);
+    std::ranges::copy(id.first(RAVO_ID_LEN), request.m_szDecoderID);
+    const std::vector<uint8_t> packet = m_protStack.EncodeMsg(request);
+    PrintFrom(*pConn, request);
+    const CNetworkAddr peer = pConn->GetPeerAddr();
+    const bool registered = pConn->IsRegistered();
+    LOG_LIMITED_UNLESS(registered, LOG_LEVEL_INFO, "send hearbeat req msg, DecoderConnHandle 0x%x, IP %s, Port %d",
+                       pConn->ConnNo(), peer.IpText().c_str(), peer.HostPort());
+    if (pConn->SendMsg(packet)) return request.m_stMsgHead.PackID;
+    m_transNo.Release(request.m_stMsgHead.PackID);
+    LOG_LIMITED_UNLESS(registered, LOG_LEVEL_ERROR,
+                       "CRemoteDecoderMgr::ProcSendHeartBeat, send hearbeat req fail,DecoderConnHandle(0x%x).",
+                       pConn->ConnNo());
+    return std::nullopt;
 }

@@ -52,15 +52,21 @@ private:
     void ProcEventThread();
     /// False when the connection is to be dropped.
     bool ProcConnEvent(const CDecoderMgrEvent& event);
+    /// The type that the log gives the event.
+    static uint32_t TypeOf(const CDecoderMgrEvent& event);
     bool ProcConnTimeOut(const CDecoderConnHandle& conn) const;
     bool ProcSendMsg(const CDecoderMgrEvent& event) const;
     void CheckHeartBeat();
-    bool ProcSendHeartBeat(const REMOTE_DECODER_ITEM& decoder);
+    bool ProcSendHeartBeat(const CDecoderMgrEvent& event);
+    /// Sends a heartbeat to the connection for the decoder of that ID, under a number awaited for `life`.
+    std::optional<uint16_t> SendHeartBeat(const DecoderConn& pConn, std::span<const char> id,
+                                          std::chrono::milliseconds life);
 
     const INIT_PARAM_INFO m_services;
     const REMOTE_DECODER_LIMITS m_limits;
     CUnifyCallback m_callback;
-    std::atomic<uint16_t> m_usTransNo = 0;  ///< the last PackID, of business and heartbeat requests alike
+    CRDATransNo m_transNo;  ///< the PackIDs of business and heartbeat requests alike
+    bool m_bInitialised = false;
     CRDAProtStack m_protStack;
     CDecoderMgrEventQ m_events;
     CDecoderConnHandleMgr m_connections;

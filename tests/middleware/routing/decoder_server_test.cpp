@@ -27,6 +27,12 @@ protected:
         return peer;
     }
 
+    /// Registers without waiting to see the registration handled, while the event thread may be held up.
+    static void Proves(const CRawPeer& peer, int number) {
+        const auto proof = peer.BeginRegistration(Registration({DecoderId(number)}));
+        ASSERT_TRUE(proof && peer.Send(Heartbeat(DecoderId(number), 0x1001, proof->packId)));
+    }
+
     /// Each reported decoder's number and status, once there are `count` reports.
     std::vector<std::pair<int, uint32_t>> Statuses(size_t count) const {
         EXPECT_TRUE(Eventually([&] { return DecoderReports().size() >= count; }));
@@ -75,21 +81,25 @@ TEST_F(DecoderServer, RegistersAnswersHeartbeatsAndUnregisters) {
     BootWall();
     const CRawPeer peer = Peer();
     const std::string id = "12345678901234567890";
-    ASSERT_TRUE(peer.Send(Heartbeat(id)));
-    const sim::Bytes reply = peer.Receive().value().bytes;
-    EXPECT_EQ(sim::Bytes(reply.begin(), reply.begin() + 28),
-              Hex("0002 0007 00000034 1B026642211D4B0CF32C1B0B022DF993 01 01 1001"));
-
-    // Types that nobody handles are read whole and ignored, and a heartbeat response is not answered.
-    sim::CWriter burst;
-    burst.Raw(sim::DecoderPacket(9, 1, sim::Bytes(16384 - 28), "wrong")).Raw(sim::DecoderPacket(3, 1, {}, "wrong"));
-    burst.Raw(Heartbeat(id, 0x1001));
-    ASSERT_TRUE(peer.Send(burst));
     for (const uint8_t byte : Registration({.id = id, .name = std::string(32, 'N'), .channels = 16})) {
         ASSERT_TRUE(peer.Send({&byte, 1}));
     }
     const auto response = peer.Receive().value();
     EXPECT_EQ(std::tuple(response.type, response.packId, response.bytes.size()), std::tuple(0x1002, 9, 113u));
+    const auto question = peer.Receive().value();
+    ASSERT_EQ(question.type, sim::DECODER_HEARTBEAT);
+    ASSERT_TRUE(peer.Send(Heartbeat(id, 0x1001, question.packId)));
+
+    ASSERT_TRUE(peer.Send(Heartbeat(id)));
+    const sim::Bytes reply = peer.Receive().value().bytes;
+    EXPECT_EQ(sim::Bytes(reply.begin(), reply.begin() + 28),
+              Hex("0002 0007 00000034 1B026642211D4B0CF32C1B0B022DF993 01 01 1001"));
+    // Types that nobody handles are read whole and ignored, and a heartbeat response is not answered.
+    sim::CWriter burst;
+    burst.Raw(sim::DecoderPacket(9, 1, sim::Bytes(16384 - 28), "wrong")).Raw(sim::DecoderPacket(3, 1, {}, "wrong"));
+    burst.Raw(Heartbeat(id, 0x1001));
+    ASSERT_TRUE(peer.Send(burst));
+    EXPECT_TRUE(peer.Ping());
 
     ASSERT_TRUE(peer.Send(Heartbeat(DecoderId(5), sim::DECODER_UNREGISTER)));
     EXPECT_TRUE(peer.IsDroppedSilently());
@@ -101,6 +111,16 @@ TEST_F(DecoderServer, RegistersAnswersHeartbeatsAndUnregisters) {
     EXPECT_EQ(std::tuple(+info.ulDecoderType, +info.ulChannelNum, +info.stChannelInfo[15].lChannelID),
               std::tuple(0x31u, 16u, 16));
     EXPECT_STREQ(info.stChannelInfo[15].pszChannelName, "Monitor");
+}
+
+TEST_F(DecoderServer, AnswersNoHeartbeatForAPeerThatHasNotRegistered) {
+    BootWall();
+    // Answers for every number, gathered before a decoder's registration is proven, would prove it.
+    const CRawPeer peer = Peer();
+    ASSERT_TRUE(peer.Send(Heartbeat(DecoderId(1))));
+    ASSERT_TRUE(peer.Send(Registration({DecoderId(1)})));
+    const auto first = peer.Receive().value();
+    EXPECT_EQ(first.type, sim::DECODER_REGISTER | sim::DECODER_RESPONSE);
 }
 
 TEST_F(DecoderServer, DropsWhoeverBreaksTheProtocolWithoutAReply) {
@@ -155,6 +175,7 @@ TEST_F(DecoderServer, OnlyTheDecoderThatWasAskedCanAnswerAndNobodyCanDelayIt) {
 }
 
 TEST_F(DecoderServer, ABadResponseFailsTheRequest) {
+    m_limits.ulResponseMs = 300;
     BootWall();
     EXPECT_EQ(Ask(1).get(), 0xC002u);
     const struct {
@@ -177,7 +198,7 @@ TEST_F(DecoderServer, ABadResponseFailsTheRequest) {
 }
 
 TEST_F(DecoderServer, SilenceFailsTheRequestButOnlyALateResponseDropsTheDecoder) {
-    m_limits.ulResponseMs = 2;
+    m_limits.ulResponseMs = 50;  // a registration's heartbeat is answered in that time too
     BootWall();
     const CRawPeer decoder = Decoder(1);
     for (size_t i = 0; i < 2 * CRDAPacketMgr::MAX_PACKETS; ++i) ASSERT_EQ(Ask(1).get(), 0xC003u);
@@ -242,11 +263,13 @@ TEST_F(DecoderServer, ASilentDecoderGoesAtTheFourthCheckWhoeverElseUsesItsID) {
 }
 
 TEST_F(DecoderServer, AnIDThatIsHeldGoesToANewcomerOnlyWhenItsHolderCannotAnswer) {
-    m_limits.ulClaimScales = 50;
+    m_limits.ulResponseMs = 500;
     BootWall();
     const CRawPeer holder = Decoder(1);
+    // The newcomer has the key, and proves it; only then is the holder asked.
     const CRawPeer rival = Peer();
-    ASSERT_TRUE(rival.Send(Registration({DecoderId(1)})));
+    const auto proof = rival.BeginRegistration(Registration({DecoderId(1)})).value();
+    ASSERT_TRUE(rival.Send(Heartbeat(DecoderId(1), 0x1001, proof.packId)));
     const sim::DecoderMessage question = holder.Receive().value();
     ASSERT_EQ(std::tuple(question.type, question.bytes[1]), std::tuple(sim::DECODER_HEARTBEAT, uint8_t{1}));
     ASSERT_TRUE(holder.Send(Heartbeat(DecoderId(1), 0x1001, question.packId)));
@@ -255,76 +278,237 @@ TEST_F(DecoderServer, AnIDThatIsHeldGoesToANewcomerOnlyWhenItsHolderCannotAnswer
 
     // As the decoder itself, rebooted before its old link was seen to end.
     const CRawPeer rebooted = Peer();
-    ASSERT_TRUE(rebooted.Send(Registration({DecoderId(1)})));
+    const auto again = rebooted.BeginRegistration(Registration({DecoderId(1)})).value();
+    ASSERT_TRUE(rebooted.Send(Heartbeat(DecoderId(1), 0x1001, again.packId)));
     ASSERT_EQ(holder.Receive().value().type, sim::DECODER_HEARTBEAT);
     // Neither an answer used before nor a heartbeat of the holder's own answers the question.
     ASSERT_TRUE(holder.Send(Heartbeat(DecoderId(1), 0x1001, question.packId)));
     ASSERT_TRUE(holder.Ping(DecoderId(1)));
     EXPECT_TRUE(holder.IsDroppedSilently());
-    EXPECT_EQ(rebooted.Receive().value().type, sim::DECODER_REGISTER | sim::DECODER_RESPONSE);
+    EXPECT_TRUE(rebooted.Ping());
     EXPECT_THAT(Statuses(3), ElementsAre(Pair(1, 1), Pair(1, 0), Pair(1, 1)));
 }
 
-TEST_F(DecoderServer, WhoReplaysACapturedSessionHoldsTheIDOnlyWhileTheDecoderIsAway) {
-    m_limits.ulHeartBeatScales = 30;
-    m_limits.ulClaimScales = 20;
-    BootWall();
-    // What someone who listened to the decoder's link has seen.
-    const sim::Bytes registration = Registration({DecoderId(1)}), heartbeat = Heartbeat(DecoderId(1));
-    sim::Bytes answer;
-    {
-        const CRawPeer decoder = Peer();
-        ASSERT_TRUE(decoder.Send(registration) && decoder.Receive());
-        answer = Heartbeat(DecoderId(1), 0x1001, decoder.Receive().value().packId);
-        ASSERT_TRUE(decoder.Send(answer));
+/// What someone who listened to a decoder's link has seen: the decoder has registered through the wire, been
+/// asked for its volume, and gone.
+struct RECORDING {
+    sim::Bytes registration, answer, response, request;
+};
+
+class RecordedLink : public DecoderServer {
+protected:
+    RECORDING Record(int number) {
+        const CRecordingWire wire(m_listenPort);
+        const sim::CRemoteDecoder decoder({.port = wire.Port(), .id = DecoderId(number)});
+        EXPECT_TRUE(Registers(DecoderId(number)));
+        auto& business = Business(BUSINESS_TYPE_RD_REAL_VIDEO);
+        SetField(business.m_pszDecoderID, DecoderId(number));
+        Call(&IStreamMgr::SetVolume, business, 50);
+        EXPECT_TRUE(Eventually([&] { return !wire.FromDecoder(sim::DECODER_VOLUME | sim::DECODER_RESPONSE).empty(); }));
+        return {wire.FromDecoder(sim::DECODER_REGISTER).at(0).bytes,
+                wire.FromDecoder(sim::DECODER_HEARTBEAT | sim::DECODER_RESPONSE).at(0).bytes,
+                wire.FromDecoder(sim::DECODER_VOLUME | sim::DECODER_RESPONSE).at(0).bytes,
+                wire.FromClient(sim::DECODER_VOLUME).at(0).bytes};
     }
-    ASSERT_THAT(Statuses(2), ElementsAre(Pair(1, 1), Pair(1, 0)));
-    const auto replaying = [&](const CRawPeer& impostor) {
-        int checks = 0;
-        while (const auto message = impostor.Receive()) {
-            // Also the answers to its registration and to its heartbeats.
-            if (message->type != sim::DECODER_HEARTBEAT) continue;
-            ++checks;
-            impostor.Send(heartbeat);
-            impostor.Send(answer);
+
+    /// An impostor that replays the registration, sends every heartbeat of ours back to us and returns whatever
+    /// answer it gets as its own, for at most `limit` messages; how many of our heartbeats it reflected.
+    int Reflect(const sim::Bytes& registration, int limit = 20) const {
+        const CRawPeer impostor(m_listenPort, StrangerAddress(1).c_str());
+        impostor.Send(registration);
+        int reflected = 0;
+        for (int i = 0; i < limit; ++i) {
+            const auto message = impostor.Receive();
+            if (!message) break;
+            sim::Bytes bytes = message->bytes;
+            if (message->type == sim::DECODER_HEARTBEAT) ++reflected;
+            if (message->type == sim::DECODER_HEARTBEAT || message->type == (sim::DECODER_HEARTBEAT | 0x1000)) {
+                impostor.Send(bytes);
+            }
         }
-        return checks;
-    };
-
-    {
-        const CRawPeer impostor = Peer();
-        ASSERT_TRUE(impostor.Send(registration));
-        EXPECT_EQ(replaying(impostor), 3) << "the fourth check drops it";
+        return reflected;
     }
-    ASSERT_THAT(Statuses(4), ElementsAre(Pair(1, 1), Pair(1, 0), Pair(1, 1), Pair(1, 0)));
+};
 
-    const CRawPeer impostor = Peer();
-    ASSERT_TRUE(impostor.Send(registration));
-    ASSERT_EQ(Statuses(5).back(), std::pair(1, 1u));
-    auto replayed = std::async(std::launch::async, replaying, std::cref(impostor));
-    const CRawPeer decoder = Peer();
-    const auto dialled = std::chrono::steady_clock::now();
-    ASSERT_TRUE(decoder.Register(DecoderId(1)));
-    EXPECT_LT(std::chrono::steady_clock::now() - dialled, std::chrono::seconds(2));
-    EXPECT_GE(replayed.get(), 1) << "it was asked, and replayed";
-    EXPECT_THAT(Statuses(7),
-                ElementsAre(Pair(1, 1), Pair(1, 0), Pair(1, 1), Pair(1, 0), Pair(1, 1), Pair(1, 0), Pair(1, 1)));
+TEST_F(RecordedLink, AnImpostorThatReflectsOurHeartbeatsIsNeverTakenForTheDecoder) {
+    m_limits.ulResponseMs = 300;
+    BootWall();
+    const RECORDING recorded = Record(1);
+    ASSERT_THAT(Statuses(2), ElementsAre(Pair(1, 1), Pair(1, 0)));
+    EXPECT_EQ(Reflect(recorded.registration), 1) << "asked once, and closed when it could not answer";
+
+    std::jthread impostor([&](const std::stop_token& stop) {
+        while (!stop.stop_requested()) Reflect(recorded.registration);
+    });
+    const auto decoder = Persistent(1, 3);
+    ASSERT_TRUE(decoder) << "within three dials";
+    impostor.request_stop();
+    EXPECT_TRUE(Answers(*decoder, 1));
+    EXPECT_THAT(Statuses(3), ElementsAre(Pair(1, 1), Pair(1, 0), Pair(1, 1)));
+}
+
+TEST_F(RecordedLink, ReplayedRegistrationsKeepNoDecoderOutAndMakeNobodyAnswer) {
+    BootWall();
+    const RECORDING recorded = Record(1);
+    std::atomic<int> replays = 0;
+    std::jthread replaying([&](const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
+            const CRawPeer impostor(m_listenPort, StrangerAddress(replays % 4 + 1).c_str());
+            impostor.Send(recorded.registration);
+            ++replays;
+        }
+    });
+    const auto decoder = Persistent(1, 3);
+    ASSERT_TRUE(decoder) << "within three dials";
+    const int before = replays;
+    ASSERT_TRUE(Eventually([&] { return replays > before + 50; }));
+    EXPECT_TRUE(decoder->Ping()) << "the holder of the ID was asked nothing";
+    replaying.request_stop();
+    EXPECT_THAT(Statuses(3), ElementsAre(Pair(1, 1), Pair(1, 0), Pair(1, 1)));
+}
+
+TEST_F(RecordedLink, ADecoderSlowToAnswerLosesNoIDToAReplayedRegistration) {
+    m_limits.ulResponseMs = 300;
+    BootWall();
+    const RECORDING recorded = Record(1);
+    const CRawPeer decoder = Decoder(1);
+    // It answers nothing while the impostor waits for its verdict.
+    const CRawPeer impostor(m_listenPort, StrangerAddress(1).c_str());
+    ASSERT_TRUE(impostor.Send(recorded.registration));
+    std::vector<uint16_t> types;
+    for (const auto& message : impostor.Drain()) types.push_back(message.type);
+    EXPECT_THAT(types, ElementsAre(sim::DECODER_REGISTER | sim::DECODER_RESPONSE, sim::DECODER_HEARTBEAT));
+    EXPECT_TRUE(decoder.Ping());
+    EXPECT_THAT(Statuses(3), ElementsAre(Pair(1, 1), Pair(1, 0), Pair(1, 1)));
+}
+
+TEST_F(RecordedLink, PackIDsFollowNoOrderAndDifferFromRunToRun) {
+    std::vector<uint16_t> firsts;
+    for (int run = 0; run < 2; ++run) {
+        if (m_pStreamMgr) m_pStreamMgr->Exit();
+        BootWall();
+        const CRawPeer decoder = Decoder(1);
+        std::vector<uint16_t> numbers;
+        for (int i = 0; i < 3; ++i) {
+            auto result = Ask(1);
+            const auto request = decoder.Receive().value();
+            numbers.push_back(request.packId);
+            decoder.Send(Response(request.type, request.packId, 0));
+            ASSERT_EQ(result.get(), 0u);
+        }
+        EXPECT_FALSE(numbers[1] == uint16_t(numbers[0] + 1) && numbers[2] == uint16_t(numbers[1] + 1));
+        firsts.push_back(numbers[0]);
+    }
+    EXPECT_NE(firsts[0], firsts[1]) << "answers recorded once fit no later run";
+}
+
+TEST_F(DecoderServer, ARegistrationThatIsNotWholeInTimeIsDropped) {
+    m_limits.ulRegisteringScales = 20;
+    BootWall();
+    const CRawPeer decoder = Decoder(1), slow = Peer();
+    ASSERT_TRUE(slow.Send(sim::ByteView(Registration({DecoderId(2)})).first(40)));
+    EXPECT_TRUE(slow.IsDroppedSilently());
     EXPECT_TRUE(decoder.Ping());
 }
 
 TEST_F(DecoderServer, PeersThatHoldEveryPlaceWithoutRegisteringGiveWayToADecoder) {
     BootWall();
     const CRawPeer registered = Decoder(1);
-    std::list<CRawPeer> idle;
-    for (size_t i = 1; i < MAX_REMOTE_DECODERS; ++i) EXPECT_TRUE(idle.emplace_back(m_listenPort).Ping());
-
+    // They have sent a registration made with the key, which they cannot prove, from as many addresses as it takes.
+    std::list<CRawPeer> proving;
+    for (size_t i = 1; i < MAX_REMOTE_DECODERS; ++i) {
+        const int address = static_cast<int>(i - 1) / CDecoderConnHandleMgr::MAX_UNREGISTERED_PER_ADDRESS + 1;
+        ASSERT_TRUE(proving.emplace_back(m_listenPort, StrangerAddress(address).c_str())
+                        .BeginRegistration(Registration({DecoderId(100 + static_cast<int>(i))})));
+    }
     const CRawPeer decoder = Decoder(2);
-    EXPECT_TRUE(idle.front().IsDroppedSilently());
-    EXPECT_TRUE(registered.Ping() && idle.back().Ping());
-    idle.pop_front();
-    EXPECT_TRUE(idle.emplace_back(m_listenPort).Ping());
-    EXPECT_TRUE(idle.front().IsDroppedSilently());
-    EXPECT_THAT(Statuses(2), ElementsAre(Pair(1, 1), Pair(2, 1)));
+    EXPECT_TRUE(proving.front().IsDroppedSilently()) << "the one that has waited longest";
+    EXPECT_TRUE(registered.Ping());
+    proving.pop_front();
+    // An address holds no more than its share of the places that have not registered.
+    EXPECT_TRUE(CRawPeer(m_listenPort, StrangerAddress(7).c_str()).IsDroppedSilently());
+    const CRawPeer third = Decoder(3);
+    EXPECT_TRUE(proving.front().IsDroppedSilently());
+    EXPECT_THAT(Statuses(3), ElementsAre(Pair(1, 1), Pair(2, 1), Pair(3, 1)));
+}
+
+TEST_F(DecoderServer, ANewcomerIsNotTakenForAStrangerBeforeItsBytesCanHaveCome) {
+    BootWall();
+    const CRawPeer registered = Decoder(1);
+    // Loiterers who have sent the header of a registration, from as many addresses as it takes.
+    const sim::Bytes registration = Registration({DecoderId(9)});
+    const sim::ByteView header = sim::ByteView(registration).first(28);
+    std::list<CRawPeer> loiterers;
+    for (size_t i = 2; i < MAX_REMOTE_DECODERS; ++i) {
+        const int address = static_cast<int>(i - 2) / CDecoderConnHandleMgr::MAX_UNREGISTERED_PER_ADDRESS + 1;
+        ASSERT_TRUE(loiterers.emplace_back(m_listenPort, StrangerAddress(address).c_str()).Send(header));
+    }
+    // The second takes a place while the first has sent nothing yet.
+    const CRawPeer newcomer = Peer(), next = Peer();
+    EXPECT_TRUE(loiterers.front().IsDroppedSilently()) << "the one that has loitered longest";
+    EXPECT_TRUE(newcomer.Register(DecoderId(2)));
+}
+
+TEST_F(DecoderServer, WholeRegistrationsWithAMadeUpAuthenticatorHoldNoPlace) {
+    std::promise<void> released;
+    std::atomic<bool> holding = false;
+    m_onDecoderReport = [&holding, busy = released.get_future().share()] {
+        if (holding) busy.wait();
+    };
+    BootWall();
+    holding = true;
+    const CRawPeer held = Peer();  // its report holds the event thread up, so nothing more is read
+    Proves(held, 1);
+    ASSERT_TRUE(Eventually([&] { return DecoderReports().size() == 1; }));
+    sim::Bytes fake = sim::CWriter().Be32(0x10001).Be32(16384).Zeros(16).U8(1).U8(1).Be16(2).Take();
+    fake.resize(16384, 0xA5);
+    std::list<CRawPeer> fakes;
+    for (size_t i = 1; i < MAX_REMOTE_DECODERS; ++i) {
+        const int address = static_cast<int>(i - 1) / CDecoderConnHandleMgr::MAX_UNREGISTERED_PER_ADDRESS + 1;
+        ASSERT_TRUE(fakes.emplace_back(m_listenPort, StrangerAddress(address).c_str()).Send(fake));
+    }
+    const CRawPeer decoder = Peer();
+    EXPECT_TRUE(fakes.front().IsDroppedSilently());
+    released.set_value();
+    EXPECT_TRUE(decoder.Register(DecoderId(2)));
+    m_pStreamMgr->Exit();  // no report may reach the hook after the test
+}
+
+TEST_F(RecordedLink, WhatARecordingCanSendWritesFewLines) {
+    constexpr int REPLAYS = 200;
+    const fs::path log = StartLog(LOG_LEVEL_DEBUG);
+    BootWall();
+    const RECORDING recorded = Record(1);
+    const CRawPeer decoder = Decoder(1);
+    const struct {
+        const char* kind;
+        sim::Bytes bytes;
+        const char* line;
+    } cases[] = {
+        {"a response", recorded.response, "find RDAPacket fail"},
+        {"a registration", recorded.registration, "send hearbeat req msg"},
+        {"an unregistration", Heartbeat(DecoderId(1), sim::DECODER_UNREGISTER), "ProcUnRegisterMsg,release"},
+        {"a heartbeat", Heartbeat(DecoderId(1)), "is not answered"},
+        {"an answer", recorded.answer, "recv and decode CRDAHeartBeatRsp"},
+    };
+    for (const auto& [kind, bytes, line] : cases) {
+        for (int i = 0; i < REPLAYS; ++i) CRawPeer(m_listenPort, StrangerAddress(i % 8 + 1).c_str()).Send(bytes);
+    }
+    EXPECT_TRUE(decoder.Ping());
+    m_pStreamMgr->Exit();
+    StopLogModule();
+    const std::string text = FileContent(log);
+    for (const auto& [kind, bytes, line] : cases) {
+        const std::regex expression(line);
+        const auto count =
+            std::distance(std::sregex_iterator(text.begin(), text.end(), expression), std::sregex_iterator());
+        EXPECT_LT(count, REPLAYS / 10) << kind;
+    }
+    // A dump leaves the header out: its authenticator would let a reader of the log search for the key.
+    std::string authenticator;
+    for (const uint8_t byte : sim::ByteView(recorded.registration).subspan(8, 16))
+        authenticator += Format("%.2X ", byte);
+    EXPECT_EQ(text.find(authenticator.substr(0, 24)), std::string::npos);
 }
 
 TEST_F(DecoderServer, HasRoomForSixtyFourHoweverManyHaveBeenDropped) {
@@ -417,7 +601,9 @@ TEST_F(DecoderServer, StrangersDeafenNoDecoderKeepNoneFromRegisteringAndFillNoDi
     StopLogModule();
     EXPECT_LE(std::distance(fs::directory_iterator(log.parent_path()), {}), LOG_FILES + 1);
     EXPECT_LT(FolderSize(log.parent_path()), (LOG_FILES + 1) * LOG_KILOBYTES * 1024 + (1 << 20));
-    EXPECT_THAT(FileContent(log), testing::ContainsRegex(R"(\.\.\. repeated [0-9,]+ times)"));
+    std::string logs;
+    for (const auto& entry : fs::directory_iterator(log.parent_path())) logs += FileContent(entry.path());
+    EXPECT_THAT(logs, testing::ContainsRegex(R"(\.\.\. repeated [0-9,]+ times)"));
 }
 
 TEST_F(DecoderServer, StrangersWhoTrickleARegistrationKeepNoDecoderOut) {
@@ -442,35 +628,6 @@ TEST_F(DecoderServer, StrangersWhoTrickleARegistrationKeepNoDecoderOut) {
     EXPECT_THAT(Statuses(6), ElementsAre(Pair(1, 1), Pair(1, 0), Pair(1, 1), Pair(2, 1), Pair(3, 1), Pair(4, 1)));
 }
 
-TEST_F(DecoderServer, AStrangerWritesFewLinesHoweverOftenItReplaysARegistration) {
-    constexpr int REPLAYS = 300;
-    const fs::path log = StartLog(LOG_LEVEL_DEBUG);
-    BootWall();
-    const sim::CRemoteDecoder holder({.port = m_listenPort, .id = DecoderId(1)});
-    ASSERT_TRUE(Eventually([&] { return holder.Registered(); }));
-    const sim::Bytes replay = Registration({DecoderId(1)});
-    for (int i = 0; i < REPLAYS; ++i) {
-        const CRawPeer peer = Peer();
-        ASSERT_TRUE(peer.Send(replay));
-        ASSERT_TRUE(peer.IsDroppedSilently());
-    }
-    EXPECT_TRUE(holder.Registered());
-    m_pStreamMgr->Exit();
-    StopLogModule();
-    const std::string text = FileContent(log);
-    const auto count = [&](const std::string& pattern) {
-        const std::regex expression(pattern);
-        return std::distance(std::sregex_iterator(text.begin(), text.end(), expression), std::sregex_iterator());
-    };
-    EXPECT_THAT(count("has already existed"), testing::AllOf(testing::Gt(0), testing::Lt(REPLAYS / 10)));
-    // The seventh row of a dump: only registrations are as long.
-    EXPECT_THAT(count("]    +96:  "), testing::AllOf(testing::Gt(0), testing::Lt(REPLAYS / 10)));
-    // A dump leaves the header out: its authenticator would let a reader of the log search for the key.
-    std::string authenticator;
-    for (const uint8_t byte : sim::ByteView(replay).subspan(8, 16)) authenticator += Format("%.2X ", byte);
-    EXPECT_EQ(text.find(authenticator.substr(0, 24)), std::string::npos);
-}
-
 TEST_F(DecoderServer, AHeartbeatCheckIsToldBeforeItIsQueuedAlsoWhenTheQueueRefusesIt) {
     m_limits.ulHeartBeatScales = 1;
     const fs::path log = StartLog(LOG_LEVEL_INFO);
@@ -481,7 +638,8 @@ TEST_F(DecoderServer, AHeartbeatCheckIsToldBeforeItIsQueuedAlsoWhenTheQueueRefus
     };
     BootWall();
     holding = true;
-    const CRawPeer held = Decoder(1);  // its report holds the event thread up, and the checks pile up
+    const CRawPeer held = Peer();  // its report holds the event thread up, and the checks pile up
+    Proves(held, 1);
     const std::string refused = "CCheckHeartBeatTrigger::onTrigger, pushBackEv fail, Event(0x";
     EXPECT_TRUE(Eventually([&] { return FileContent(log).find(refused) != std::string::npos; }));
     released.set_value();
@@ -496,6 +654,60 @@ TEST_F(DecoderServer, AHeartbeatCheckIsToldBeforeItIsQueuedAlsoWhenTheQueueRefus
     EXPECT_LT(told, at) << "event " << number;
 }
 
+TEST_F(DecoderServer, ARequestThatNobodyAwaitsAnyMoreIsNotSent) {
+    m_limits.ulResponseMs = 300;
+    std::promise<void> released;
+    std::atomic<bool> holding = false;
+    m_onDecoderReport = [&holding, busy = released.get_future().share()] {
+        if (holding) busy.wait();
+    };
+    BootWall();
+    const CRawPeer decoder = Decoder(1);
+    holding = true;
+    const CRawPeer held = Peer();  // its report holds the event thread up
+    Proves(held, 2);
+    ASSERT_TRUE(Eventually([&] { return DecoderReports().size() == 2; }));
+    EXPECT_EQ(Ask(1).get(), 0xC003u);
+    released.set_value();
+    EXPECT_TRUE(decoder.Ping()) << "nothing came before the answer";
+    m_pStreamMgr->Exit();  // no report may reach the hook after the test
+}
+
+TEST_F(DecoderServer, WritesTheLinesThatSupportLooksFor) {
+    m_limits.ulResponseMs = 300;
+    m_limits.ulIdleScales = 20;
+    m_limits.ulHeartBeatScales = 50;
+    const fs::path log = StartLog(LOG_LEVEL_DEBUG);
+    BootWall();
+    {
+        auto lost = std::make_optional(Decoder(1));
+        auto result = Ask(1);
+        ASSERT_TRUE(lost->Receive());
+        lost.reset();
+        EXPECT_EQ(result.get(), 0xC003u) << "after waiting its time";
+    }
+    const CRawPeer inHead = Decoder(2), inBody = Decoder(3), lively = Decoder(4);
+    ASSERT_TRUE(inHead.Send(sim::ByteView(Heartbeat(DecoderId(2))).first(10)));
+    ASSERT_TRUE(inBody.Send(sim::ByteView(Heartbeat(DecoderId(3))).first(30)));
+    inHead.Drain();  // the heartbeats of the checks that come first
+    inBody.Drain();
+    EXPECT_EQ(lively.Receive().value().type, sim::DECODER_HEARTBEAT);
+    m_pStreamMgr->Exit();
+    m_pStreamMgr.reset();
+    StopLogModule();
+    const std::string text = FileContent(log);
+    const char* const lines[] = {
+        R"(WaitEvent  fail, ret = 4098\.)",
+        R"(socket closed when receive message head\. release DecoderConnHandle)",
+        R"(socket closed\.when receive message body\. release DecoderConnHandle)",
+        R"(ProcEventThread, Event\(0x[0-9a-f]+\), EventType\(2\))",
+        R"(proc event success, Event\(0x[0-9a-f]+\), EventType\(4\))",
+        R"(SetReadPacketEv success|proc register msg success)",
+        R"(CRemoteDecoderMgr exit\.)",
+    };
+    for (const char* line : lines) EXPECT_THAT(text, testing::ContainsRegex(line)) << line;
+}
+
 TEST_F(DecoderServer, NoFloodWhileTheEventThreadIsBusyLeavesADecoderUnread) {
     std::promise<void> released;
     std::atomic<bool> holding = false;
@@ -506,7 +718,9 @@ TEST_F(DecoderServer, NoFloodWhileTheEventThreadIsBusyLeavesADecoderUnread) {
     const CRawPeer decoder = Decoder(1);
     ASSERT_TRUE(decoder.Ping());
     holding = true;
-    const CRawPeer held = Decoder(2);  // its report holds the event thread up
+    const CRawPeer held = Peer();  // its report holds the event thread up
+    Proves(held, 2);
+    ASSERT_TRUE(Eventually([&] { return DecoderReports().size() == 2; }));
     {
         const CStrangers noise(m_listenPort, CStrangers::NOISE, 50), idle(m_listenPort, CStrangers::IDLE, 100);
         EXPECT_TRUE(Eventually([&] { return noise.Dropped() > CHURNED && idle.Dropped() > CHURNED; },
@@ -518,6 +732,7 @@ TEST_F(DecoderServer, NoFloodWhileTheEventThreadIsBusyLeavesADecoderUnread) {
     EXPECT_TRUE(Answers(decoder, 1));
     EXPECT_TRUE(Answers(held, 2));
     EXPECT_TRUE(Decoder(3).Ping());
+    m_pStreamMgr->Exit();  // no report may reach the hook after the test
 }
 
 }  // namespace

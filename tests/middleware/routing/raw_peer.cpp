@@ -24,8 +24,10 @@ sim::Bytes IdAttribute(const std::string& id) {
 
 }  // namespace
 
-CRawPeer::CRawPeer(uint16_t port) : m_socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+CRawPeer::CRawPeer(uint16_t port, const char* local) : m_socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     setsockopt(m_socket.Get(), SOL_SOCKET, SO_RCVTIMEO, &LIMIT, sizeof LIMIT);
+    const sockaddr_in from{AF_INET, 0, {inet_addr(local)}};
+    EXPECT_EQ(bind(m_socket.Get(), reinterpret_cast<const sockaddr*>(&from), sizeof from), 0);
     const sockaddr_in address{AF_INET, htons(port), {inet_addr(sim::HOST)}};
     EXPECT_EQ(connect(m_socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
 }
@@ -49,27 +51,43 @@ bool CRawPeer::IsDroppedSilently() const {
     return count == 0 || (count < 0 && errno == ECONNRESET);
 }
 
+std::vector<sim::DecoderMessage> CRawPeer::Drain() const {
+    std::vector<sim::DecoderMessage> messages;
+    while (auto message = Receive()) messages.push_back(std::move(*message));
+    return messages;
+}
+
 bool CRawPeer::Ping(const std::string& id) const {
     const auto answer = Send(Heartbeat(id)) ? Receive() : std::nullopt;
     return answer && answer->type == (sim::DECODER_HEARTBEAT | sim::DECODER_RESPONSE);
 }
 
+std::optional<sim::DecoderMessage> CRawPeer::BeginRegistration(const sim::Bytes& registration) const {
+    const auto answer = Send(registration) ? Receive() : std::nullopt;
+    if (!answer || answer->type != (sim::DECODER_REGISTER | sim::DECODER_RESPONSE)) return std::nullopt;
+    auto question = Receive();
+    return question && question->type == sim::DECODER_HEARTBEAT ? question : std::nullopt;
+}
+
 bool CRawPeer::Register(const std::string& id) const {
-    const auto answer = Send(Registration({id})) ? Receive() : std::nullopt;
-    return answer && answer->type == (sim::DECODER_REGISTER | sim::DECODER_RESPONSE);
+    const auto question = BeginRegistration(Registration({id}));
+    return question && Send(Heartbeat(id, sim::DECODER_HEARTBEAT | sim::DECODER_RESPONSE, question->packId)) && Ping();
 }
 
 CStrangers::CStrangers(uint16_t port, KIND kind, int count) {
     for (int i = 0; i < count; ++i) {
-        m_threads.emplace_back([=, this](const std::stop_token& stop) { Churn(stop, port, kind, i); });
+        m_threads.emplace_back(
+            [=, this](const std::stop_token& stop) { Churn(stop, port, kind, i, StrangerAddress(i % 4 + 1)); });
     }
 }
 
-void CStrangers::Churn(const std::stop_token& stop, uint16_t port, KIND kind, uint32_t seed) {
+void CStrangers::Churn(const std::stop_token& stop, uint16_t port, KIND kind, uint32_t seed, const std::string& local) {
     std::mt19937 random(seed);
     const sockaddr_in address{AF_INET, htons(port), {inet_addr(sim::HOST)}};
+    const sockaddr_in from{AF_INET, 0, {inet_addr(local.c_str())}};
     while (!stop.stop_requested()) {
         const CFileDescriptor peer(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (bind(peer.Get(), reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0) continue;
         if (connect(peer.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) continue;
         sim::Bytes bytes;
         if (kind == NOISE) {
@@ -120,4 +138,77 @@ sim::Bytes Response(uint16_t requestType, uint16_t packId, uint32_t errorCode, c
 
 std::string DecoderId(int number) {
     return Format("200000000004%08d", number);
+}
+
+std::string StrangerAddress(int number) {
+    return Format("127.0.0.%d", number + 1);
+}
+
+namespace {
+
+/// One whole packet from the socket, or nothing at its end.
+std::optional<sim::DecoderMessage> ReadPacket(int socket) {
+    sim::Bytes bytes(HEAD_SIZE);
+    if (recv(socket, bytes.data(), HEAD_SIZE, MSG_WAITALL) != HEAD_SIZE) return std::nullopt;
+    bytes.resize(std::max<size_t>(HEAD_SIZE, sim::CReader(bytes, 4).Be32()));
+    const ssize_t rest = bytes.size() - HEAD_SIZE;
+    if (rest && recv(socket, bytes.data() + HEAD_SIZE, rest, MSG_WAITALL) != rest) return std::nullopt;
+    return sim::DecoderMessage{sim::CReader(bytes, 26).Be16(), sim::CReader(bytes, 2).Be16(), bytes};
+}
+
+std::vector<sim::DecoderMessage> OfType(const std::vector<sim::DecoderMessage>& messages,
+                                        std::optional<uint16_t> type) {
+    std::vector<sim::DecoderMessage> chosen;
+    std::ranges::copy_if(messages, std::back_inserter(chosen),
+                         [&](const sim::DecoderMessage& message) { return !type || message.type == *type; });
+    return chosen;
+}
+
+}  // namespace
+
+CRecordingWire::CRecordingWire(uint16_t clientPort)
+    : m_listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), m_clientPort(clientPort) {
+    sockaddr_in address{AF_INET, 0, {inet_addr(sim::HOST)}};
+    socklen_t size = sizeof address;
+    EXPECT_EQ(bind(m_listener.Get(), reinterpret_cast<const sockaddr*>(&address), size) | listen(m_listener.Get(), 1) |
+                  getsockname(m_listener.Get(), reinterpret_cast<sockaddr*>(&address), &size),
+              0);
+    m_port = ntohs(address.sin_port);
+    m_thread = std::jthread([this](const std::stop_token& stop) { Relay(stop); });
+}
+
+CRecordingWire::~CRecordingWire() {
+    m_thread.request_stop();
+    m_thread.join();
+}
+
+void CRecordingWire::Relay(const std::stop_token& stop) {
+    pollfd waiting{m_listener.Get(), POLLIN};
+    while (!stop.stop_requested() && poll(&waiting, 1, STOP_CHECK_MS) <= 0) continue;
+    if (stop.stop_requested()) return;
+    const CFileDescriptor decoder(accept4(m_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    const CFileDescriptor client(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const sockaddr_in address{AF_INET, htons(m_clientPort), {inet_addr(sim::HOST)}};
+    if (connect(client.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return;
+    // A packet is passed on whole, once it has come whole.
+    for (pollfd ends[] = {{decoder.Get(), POLLIN}, {client.Get(), POLLIN}}; !stop.stop_requested();) {
+        if (poll(ends, 2, STOP_CHECK_MS) <= 0) continue;
+        const bool fromDecoder = ends[0].revents != 0;
+        const int from = fromDecoder ? decoder.Get() : client.Get(), to = fromDecoder ? client.Get() : decoder.Get();
+        auto packet = ReadPacket(from);
+        if (!packet) break;
+        send(to, packet->bytes.data(), packet->bytes.size(), MSG_NOSIGNAL);
+        const std::lock_guard lock(m_mutex);
+        (fromDecoder ? m_fromDecoder : m_fromClient).push_back(std::move(*packet));
+    }
+}
+
+std::vector<sim::DecoderMessage> CRecordingWire::FromDecoder(std::optional<uint16_t> type) const {
+    const std::lock_guard lock(m_mutex);
+    return OfType(m_fromDecoder, type);
+}
+
+std::vector<sim::DecoderMessage> CRecordingWire::FromClient(std::optional<uint16_t> type) const {
+    const std::lock_guard lock(m_mutex);
+    return OfType(m_fromClient, type);
 }

@@ -48,10 +48,25 @@ TEST(RdaProtocol, AHeartbeatHasItsExactBytesAndNoneOfThemCanBeChanged) {
     }
 }
 
-TEST(RdaProtocol, AWrongAuthenticatorIsLoggedWithItsTrailingNewline) {
+TEST(RdaProtocol, AWrongAuthenticatorIsLoggedWithItsTrailingNewlineAFewTimesASecond) {
+    constexpr int PACKETS = 100;
     CRunLog log;
-    EXPECT_FALSE(Stack("abd").DecodeMsg(sim::DecoderPacket(1, 1, Hex(ID_TLV), "abc")));
-    EXPECT_THAT(log.Read(), testing::HasSubstr("CRDAProtStack::DecodeMsg, check_md5_auth fail.\n\n"));
+    for (int i = 0; i < PACKETS; ++i)
+        EXPECT_FALSE(Stack("abd").DecodeMsg(sim::DecoderPacket(1, 1, Hex(ID_TLV), "abc")));
+    const std::string text = log.Read();
+    EXPECT_THAT(text, testing::HasSubstr("CRDAProtStack:"));
+    EXPECT_THAT(text, testing::HasSubstr("CRDAProtStack::DecodeMsg, check_md5_auth fail.\n\n"));
+    size_t lines = 0;
+    for (size_t at = 0; (at = text.find("check_md5_auth fail", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_LT(lines, PACKETS / 10u) << "anyone can send them";
+}
+
+TEST(RdaProtocol, PrintsAReceivedAttributeWithTheLengthThatCame) {
+    const auto pResponse = Decode(0x1007, ID_TLV + "000E 0008 00000000 000F 0009 616263 0000");
+    ASSERT_TRUE(pResponse);
+    CRunLog log;
+    CRDAProtStack::Print(*pResponse);
+    EXPECT_THAT(log.Read(), testing::HasSubstr("Tag[0xf, ErrorDescription] Length[9] Value[abc]"));
 }
 
 TEST(RdaProtocol, PrintsANumberSignedAndInHexadecimal) {
@@ -136,14 +151,20 @@ TEST(RdaProtocol, TheBodysFaultsAreLoggedUnderTheStacksName) {
     CRunLog log;
     EXPECT_FALSE(Decode(1, "0002 0017" + Repeat("31", 19)));
     EXPECT_FALSE(Decode(1, ""));
+    EXPECT_FALSE(Decode(11, ID_TLV));
+    EXPECT_FALSE(Stack().DecodeMsg(Hex("0001 0001 00000020")));
     std::istringstream lines(log.Read());
     std::vector<std::string> faults;
     for (std::string line; std::getline(lines, line);) {
-        if (line.find("CRDAMsgAttr") != std::string::npos) faults.push_back(line);
+        if (line.find("CRDAMsgAttr") != std::string::npos || line.find("CRDAProtStack::") != std::string::npos) {
+            faults.push_back(line);
+        }
     }
-    EXPECT_THAT(faults, testing::ElementsAre(testing::HasSubstr("ulUsedLength(0x0017)!= m_usLength(0x0018)"),
-                                             testing::HasSubstr("DecodeAttr() fail! pBuffer(0x0000)"),
-                                             testing::HasSubstr("RDAMsgAttr(DecoderID) is not decoded")));
+    EXPECT_THAT(faults, testing::IsSupersetOf({testing::HasSubstr("ulUsedLength(0x0017)!= m_usLength(0x0018)"),
+                                               testing::HasSubstr("DecodeAttr() fail! pBuffer(0x0000)"),
+                                               testing::HasSubstr("RDAMsgAttr(DecoderID) is not decoded"),
+                                               testing::HasSubstr("invalide message type 0xb"),
+                                               testing::HasSubstr("ulValidLength(0x0008)< LEN_RDA_MSG_HEAD")}));
     EXPECT_THAT(faults, testing::Each(testing::HasSubstr(" CRDAProtStack:")));
 }
 

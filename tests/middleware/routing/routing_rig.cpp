@@ -192,6 +192,16 @@ std::vector<HARD_DECODE_INFO> CRoutingRig::DecoderReports() const {
     return reports;
 }
 
+bool CRoutingRig::Registers(const std::string& decoderID) const {
+    return Eventually([&] {
+        const auto reports = DecoderReports();
+        const auto last = std::ranges::find_if(reports.rbegin(), reports.rend(), [&](const HARD_DECODE_INFO& info) {
+            return info.pszDecoderID == decoderID;
+        });
+        return last != reports.rend() && last->ulDecoderStatus == DECODER_STATUS_REGISTERED;
+    });
+}
+
 bool CRoutingRig::Shows(const CBusiness& business, size_t frames) const {
     return Eventually([&] { return m_plugin.Frames(business.m_lWnd) >= frames; });
 }

@@ -53,6 +53,8 @@ protected:
     /// Waits for that very notification.
     [[nodiscard]] bool Hears(uint32_t notifyType, const Words& body) const;
     std::vector<HARD_DECODE_INFO> DecoderReports() const;
+    /// Waits until the last report about the decoder says that it is registered: it may be asked from then on.
+    [[nodiscard]] bool Registers(const std::string& decoderID) const;
     /// Waits until the business's window has got so many frames.
     [[nodiscard]] bool Shows(const CBusiness& business, size_t frames) const;
     std::vector<sim::SyntheticFrame> Shown(const CBusiness& business) const;

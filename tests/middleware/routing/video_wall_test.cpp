@@ -1,5 +1,6 @@
 // Businesses on simulated remote decoders, from the request to the frames that the decoder fetches.
 
+#include <cstring>
 #include <list>
 #include <regex>
 
@@ -26,7 +27,7 @@ protected:
         const int number = m_decoders.size() + 1;
         auto& decoder = m_decoders.emplace_back(sim::DecoderOptions{
             .port = m_listenPort, .id = DecoderId(number), .localAddress = Format("127.0.1.%d", number)});
-        EXPECT_TRUE(Eventually([&] { return decoder.Registered(); }));
+        EXPECT_TRUE(Registers(DecoderId(number)));
         return decoder;
     }
 
@@ -105,7 +106,6 @@ TEST_F(VideoWall, ARequestThatFindsNoDecoderStillTakesItsPacketAndTransactionNum
     EXPECT_EQ(Call(&IStreamMgr::InitBusiness, OnWall(BUSINESS_TYPE_RD_REAL_VIDEO, 2, 1, 2)), 0xC002u);
     ASSERT_EQ(Call(&IStreamMgr::StartBusiness, wall), 0u);
     const uint16_t init = m_pDecoder->Received(sim::DECODER_INIT).at(0).packId;
-    EXPECT_EQ(m_pDecoder->Received(sim::DECODER_START).at(0).packId, uint16_t(init + 2));
 
     // The answered request waits on its packet's own event, and lets the packet go once the response is printed.
     const std::string text = log.Read();
@@ -128,9 +128,13 @@ TEST_F(VideoWall, ARequestThatFindsNoDecoderStillTakesItsPacketAndTransactionNum
     EXPECT_LT(response, at(Format("release RDAPacket(%s, PacketNo %u) success.", wait[2].str().c_str(), init)));
     // The refused one gives its packet back before it says that it failed.
     const size_t lookup = at("get DecoderConnHandle by DecoderID(" + DecoderId(2) + ") fail.");
-    const size_t release = at(Format("PacketNo %u) success.", init + 1), lookup);
+    const size_t printed = text.rfind("PackID = ", lookup);
+    ASSERT_NE(printed, std::string::npos) << "the request is printed first";
+    const uint16_t refused = std::stoi(text.substr(printed + std::strlen("PackID = ")));
+    EXPECT_NE(refused, init) << "it took a number of its own";
+    EXPECT_NE(refused, m_pDecoder->Received(sim::DECODER_START).at(0).packId);
+    const size_t release = at(Format("PacketNo %u) success.", refused), lookup);
     EXPECT_LT(release, at("SendRDAPacket(put send event into eventqueue) fail", release));
-    EXPECT_LT(at(Format("PackID = %u", init + 1)), lookup) << "the request is printed first";
 }
 
 TEST_F(VideoWall, EveryRelayThatJoinsLateBeginsAtTheLastKeyFrame) {
