@@ -373,6 +373,7 @@ TEST_F(Session, ARequestThatCannotBeSentSaysSoAndEndsAsItsKindDoes) {
         while ((result = test.call()) == 0 || result == 0x6005) sent += result == 0;
         EXPECT_EQ(result, 0x6003u);
         filling.get();
+        EXPECT_EQ(Take(NOTIFY_TYPE_ERROR), LINK_LOST);  // so that nothing the platform still answers is read
         resume = {};
 
         const std::string log = runLog.Read();
