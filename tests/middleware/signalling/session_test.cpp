@@ -362,19 +362,23 @@ TEST_F(Session, ARequestThatCannotBeSentSaysSoAndEndsAsItsKindDoes) {
             resumed.wait();
             return Bytes();
         });
-        // Bookmarks fill the link while the request is asked again and again, until one of its sends fails.
+        // Bookmarks fill the link while the request is asked again and again, until one of its sends fails. The
+        // platform reads none of them but the first, or the test would never end.
+        const auto stalled = [&] { return m_platform.Count(sim::SET_BOOKMARK) <= bookmarks + 1; };
         auto filling = std::async(std::launch::async, [&] {
-            while (m_stack->SetBookMark({}) == 0) {
+            while (stalled() && m_stack->SetBookMark({}) == 0) {
             }
         });
         ASSERT_TRUE(Eventually([&] { return m_platform.Count(sim::SET_BOOKMARK) > bookmarks; }));
         size_t sent = 0;
         uint32_t result = 0;
-        while ((result = test.call()) == 0 || result == 0x6005) sent += result == 0;
-        EXPECT_EQ(result, 0x6003u);
+        while (stalled() && ((result = test.call()) == 0 || result == 0x6005)) sent += result == 0;
         filling.get();
+        ASSERT_TRUE(stalled()) << "the platform read on";
+        EXPECT_EQ(result, 0x6003u);
         EXPECT_EQ(Take(NOTIFY_TYPE_ERROR), LINK_LOST);  // so that nothing the platform still answers is read
         resume = {};
+        ASSERT_TRUE(Eventually([&] { return m_platform.Links() == 0; }));  // nor does the next case meet its fault
 
         const std::string log = runLog.Read();
         if (test.sendFailed) {
