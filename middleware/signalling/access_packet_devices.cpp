@@ -108,5 +108,6 @@ std::optional<CKroAccessPacket::List> CKroAccessPacket::ParseAlarmReportPacket(c
 }
 
 void CKroAccessPacket::CreateRestartDevicePacket(CKroPacket& packet, std::string_view deviceID) {
+    const CCodecCall call(__func__);
     packet.Begin(MSG_RESTART_DEVICE).Text(deviceID, RAVO_ID_LEN);
 }

@@ -59,10 +59,14 @@ CByteWriter BeginConsoleCommand(CKroPacket& packet, KRO_MSG_TYPE type, uint32_t 
 }  // namespace
 
 void CKroAccessPacket::CreateDeviceControlPacket(CKroPacket& packet, const DEVICE_CONTROL_INFO& info) {
-    LOG_DEBUG("CreateDeviceControlPacket. DeviceID is %.20s. PtzAuth is %u. DevControlCode is 0x%04X. Param is %u.",
-              info.szDeviceID, info.ucPtzAuth, info.ulDevControlCode, info.ulParam);
     CByteWriter body = BeginSteering(packet, MSG_DEVICE_CONTROL, info.szDeviceID, info.ucPtzAuth);
     body.U16(info.ulDevControlCode).U32(info.ulParam).Zeros(RESERVED_SIZE);
+    // The whole request but the session, which stays out of the log.
+    LOG_DEBUG(
+        "CreateDeviceControlPacket. MsgType: 0x%04X, ProtocolVersion: 0x%04X, TransNum: 0x%04X, PacketLength: %zu. "
+        "DeviceID is %.20s. PtzAuth is %u. DevControlCode is 0x%04X. Param is %u.",
+        packet.GetMsgType(), packet.At(0).U16(), packet.GetTransNum(), packet.GetDataLen(), info.szDeviceID,
+        info.ucPtzAuth, static_cast<uint16_t>(info.ulDevControlCode), info.ulParam);
 }
 
 void CKroAccessPacket::CreateQueryUserPTZAuthPacket(CKroPacket& packet) {

@@ -153,6 +153,7 @@ uint32_t CKroAccessPacket::ParseChangeUserPassWDPacket(const CKroPacket& answer)
 }
 
 void CKroAccessPacket::CreateGetSMSInfoPacket(CKroPacket& packet) {
+    const CCodecCall call(__func__);
     packet.Begin(MSG_GET_SMS_INFO);
 }
 

@@ -32,7 +32,8 @@ uint32_t CKroMediaStack::StartRealVideoChannel(REAL_VIDEO_CHANNEL_INFO& info) {
          {.end = "CKroMediaStack::StartRealVideoChannel() End,The Result:0x%04x",
           .notLoggedIn = "CKroMediaStack::StartRealVideoChannel(),ULX_FALSE == m_bIsLogin,Logined !(0x4008)",
           .sendFailed = "CKroMediaStack::StartRealVideoChannel(),Send Failed!(0X4004)",
-          .timeout = "CKroMediaStack::StartRealVideoChannel(),WaitRespTimeout!(0x4006)"}},
+          .timeout = "CKroMediaStack::StartRealVideoChannel(),WaitRespTimeout!(0x4006)"},
+         OPERATION::END_LINE::UNLESS_NOT_SENT},
         [&](auto& request) { Codec::CreateStartRealVideoPacket(request, info); },
         [&](auto& answer) { return Codec::ParseRealVideoResp(answer, info); });
 }
@@ -45,7 +46,8 @@ uint32_t CKroMediaStack::StartRecordChannel(RECORD_CHANNEL_INFO& info) {
          {.end = "CKroMediaStack::StartRecordChannel() End,The Result:0x%04x",
           .notLoggedIn = "CKroMediaStack::StartRecordChannel(),ULX_FALSE == m_bIsLogin,Logined !(0x4008)",
           .sendFailed = "CKroMediaStack::StartRecordChannel(),Send Failed!(0X4004)",
-          .timeout = "CKroMediaStack::StartRecordChannel(),WaitRespTimeout!(0x4006)"}},
+          .timeout = "CKroMediaStack::StartRecordChannel(),WaitRespTimeout!(0x4006)"},
+         OPERATION::END_LINE::UNLESS_NOT_SENT},
         [&](auto& request) { Codec::CreateStartRecordChannelPacket(request, info); },
         [&](auto& answer) { return Codec::ParseStartRecordChannelPacket(answer, info); });
 }

@@ -220,6 +220,32 @@ TEST_F(Requests, SteeringAndRestartAreAnsweredByNotification) {
     }
 }
 
+TEST_F(Requests, DeviceMessagesWriteTheirLines) {
+    CRunLog runLog;
+    SetLogLevel(LOG_LEVEL_DEBUG);
+    DEVICE_CONTROL_INFO control{.ucPtzAuth = 5, .ulDevControlCode = 0x11002, .ulParam = 50};
+    SetField(control.szDeviceID, PTZ);
+    EXPECT_EQ(m_stack->DeviceControl(control), 0u);
+    EXPECT_EQ(m_stack->RestartDevice(CAMERA), 0u);
+    IPI_GETSMSINFO sms{};
+    EXPECT_EQ(m_stack->GetSMSInfo(sms), 0u);
+
+    const std::string log = runLog.Read();
+    SetLogLevel(LOG_LEVEL_INFO);
+    EXPECT_THAT(log, LogLine("DEBUG", "access_packet_ptz.cpp",
+                             "CreateDeviceControlPacket. MsgType: 0x1702, ProtocolVersion: 0x0100, TransNum: 0x"));
+    EXPECT_THAT(log, testing::HasSubstr("PacketLength: 58. DeviceID is " + PTZ +
+                                        ". PtzAuth is 5. DevControlCode is 0x1002. Param is 50."));
+    for (const char* text : {"Enter CKroAccessPacket::CreateRestartDevicePacket()",
+                             "Leave CKroAccessPacket::CreateRestartDevicePacket()"}) {
+        EXPECT_THAT(log, LogLine("INFO", "access_packet_devices.cpp", text));
+    }
+    for (const char* text :
+         {"Enter CKroAccessPacket::CreateGetSMSInfoPacket()", "Leave CKroAccessPacket::CreateGetSMSInfoPacket()"}) {
+        EXPECT_THAT(log, LogLine("INFO", "access_packet_session.cpp", text));
+    }
+}
+
 TEST_F(Requests, LockIsGrantedOnlyByAnAnswerThatSaysSo) {
     PTZ_DEVICE_LOCK_INFO lock{.ucPtzAuth = 3, .ulParam = 600, .ulRetCode = 9};
     SetField(lock.szDeviceID, PTZ);

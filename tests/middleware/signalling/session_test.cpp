@@ -304,6 +304,96 @@ TEST_F(Session, ServerThatStopsReadingIsALostLink) {
     EXPECT_EQ(Untaken(NOTIFY_TYPE_ERROR), 0u);
 }
 
+TEST_F(Session, ARequestThatCannotBeSentSaysSoAndEndsAsItsKindDoes) {
+    struct CASE {
+        const char* name;
+        std::function<uint32_t()> call;
+        const char* file;
+        const char* sendFailed;  ///< nullptr: the house form
+        const char* end;         ///< its end line with 0x6003
+        bool bEndLine;
+        bool bNotified = false;
+    };
+    const CASE cases[] = {
+        {"waited device list", [this] { return ListDevices(true); }, "access_stack_requests.cpp",
+         "CKroAccessStack::GetDeviceListByGroupID()Sync Send Failed!(0X4004)",
+         "CKroAccessStack::GetDeviceListByGroupID() End,The Result:0x6003", false},
+        {"notified device list", [this] { return ListDevices(false); }, "access_stack_requests.cpp",
+         "CKroAccessStack::GetDeviceListByGroupID()Send Failed!(0X4004)",
+         "CKroAccessStack::GetDeviceListByGroupID() End,The Result:0x6003", false, true},
+        {"parameters",
+         [this] {
+             auto parameters = With(&IPI_DEVICEPARAMETERS::szDeviceID, CAMERA);
+             return m_stack->GetDeviceParamter(parameters);
+         },
+         "access_stack_requests.cpp", nullptr, "CKroAccessStack::GetDeviceParamter() EndThe Result is0x6003", false},
+        {"SMS address",
+         [this] {
+             IPI_GETSMSINFO sms{};
+             return m_stack->GetSMSInfo(sms);
+         },
+         "access_stack_requests.cpp", "CKroAccessStack::GetSMSInfo(),Send Failed!",
+         "CKroAccessStack::GetSMSInfo() End,The Result:0x6003", false},
+        {"lock",
+         [this] {
+             auto lock = With(&PTZ_DEVICE_LOCK_INFO::szDeviceID, PTZ);
+             return m_stack->LockPTZDevice(lock);
+         },
+         "access_stack_requests.cpp", "CKroAccessStack::LockPTZDevice(),Send Failed!",
+         "CKroAccessStack::LockPTZDevice() End,The Result:0x6003", false},
+        {"restart", [this] { return m_stack->RestartDevice(CAMERA); }, "access_stack_requests.cpp", nullptr,
+         "CKroAccessStack::RestartDevice() EndThe Result is0x6003", true},
+        {"live channel",
+         [this] {
+             auto live = With(&REAL_VIDEO_CHANNEL_INFO::szCameraID, CAMERA);
+             return m_stack->StartRealVideoChannel(live);
+         },
+         "media_stack.cpp", "CKroMediaStack::StartRealVideoChannel(),Send Failed!(0X4004)",
+         "CKroMediaStack::StartRealVideoChannel() End,The Result:0x6003", false},
+    };
+    for (const CASE& test : cases) {
+        SCOPED_TRACE(test.name);
+        Restart({.answerWait = 1s, .ulAsyncCheckScales = 1});
+        ASSERT_EQ(Login(), 0u);
+        CRunLog runLog;
+        std::promise<void> resume;  // broken at the end of the case, which lets the platform read again
+        const size_t bookmarks = m_platform.Count(sim::SET_BOOKMARK);
+        RewriteAnswer(sim::SET_BOOKMARK, [resumed = resume.get_future().share()](const sim::Message&) {
+            resumed.wait();
+            return Bytes();
+        });
+        // Bookmarks fill the link while the request is asked again and again, until one of its sends fails. The
+        // platform reads none of them but the first, or the test would never end.
+        const auto stalled = [&] { return m_platform.Count(sim::SET_BOOKMARK) <= bookmarks + 1; };
+        auto filling = std::async(std::launch::async, [&] {
+            while (stalled() && m_stack->SetBookMark({}) == 0) {
+            }
+        });
+        ASSERT_TRUE(Eventually([&] { return m_platform.Count(sim::SET_BOOKMARK) > bookmarks; }));
+        size_t sent = 0;
+        uint32_t result = 0;
+        while (stalled() && ((result = test.call()) == 0 || result == 0x6005)) sent += result == 0;
+        filling.get();
+        ASSERT_TRUE(stalled()) << "the platform read on";
+        EXPECT_EQ(result, 0x6003u);
+        EXPECT_EQ(Take(NOTIFY_TYPE_ERROR), LINK_LOST);  // so that nothing the platform still answers is read
+        resume = {};
+        ASSERT_TRUE(Eventually([&] { return m_platform.Links() == 0; }));  // nor does the next case meet its fault
+
+        const std::string log = runLog.Read();
+        if (test.sendFailed) {
+            EXPECT_THAT(log, LogLine("ERROR", test.file, test.sendFailed));
+        }
+        const testing::Matcher<std::string> end = LogLine("INFO", test.file, test.end);
+        EXPECT_THAT(log, test.bEndLine ? end : Not(HasSubstr(test.end)));
+        // One told of later has its time run out as if it had gone, the one that failed too.
+        if (!test.bNotified) continue;
+        for (size_t i = 0; i <= sent; ++i) {
+            ASSERT_EQ(Take(NOTIFY_TYPE_DEVICE_LIST), CWriter().Le32(0x6005).Zeros(6).Take()) << i;
+        }
+    }
+}
+
 TEST_F(Session, TheLogTellsOfUnansweredRequestsLateAnswersAndALostLink) {
     CRunLog runLog;
     Restart({.answerWait = 1s, .ulAsyncCheckScales = 1});
