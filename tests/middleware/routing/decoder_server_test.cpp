@@ -289,6 +289,18 @@ TEST_F(DecoderServer, AnIDThatIsHeldGoesToANewcomerOnlyWhenItsHolderCannotAnswer
     EXPECT_THAT(Statuses(3), ElementsAre(Pair(1, 1), Pair(1, 0), Pair(1, 1)));
 }
 
+TEST_F(DecoderServer, ALateProofStillTakesTheIDOfASilentHolder) {
+    m_limits.ulRegisterScales = 100;  // shorter than proving and asking the holder
+    m_limits.ulResponseMs = 1500;
+    BootWall();
+    const CRawPeer holder = Decoder(1);  // silent from now on
+    const CRawPeer rebooted = Peer();
+    const auto proof = rebooted.BeginRegistration(Registration({DecoderId(1)})).value();
+    ASSERT_TRUE(rebooted.Send(Heartbeat(DecoderId(1), 0x1001, proof.packId)));
+    EXPECT_THAT(Statuses(3), ElementsAre(Pair(1, 1), Pair(1, 0), Pair(1, 1)));
+    EXPECT_TRUE(rebooted.Ping());
+}
+
 /// What someone who listened to a decoder's link has seen: the decoder has registered through the wire, been
 /// asked for its volume, and gone.
 struct RECORDING {
