@@ -715,9 +715,30 @@ TEST_F(DecoderServer, WritesTheLinesThatSupportLooksFor) {
         R"(ProcEventThread, Event\(0x[0-9a-f]+\), EventType\(2\))",
         R"(proc event success, Event\(0x[0-9a-f]+\), EventType\(4\))",
         R"(SetReadPacketEv success|proc register msg success)",
+        R"(GetDecoderInfo, can not find any DecoderInfo by DecoderID\([0-9]{20}\))",
         R"(CRemoteDecoderMgr exit\.)",
     };
     for (const char* line : lines) EXPECT_THAT(text, testing::ContainsRegex(line)) << line;
+}
+
+TEST_F(DecoderServer, WritesEveryHeartbeatOfARegisteredDecoderThatIsNotAnswered) {
+    constexpr int HEARTBEATS = 10;  // more than a limited line gets in a second
+    m_limits.ulHeartBeatScales = 300;
+    const fs::path log = StartLog(LOG_LEVEL_WARNING);
+    BootWall();
+    const CRawPeer decoder = Decoder(1);
+    const sim::DecoderMessage check = decoder.Receive().value();
+    ASSERT_EQ(check.type, sim::DECODER_HEARTBEAT);
+    // Its own heartbeats carry the number of ours, which it has not answered yet.
+    sim::CWriter burst;
+    for (int i = 0; i < HEARTBEATS; ++i) burst.Raw(Heartbeat(DecoderId(1), sim::DECODER_HEARTBEAT, check.packId));
+    ASSERT_TRUE(decoder.Send(burst));
+    EXPECT_TRUE(decoder.Ping());
+    m_pStreamMgr->Exit();
+    StopLogModule();
+    const std::string text = FileContent(log);
+    const std::regex line("CRDAHeartBeatReq\\(PackID " + std::to_string(check.packId) + "\\) of .* is not answered");
+    EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), line), std::sregex_iterator()), HEARTBEATS);
 }
 
 TEST_F(DecoderServer, NoFloodWhileTheEventThreadIsBusyLeavesADecoderUnread) {
