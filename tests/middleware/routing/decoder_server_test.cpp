@@ -691,6 +691,8 @@ TEST_F(DecoderServer, WritesTheLinesThatSupportLooksFor) {
     m_limits.ulHeartBeatScales = 50;
     const fs::path log = StartLog(LOG_LEVEL_DEBUG);
     BootWall();
+    // Registered before the first check, which would come between a registration and its ping.
+    const CRawPeer inHead = Decoder(2), inBody = Decoder(3), lively = Decoder(4);
     {
         auto lost = std::make_optional(Decoder(1));
         auto result = Ask(1);
@@ -698,7 +700,6 @@ TEST_F(DecoderServer, WritesTheLinesThatSupportLooksFor) {
         lost.reset();
         EXPECT_EQ(result.get(), 0xC003u) << "after waiting its time";
     }
-    const CRawPeer inHead = Decoder(2), inBody = Decoder(3), lively = Decoder(4);
     ASSERT_TRUE(inHead.Send(sim::ByteView(Heartbeat(DecoderId(2))).first(10)));
     ASSERT_TRUE(inBody.Send(sim::ByteView(Heartbeat(DecoderId(3))).first(30)));
     inHead.Drain();  // the heartbeats of the checks that come first
