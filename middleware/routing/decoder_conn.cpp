@@ -137,10 +137,9 @@ void CDecoderConnHandle::EnterStage(REGISTRATION_STAGE stage, uint32_t scales) {
     m_stageTrigger.reset();
     const uint32_t ulStageNo = ++m_ulStageNo;
     m_stage = stage;
-    if (stage == STAGE_REGISTERED) {
-        m_registerTrigger.Stop();
-        return;
-    }
+    // A registration that has been answered is bound by its stages' own times from then on.
+    if (stage >= STAGE_PROVING) m_registerTrigger.Stop();
+    if (stage == STAGE_REGISTERED) return;
     if (scales == 0) return;
     m_stageTrigger = std::make_unique<CTimerTrigger>(
         m_timer, scales,

@@ -118,8 +118,8 @@ public:
     void HandleTimeout();
 
     REGISTRATION_STAGE Stage() const { return m_stage; }
-    /// Enters the stage, with `scales` to go on from it; the registered stage has no end, and cancels the
-    /// registration's time-out.
+    /// Enters the stage, with `scales` to go on from it; the registered stage has no end. Any stage from the
+    /// answered registration on cancels the registration's time-out.
     void EnterStage(REGISTRATION_STAGE stage, uint32_t scales = 0);
     /// Whether the time of the stage that it is in now is up, rather than of one that it has left.
     bool IsStageDue() const { return m_ulDueStageNo == m_ulStageNo; }
@@ -155,7 +155,7 @@ private:
     /// For any thread.
     PLACE Standing() const;
 
-    /// Fires once, ulRegisterScales after SetTimeOut, unless the peer has registered.
+    /// Fires once, ulRegisterScales after SetTimeOut, unless the peer's registration has been answered.
     class CCheckConnTimeOTrigger final : public CTimerTrigger {
     public:
         CCheckConnTimeOTrigger(CQivTimer& timer, uint32_t nScales, CDecoderConnHandle& conn)

@@ -140,7 +140,8 @@ bool CRemoteDecoderReqProc::ProcRegisterMsg(const CDecoderMgrEvent& event, ByteV
 }
 
 bool CRemoteDecoderReqProc::Proven(NEWCOMER& newcomer, uint32_t ulEventNo) {
-    const DecoderConn pHolder = m_registry.GetConnHandle(FieldText(newcomer.info.pszDecoderID));
+    const std::string_view id = FieldText(newcomer.info.pszDecoderID);
+    const DecoderConn pHolder = m_registry.GetDecoderInfo(id) ? m_registry.GetConnHandle(id) : nullptr;
     if (!pHolder) return Admit(newcomer.pConn, ulEventNo);
     // The holder is asked once, however many newcomers have proven that they have the key meanwhile.
     const bool asked = std::ranges::any_of(m_newcomers, [&](const NEWCOMER& other) {
@@ -285,10 +286,11 @@ bool CRemoteDecoderReqProc::ProcHeartBeat(const CDecoderMgrEvent& event, ByteVie
     // Answered, a request of ours sent back to us would be an answer that only the key's holder could make; and
     // answered for a peer that has not proven itself, any number at all.
     if (m_transNo.IsOutstanding(head.PackID) || !registered) {
-        LOG_LIMITED(LOG_LEVEL_WARNING,
-                    "CRemoteDecoderReqProc::ProcHeartBeat, CRDAHeartBeatReq(PackID %d) of DecoderConnHandle(0x%x) is "
-                    "not answered: it is ours, or the peer has not registered.",
-                    head.PackID, pConn->ConnNo());
+        LOG_LIMITED_UNLESS(
+            registered, LOG_LEVEL_WARNING,
+            "CRemoteDecoderReqProc::ProcHeartBeat, CRDAHeartBeatReq(PackID %d) of DecoderConnHandle(0x%x) "
+            "is not answered: it is ours, or the peer has not registered.",
+            head.PackID, pConn->ConnNo());
         return true;
     }
     response.m_stMsgHead.PackID = head.PackID;

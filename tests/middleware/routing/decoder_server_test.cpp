@@ -289,6 +289,18 @@ TEST_F(DecoderServer, AnIDThatIsHeldGoesToANewcomerOnlyWhenItsHolderCannotAnswer
     EXPECT_THAT(Statuses(3), ElementsAre(Pair(1, 1), Pair(1, 0), Pair(1, 1)));
 }
 
+TEST_F(DecoderServer, ALateProofStillTakesTheIDOfASilentHolder) {
+    m_limits.ulRegisterScales = 100;  // shorter than proving and asking the holder
+    m_limits.ulResponseMs = 1500;
+    BootWall();
+    const CRawPeer holder = Decoder(1);  // silent from now on
+    const CRawPeer rebooted = Peer();
+    const auto proof = rebooted.BeginRegistration(Registration({DecoderId(1)})).value();
+    ASSERT_TRUE(rebooted.Send(Heartbeat(DecoderId(1), 0x1001, proof.packId)));
+    EXPECT_THAT(Statuses(3), ElementsAre(Pair(1, 1), Pair(1, 0), Pair(1, 1)));
+    EXPECT_TRUE(rebooted.Ping());
+}
+
 /// What someone who listened to a decoder's link has seen: the decoder has registered through the wire, been
 /// asked for its volume, and gone.
 struct RECORDING {
@@ -679,6 +691,8 @@ TEST_F(DecoderServer, WritesTheLinesThatSupportLooksFor) {
     m_limits.ulHeartBeatScales = 50;
     const fs::path log = StartLog(LOG_LEVEL_DEBUG);
     BootWall();
+    // Registered before the first check, which would come between a registration and its ping.
+    const CRawPeer inHead = Decoder(2), inBody = Decoder(3), lively = Decoder(4);
     {
         auto lost = std::make_optional(Decoder(1));
         auto result = Ask(1);
@@ -686,7 +700,6 @@ TEST_F(DecoderServer, WritesTheLinesThatSupportLooksFor) {
         lost.reset();
         EXPECT_EQ(result.get(), 0xC003u) << "after waiting its time";
     }
-    const CRawPeer inHead = Decoder(2), inBody = Decoder(3), lively = Decoder(4);
     ASSERT_TRUE(inHead.Send(sim::ByteView(Heartbeat(DecoderId(2))).first(10)));
     ASSERT_TRUE(inBody.Send(sim::ByteView(Heartbeat(DecoderId(3))).first(30)));
     inHead.Drain();  // the heartbeats of the checks that come first
@@ -703,9 +716,30 @@ TEST_F(DecoderServer, WritesTheLinesThatSupportLooksFor) {
         R"(ProcEventThread, Event\(0x[0-9a-f]+\), EventType\(2\))",
         R"(proc event success, Event\(0x[0-9a-f]+\), EventType\(4\))",
         R"(SetReadPacketEv success|proc register msg success)",
+        R"(GetDecoderInfo, can not find any DecoderInfo by DecoderID\([0-9]{20}\))",
         R"(CRemoteDecoderMgr exit\.)",
     };
     for (const char* line : lines) EXPECT_THAT(text, testing::ContainsRegex(line)) << line;
+}
+
+TEST_F(DecoderServer, WritesEveryHeartbeatOfARegisteredDecoderThatIsNotAnswered) {
+    constexpr int HEARTBEATS = 10;  // more than a limited line gets in a second
+    m_limits.ulHeartBeatScales = 300;
+    const fs::path log = StartLog(LOG_LEVEL_WARNING);
+    BootWall();
+    const CRawPeer decoder = Decoder(1);
+    const sim::DecoderMessage check = decoder.Receive().value();
+    ASSERT_EQ(check.type, sim::DECODER_HEARTBEAT);
+    // Its own heartbeats carry the number of ours, which it has not answered yet.
+    sim::CWriter burst;
+    for (int i = 0; i < HEARTBEATS; ++i) burst.Raw(Heartbeat(DecoderId(1), sim::DECODER_HEARTBEAT, check.packId));
+    ASSERT_TRUE(decoder.Send(burst));
+    EXPECT_TRUE(decoder.Ping());
+    m_pStreamMgr->Exit();
+    StopLogModule();
+    const std::string text = FileContent(log);
+    const std::regex line("CRDAHeartBeatReq\\(PackID " + std::to_string(check.packId) + "\\) of .* is not answered");
+    EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), line), std::sregex_iterator()), HEARTBEATS);
 }
 
 TEST_F(DecoderServer, NoFloodWhileTheEventThreadIsBusyLeavesADecoderUnread) {
