@@ -115,7 +115,11 @@ QJsonObject CScriptBridge::Call(CControlSite& site, const QString& name, const Q
     const QJsonArray events = m_events.DuringCall([&] {
         try {
             const CMethod& method = site.Class().Method(name.toStdString());
-            reply.insert(method.returnsPromise ? "promise" : "result", site.Invoke(method, arguments));
+            if (method.showsModalBox) {
+                reply.insert("promise", site.InvokeLater(method, arguments));
+            } else {
+                reply.insert(method.returnsPromise ? "promise" : "result", site.Invoke(method, arguments));
+            }
         } catch (const std::exception& error) {
             reply.insert("failure", name + ": " + error.what());
         }

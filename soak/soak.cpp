@@ -103,10 +103,10 @@ void CSoak::RunDay() {
     const auto quiet = client.QuietPoints();
     if (quiet.size() != 2) return Fault("the client gave no readings at its quiet points");
     Say(
-        Format("day: descriptors %zu -> %zu, threads %zu -> %zu, memory %.1f -> %.1f MB, heap in use %.1f -> "
-               "%.1f MB",
+        Format("day: descriptors %zu -> %zu, threads %zu -> %zu, memory %.1f -> %.1f MB (%.1f -> %.1f MB before the "
+               "allocator gave back what it held free), heap in use %.1f -> %.1f MB",
                quiet[0].descriptors, quiet[1].descriptors, quiet[0].threads, quiet[1].threads, quiet[0].pss,
-               quiet[1].pss, quiet[0].inUse, quiet[1].inUse));
+               quiet[1].pss, quiet[0].kept, quiet[1].kept, quiet[0].inUse, quiet[1].inUse));
     if (quiet[1].descriptors != quiet[0].descriptors) Fault("descriptors did not return to where they began");
     if (quiet[1].threads != quiet[0].threads) Fault("threads did not return to where they began");
     if (!JUDGE_MEMORY) return Say("day: memory not judged under ThreadSanitizer; races, losses and kills are");

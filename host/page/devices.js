@@ -109,7 +109,7 @@ const Devices = (() => {
                 tree.SetShowModeType(mode, order);
                 markAgain();
             },
-            SureDelDev: () => tree.IsDelDev(Report.ask("groups.confirmDelete")),
+            SureDelDev: () => Report.ask("groups.confirmDelete").then(answer => tree?.IsDelDev(answer)),
             ShowError: number => Report.error(`groups.${number}`),
         });
         tree.Initialize(1, FULL_TREE_VARIANT, true, true, $("#account").textContent);

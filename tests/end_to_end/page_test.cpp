@@ -98,6 +98,32 @@ TEST_F(Page, AlarmsBelongToTheirSessionAndLeaveTheStatusLineAlone) {
     EXPECT_EQ(AlarmRows(), 0);
 }
 
+TEST_F(Page, AlarmsComeWithTheirOwnTimeWhileADialogIsOpen) {
+    SitDown();
+    DoubleClick(InTree(1));
+    AwaitStatus("in pane 1");
+    Click("#record");
+    AwaitStatus("Recording");
+    const std::pair<const char*, const char*> dialogs[] = {
+        {"#open-file", "Open"},
+        {"#folder", "Folder for snapshots, recordings and downloads"},
+        {"#logout", "Please confirm"},
+    };
+    for (const auto& [button, title] : dialogs) {
+        Click(button);
+        m_host.WaitForFocus(title);
+        const std::string before = m_host.Eval("timeText(new Date())");
+        Alarm(2, title);
+        const std::string after = m_host.Eval("timeText(new Date())");
+        Await(Format("$('#alarm-list li:first-child [data-field=text]')?.textContent == '%s'", title));
+        EXPECT_TRUE(m_host.HasWindow(title)) << title;
+        EXPECT_THAT(Text("#alarm-list li:first-child time"), testing::AnyOf(before, after)) << title;
+        Answer(title, "Escape");
+    }
+    EXPECT_EQ(AlarmRows(), 3);
+    EXPECT_EQ(m_host.Eval("Views.selected().isRecording"), "true") << "the log-out was called off";
+}
+
 TEST_F(Page, KeepsTheNewestAlarmsAndHoldsStillUnderThePointer) {
     SitDown();
     m_host.Record("web", {"OnAlarmActionMessage"});
