@@ -26,7 +26,10 @@ const Devices = (() => {
     const isOnline = id => tree?.GetDeviceStatus(PLATFORM, id) == ONLINE;
     const isCamera = id => tree?.GetDeviceInfo(PLATFORM, id).split("|")[1] == CAMERA_NODE;
 
-    function choose(camera) {
+    /** With `showInTree`, the tree's selection moves to it too. */
+    function choose(camera, showInTree = false) {
+        if (showInTree && camera && tree?.GetDeviceName(PLATFORM, camera)) tree.SetItemSelected(PLATFORM, camera);
+        if (camera == chosen) return;
         chosen = camera;
         announce("camera");
     }

@@ -23,16 +23,14 @@ const Views = (() => {
     const gridPanes = () => Array.from({length: side * side}, (_, index) => index + 1);
 
     /**
-     * The strip's first field is as wide as six Chinese characters, the second takes the rest but for three pictures.
-     * A recording always says what it is there. While a live pane's alarm blinks, the word "alarm" is written over
-     * the first field, which is then left empty.
+     * The strip's first field is as wide as six Chinese characters, the second takes the rest but for three pictures,
+     * and grows with the pane: the name goes there, and the first says what kind of video it is. While a live pane's
+     * alarm blinks, the word "alarm" is written over the first field, which is then left empty.
      */
     function stripTexts(view) {
         if (!view) return ["", ""];
-        if (view.kind == "live" && view.hasAlarm) return ["", view.name];
-        // In a narrow pane the second field has hardly any room.
-        if (side <= 3 || view.kind != "live") return [Language.text(`kind.${view.kind}`), view.name];
-        return [view.name, ""];
+        const isAlarmed = view.kind == "live" && view.hasAlarm;
+        return [isAlarmed ? "" : Language.text(`kind.${view.kind}`), view.name];
     }
 
     function drawStrip(wid) {
@@ -72,7 +70,9 @@ const Views = (() => {
         side = newSide;
         panes.InitLayOut(side, "1|");
         pressOnly($("#grids"), side);
-        drawAll();
+        gridPanes().forEach(drawStrip);
+        // Another pane may be selected now.
+        onSelected();
     }
 
     /** A pane that fills the grid would stay in front of the one selected, so the grid comes back first. */
@@ -82,9 +82,10 @@ const Views = (() => {
         onSelected();
     }
 
+    /** The selected pane's camera is the one chosen, also in the tree. */
     function onSelected() {
         const view = selected();
-        if (view?.camera) Devices.choose(view.camera);
+        if (view?.camera) Devices.choose(view.camera, true);
         announce("views");
     }
 
