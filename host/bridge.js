@@ -224,6 +224,7 @@
     window.wendrel = Object.freeze({
         exit: (status = 0) => void request("exit", {status: status | 0}),
         eventTime: () => eventTime == null ? null : new Date(eventTime),
+        hasSoundOutput: () => request("sound").output,
         screenOrigin(element) {
             const [x, y] = placeOf(element).box ?? [0, 0];
             return request("origin", {x, y});

@@ -8,6 +8,7 @@
 #include <QWebEngineView>
 
 #include "host/control_library.h"
+#include "platform/sound/sound.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ QJsonObject CScriptBridge::Handle(const QJsonObject& request) {
         const QPoint origin = m_view.mapToGlobal((inPage * m_view.zoomFactor()).toPoint());
         return {{"x", origin.x()}, {"y", origin.y()}};
     }
+    if (verb == "sound") return {{"output", CSoundOutput::HasDevice()}};
     if (verb == "place" && site) Place(*site, request);
     if (verb == "destroy" && site) Remove(found->first);
     if (verb == "focus") site ? site->TakeFocus() : m_input.Focus(nullptr);

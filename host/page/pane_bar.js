@@ -15,7 +15,11 @@ const PaneBar = (() => {
         return true;
     };
 
-    const setHeard = switchOf("isHeard", "sound.failed", hwnd => web.PlayAudio(hwnd), hwnd => web.StopAudio(hwnd));
+    /** The decoders' code for a failure, whose words for sound are that no output could be opened. */
+    const NO_SOUND_OUTPUT = 0xA005;
+    // Not every decoder says when it has nowhere to play.
+    const setHeard = switchOf("isHeard", "sound.failed", hwnd => wendrel.hasSoundOutput() ? web.PlayAudio(hwnd) : NO_SOUND_OUTPUT,
+                              hwnd => web.StopAudio(hwnd));
     const setTalking = switchOf("isTalking", "talk.failed", hwnd => web.StartTalk(hwnd, 0), hwnd => web.StopTalk(hwnd));
     const setRecording = switchOf("isRecording", "record.failed",
                                   hwnd => web.StartLocalRecord(hwnd, Settings.folder(), RECORD_FILE_TYPE),

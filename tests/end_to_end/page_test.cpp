@@ -234,15 +234,19 @@ TEST_F(Page, TheChosenCameraFollowsTheSelectedPaneThroughAChangeOfGrid) {
     EXPECT_EQ(InTree(1), *highlighted + QPoint(20, 6)) << "the tree's selection";
 }
 
-TEST_F(Page, SaysWhyThereIsNoSoundWithoutAnOutput) {
+TEST_F(Page, SaysWhyThereIsNoSoundWithoutAnOutputWhicheverDecoderPlays) {
     m_host.environment = {"SDL_AUDIODRIVER=none"};
+    // Gorsk's answer is 0 whether or not it can play.
     m_platform.Edit([](sim::State& state) { state.cameras[7].video.encoder = sim::Encoder::Ketrel; });
     SitDown();
-    DoubleClick(InTree(7));
-    AwaitStatus("in pane 1");
-    Click("#sound");
-    Answer("Error", "Return");
-    EXPECT_THAT(Text("#status-text"), HasSubstr("No sound output could be opened."));
+    for (const int camera : {7, 1}) {
+        DoubleClick(InTree(camera));
+        AwaitStatus(Format("Playing 0%d", camera));
+        Click("#sound");
+        Answer("Error", "Return");
+        EXPECT_THAT(Text("#status-text"), HasSubstr("No sound output could be opened.")) << camera;
+        EXPECT_EQ(m_host.Eval("$('#sound').ariaPressed"), "false") << camera;
+    }
 }
 
 TEST_F(Page, AnAlarmBringsItsPaneOutFromBehindAMaximisedOne) {
