@@ -96,18 +96,17 @@ TEST_F(Page, AlarmsBelongToTheirSessionAndLeaveTheStatusLineAlone) {
     EXPECT_THAT(Text("#status-text"), StartsWith("Logged in"));
     EXPECT_EQ(Text("#alarm-list [data-field=text]"), "first");
 
-    // One that comes while the operator confirms the log-out is handled once the session has ended.
-    DoubleClick(InTree(1));
-    AwaitStatus("in pane 1");
-    Click("#record");
-    AwaitStatus("Recording");
-    Click("#logout");
-    m_host.WaitForFocus("Please confirm");
+    // One that comes while a call waits, just before the log-out, is handled once the session has ended.
+    m_platform.SetFault(sim::GET_DEVICE_LIST, {.hold = true, .times = 1});
+    const int logout = m_host.Begin("web.GetDeviceListSync('', 3); $('#logout').click()");
+    ASSERT_TRUE(Eventually([&] { return m_platform.Received(sim::GET_DEVICE_LIST).size() == 2; }));
     Alarm(6, "late");
     ASSERT_TRUE(Eventually([&] { return alarmsReceived() == 2; }));
-    m_host.Key("Return");
+    m_platform.ReleaseAnswers();
+    m_host.Finish(logout);
     m_host.TakeEvents(1);
     EXPECT_EQ(Text("#status-text"), "Logged out.");
+    EXPECT_EQ(AlarmRows(), 1) << "the late one is left out";
 
     Type("[name=password]", sim::PASSWORD);
     Click("#enter");
