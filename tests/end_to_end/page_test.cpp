@@ -233,6 +233,31 @@ TEST_F(Page, TheChosenCameraFollowsTheSelectedPaneThroughAChangeOfGrid) {
     EXPECT_EQ(InTree(1), *highlighted + QPoint(20, 6)) << "the tree's selection";
 }
 
+TEST_F(Page, SaysWhereARecordingIsWhateverItsCamerasName) {
+    // Longer than the middleware keeps of a camera's name.
+    m_platform.Edit([](sim::State& state) {
+        for (auto& node : state.nodes) {
+            if (node.id == sim::CameraId(1)) node.name = "01 大门 Main Gate, seen from the north side";
+        }
+    });
+    SitDown();
+    DoubleClick(InTree(1));
+    AwaitStatus("in pane 1");
+    const auto namedFolder = [&] {
+        const std::string status = Text("#status-text");
+        return std::filesystem::path(status.substr(status.rfind(' ') + 1));
+    };
+    Click("#record");
+    AwaitStatus("Recording");
+    EXPECT_TRUE(std::filesystem::is_directory(namedFolder())) << Text("#status-text");
+    const uint32_t first = m_platform.Streams().at(0).pictures;
+    ASSERT_TRUE(Eventually([&] { return m_platform.Streams().at(0).pictures > first + 2 * sim::FRAME_RATE; }));
+    Click("#record");
+    AwaitStatus("Stopped recording");
+    ASSERT_THAT(Saved(".tq8"), testing::SizeIs(1));
+    EXPECT_THAT(Saved(".tq8")[0].string(), StartsWith(namedFolder().string() + "/")) << Text("#status-text");
+}
+
 TEST_F(Page, SaysWhyThereIsNoSoundWithoutAnOutputWhicheverDecoderPlays) {
     m_host.environment = {"SDL_AUDIODRIVER=none"};
     // Gorsk's answer is 0 whether or not it can play.
