@@ -186,6 +186,16 @@
         if (mutations.takeRecords().length) matchDocument();
     }
 
+    // The host's own words, such as those of the file dialogs, follow the page's language.
+    let language = null;
+    function followLanguage() {
+        const wanted = document.documentElement?.lang ?? "";
+        if (wanted == language) return;
+        language = wanted;
+        request("language", {language});
+    }
+    new MutationObserver(followLanguage).observe(document, {subtree: true, attributeFilter: ["lang"]});
+
     const objects = document.getElementsByTagName("object");
     const resizes = new ResizeObserver(followAll);
     const mutations = new MutationObserver(matchDocument);

@@ -48,7 +48,7 @@ const Devices = (() => {
         const groups = tree.SaveMyGroupInfo();
         if (groups == savedGroups) return;
         const unnamed = unnamedGroups(savedGroups);
-        if ([...unnamedGroups(groups)].some(id => !unnamed.has(id))) Report.say("groups.made", Language.text("tree.rename"));
+        if ([...unnamedGroups(groups)].some(id => !unnamed.has(id))) Report.say("groups.made", () => Language.text("tree.rename"));
         savedGroups = groups;
         // The equipment store, because the user-settings store takes no long values.
         const saved = groups ? config.SaveContent(GROUPS_KEY, groups, true) : config.DelContent(GROUPS_KEY, "all");
@@ -142,6 +142,8 @@ const Devices = (() => {
 
     attach(web, {DevStateChangeMessage: onStatus});
     $("#refresh").onclick = refresh;
+    // The next operator starts afresh.
+    listen("logout", () => $("#find").reset());
     onSubmit($("#find"), () => {
         const words = $("#find").words.value.trim();
         if (words && !tree.SearchDevice(words)) Report.warn("devices.otherTab");

@@ -258,6 +258,20 @@ TEST_F(Page, SaysWhereARecordingIsWhateverItsCamerasName) {
     EXPECT_THAT(Saved(".tq8")[0].string(), StartsWith(namedFolder().string() + "/")) << Text("#status-text");
 }
 
+TEST_F(Page, TheNextSessionFindsAndSearchesAfresh) {
+    SitDown();
+    Type("[name=words]", "Gate");
+    m_host.Key("Return");
+    Click("#sources [value=device]");
+    Click("#logout");
+    AwaitStatus("Logged out.");
+    Type("[name=password]", sim::PASSWORD);
+    Click("#enter");
+    AwaitStatus("Logged in");
+    EXPECT_EQ(m_host.Eval("$('[name=words]').value"), "");
+    EXPECT_EQ(m_host.Eval("$('#sources [aria-pressed=true]').value"), "platform");
+}
+
 TEST_F(Page, SaysWhyThereIsNoSoundWithoutAnOutputWhicheverDecoderPlays) {
     m_host.environment = {"SDL_AUDIODRIVER=none"};
     // Gorsk's answer is 0 whether or not it can play.
