@@ -216,8 +216,8 @@ private:
         malloc_trim(0);
         reading = ReadProcess();
         const struct mallinfo2 heap = mallinfo2();
-        std::printf("quiet %zu %zu %.1f %.1f %.1f\n", reading.descriptors, reading.threads, reading.pssMegabytes,
-                    static_cast<double>(heap.uordblks + heap.hblkhd) / 1e6, kept);
+        std::printf("quiet %zu %zu %.1f %.1f %.1f %.1f\n", reading.descriptors, reading.threads, reading.pssMegabytes,
+                    reading.anonMegabytes, static_cast<double>(heap.uordblks + heap.hblkhd) / 1e6, kept);
         std::fflush(stdout);
     }
 
