@@ -25,14 +25,19 @@
 
     // Events
 
-    function deliver({id, event, promise, values}) {
+    let eventTime = null;  // of the event whose handlers run
+
+    function deliver({id, event, promise, values, failure, time}) {
         const control = [...controls.values()].find(each => each.id == id);
         if (!control) return;
         if (promise) {
-            control.promises.get(promise)?.(values[0]);
+            const settle = control.promises.get(promise);
             control.promises.delete(promise);
+            failure ? settle?.reject(new Error(failure)) : settle?.resolve(values?.[0]);
             return;
         }
+        const outer = eventTime;
+        eventTime = time;
         for (const handler of [...control.handlers.get(event)]) {
             try {
                 handler.apply(control.element, values);
@@ -40,6 +45,7 @@
                 reportError(error);
             }
         }
+        eventTime = outer;
     }
 
     function pump() {
@@ -115,8 +121,9 @@
         follow(control);
         const reply = request("call", {id: control.id, method, values: values.map(checked)});
         if (!reply) throw new Error(`${method}: the page is being left`);
-        const result = reply.promise ? new Promise(resolve => control.promises.set(reply.promise, resolve))
-                                     : reply.result;
+        const result = reply.promise
+            ? new Promise((resolve, reject) => control.promises.set(reply.promise, {resolve, reject}))
+            : reply.result;
         reply.events.forEach(deliver);
         if (reply.failure) throw new Error(reply.failure);
         return result;
@@ -179,6 +186,16 @@
         if (mutations.takeRecords().length) matchDocument();
     }
 
+    // The host's own words, such as those of the file dialogs, follow the page's language.
+    let language = null;
+    function followLanguage() {
+        const wanted = document.documentElement?.lang ?? "";
+        if (wanted == language) return;
+        language = wanted;
+        request("language", {language});
+    }
+    new MutationObserver(followLanguage).observe(document, {subtree: true, attributeFilter: ["lang"]});
+
     const objects = document.getElementsByTagName("object");
     const resizes = new ResizeObserver(followAll);
     const mutations = new MutationObserver(matchDocument);
@@ -216,6 +233,8 @@
     Object.defineProperty(window, "wendrelPump", {value: pump});
     window.wendrel = Object.freeze({
         exit: (status = 0) => void request("exit", {status: status | 0}),
+        eventTime: () => eventTime == null ? null : new Date(eventTime),
+        hasSoundOutput: () => request("sound").output,
         screenOrigin(element) {
             const [x, y] = placeOf(element).box ?? [0, 0];
             return request("origin", {x, y});

@@ -34,24 +34,42 @@ void CControlSite::Retire() {
 }
 
 QJsonValue CControlSite::Invoke(const CMethod& method, const QJsonArray& arguments) {
-    if (!m_class.methodsBlock) {
-        // The method may have ended a freeze.
-        const auto catchUp = qScopeGuard([this] {
-            if (m_box != m_wantedBox && !m_control->IsPlacementFrozen()) ApplyPlace();
-        });
-        return method.invoke(*m_control, arguments);
-    }
+    const std::function<QJsonValue()> call = method.prepare(*m_control, arguments);
+    if (!m_class.methodsBlock) return Run(call);
 
     QEventLoop loop;
-    const auto call = std::make_shared<std::packaged_task<QJsonValue()>>([&] {
+    const auto task = std::make_shared<std::packaged_task<QJsonValue()>>([&] {
         const auto wake =
             qScopeGuard([&] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
-        return method.invoke(*m_control, arguments);
+        return call();
     });
-    auto result = call->get_future();
-    m_pageThread.start([call] { (*call)(); });
+    auto result = task->get_future();
+    m_pageThread.start([task] { (*task)(); });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     return result.get();
+}
+
+// A box needs the window's thread, whether or not the control's other methods block.
+int32_t CControlSite::InvokeLater(const CMethod& method, const QJsonArray& arguments) {
+    const int32_t promise = --m_lastBoxPromise;
+    m_events.PostModal(m_id, [this, promise, name = method.name, call = method.prepare(*m_control, arguments)] {
+        if (m_retired) return;
+        try {
+            const QJsonValue result = Run(call);
+            Settle(promise, result.isUndefined() ? QJsonObject() : QJsonObject{{"values", QJsonArray{result}}});
+        } catch (const std::exception& error) {
+            Settle(promise, {{"failure", ToScript(name).toString() + ": " + error.what()}});
+        }
+    });
+    return promise;
+}
+
+QJsonValue CControlSite::Run(const std::function<QJsonValue()>& call) {
+    // The method may have ended a freeze.
+    const auto catchUp = qScopeGuard([this] {
+        if (m_frame && m_box != m_wantedBox && !m_control->IsPlacementFrozen()) ApplyPlace();
+    });
+    return call();
 }
 
 void CControlSite::Place(std::optional<QRect> box, QRect clip) {
@@ -81,7 +99,14 @@ void CControlSite::Fire(std::string_view event, QJsonArray arguments) {
 }
 
 void CControlSite::Resolve(CPromise promise, QJsonValue value) {
-    if (!m_retired) m_events.Raise(m_id, {{"id", m_id}, {"promise", promise.id}, {"values", QJsonArray{value}}});
+    Settle(promise.id, {{"values", QJsonArray{value}}});
+}
+
+void CControlSite::Settle(int32_t promise, QJsonObject outcome) {
+    if (m_retired) return;
+    outcome.insert("id", m_id);
+    outcome.insert("promise", promise);
+    m_events.Raise(m_id, std::move(outcome));
 }
 
 void CControlSite::Post(std::function<void()> task) {

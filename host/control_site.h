@@ -18,6 +18,9 @@ public:
 
     /// Returns when the method has; while one that blocks runs, windows paint and input waits.
     QJsonValue Invoke(const CMethod& method, const QJsonArray& arguments);
+    /// For a method that shows a modal box: converts the arguments, and calls the method once no script runs.
+    /// Gives the promise that its result settles.
+    int32_t InvokeLater(const CMethod& method, const QJsonArray& arguments);
     /// See CControlFrame::Place.
     void Place(std::optional<QRect> box, QRect clip);
     void TakeFocus() override;
@@ -28,6 +31,8 @@ public:
 private:
     void Fire(std::string_view event, QJsonArray arguments) override;
     void Resolve(CPromise promise, QJsonValue value) override;
+    void Settle(int32_t promise, QJsonObject outcome);
+    QJsonValue Run(const std::function<QJsonValue()>& call);
     void Post(std::function<void()> task) override;
     QWidget* HostWindow() override { return &m_host; }
     void ApplyPlace();
@@ -38,6 +43,7 @@ private:
     CEventQueue& m_events;
     CInputRouter& m_input;
     std::atomic<bool> m_retired = false;
+    int32_t m_lastBoxPromise = 0;  ///< Counted down, for the control's own count up.
     QThreadPool m_pageThread;
 
     std::optional<QRect> m_wantedBox;

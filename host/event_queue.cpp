@@ -1,6 +1,7 @@
 #include "host/event_queue.h"
 
 #include <QAbstractEventDispatcher>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -9,6 +10,7 @@
 constexpr std::chrono::seconds REMINDER_INTERVAL(1);
 
 void CEventQueue::Raise(int source, QJsonObject event) {
+    event.insert("time", static_cast<double>(m_taskPostedAt.value_or(QDateTime::currentMSecsSinceEpoch())));
     m_events.push_back({source, std::move(event)});
     if (m_raisedInCall) {
         m_raisedInCall->insert(source);
@@ -66,7 +68,15 @@ QJsonArray CEventQueue::DuringCall(const std::function<void()>& call) {
 void CEventQueue::Post(int source, std::function<void()> task) {
     {
         const std::lock_guard lock(m_tasksLock);
-        m_tasks.push_back({source, std::move(task)});
+        m_tasks.push_back({source, std::move(task), false, QDateTime::currentMSecsSinceEpoch()});
+    }
+    ScheduleTask();
+}
+
+void CEventQueue::PostModal(int source, std::function<void()> call) {
+    {
+        const std::lock_guard lock(m_tasksLock);
+        m_tasks.push_back({source, std::move(call), true, QDateTime::currentMSecsSinceEpoch()});
     }
     ScheduleTask();
 }
@@ -79,16 +89,19 @@ void CEventQueue::ScheduleTask() {
 }
 
 void CEventQueue::RunTask() {
-    std::function<void()> task;
+    CTask task;
     {
         const std::lock_guard lock(m_tasksLock);
         m_taskScheduled = false;
         if (m_tasks.empty() || m_scriptWaits || m_inTask || !m_waiting.empty()) return;
-        task = std::move(m_tasks.front().run);
+        task = std::move(m_tasks.front());
         m_tasks.pop_front();
     }
-    const QScopedValueRollback inTask(m_inTask, true);
-    task();
+    const QScopedValueRollback inTask(m_inTask, !task.isModal);
+    // What a box's method raises comes later than the call.
+    const QScopedValueRollback postedAt(m_taskPostedAt, task.isModal ? std::nullopt : std::optional(task.postedAt));
+    if (task.isModal) ScheduleTask();  // The next may start while the box is open.
+    task.run();
     ScheduleTask();
 }
 

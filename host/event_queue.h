@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -20,6 +21,8 @@ public:
     explicit CEventQueue(std::function<void()> wake) : m_wake(std::move(wake)) {}
 
     /// Queues an event of control `source`. Unless the script is blocked, waits until the page has handled it.
+    /// The event is stamped with the time at which it was raised; one that a task raises, with the time at which
+    /// the task was posted, which is when its cause came.
     void Raise(int source, QJsonObject event);
 
     /// The oldest event; none means that the page has handled them all.
@@ -32,6 +35,9 @@ public:
 
     /// For any thread. The task runs when neither a call nor an event is under way.
     void Post(int source, std::function<void()> task);
+    /// The same for a method that shows a modal box. While it waits in the box, other tasks run and events reach
+    /// the page, as they would if it were not there.
+    void PostModal(int source, std::function<void()> call);
 
     /// Drops what a control has queued.
     void Forget(int source);
@@ -46,6 +52,8 @@ private:
     struct CTask {
         int source;
         std::function<void()> run;
+        bool isModal = false;
+        qint64 postedAt = 0;  ///< milliseconds since 1970
     };
 
     void ScheduleTask();
@@ -57,6 +65,7 @@ private:
     bool m_scriptWaits = false;
     std::set<int>* m_raisedInCall = nullptr;
     bool m_inTask = false;
+    std::optional<qint64> m_taskPostedAt;
 
     std::mutex m_tasksLock;
     std::deque<CTask> m_tasks;

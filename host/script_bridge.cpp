@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QThread>
 #include <QUuid>
 #include <QWebEngineView>
 
 #include "host/control_library.h"
+#include "platform/sound/sound.h"
 
 namespace {
 
@@ -91,6 +94,8 @@ QJsonObject CScriptBridge::Handle(const QJsonObject& request) {
         const QPoint origin = m_view.mapToGlobal((inPage * m_view.zoomFactor()).toPoint());
         return {{"x", origin.x()}, {"y", origin.y()}};
     }
+    if (verb == "sound") return {{"output", CSoundOutput::HasDevice()}};
+    if (verb == "language") UseLanguage(request["language"].toString());
     if (verb == "place" && site) Place(*site, request);
     if (verb == "destroy" && site) Remove(found->first);
     if (verb == "focus") site ? site->TakeFocus() : m_input.Focus(nullptr);
@@ -115,7 +120,11 @@ QJsonObject CScriptBridge::Call(CControlSite& site, const QString& name, const Q
     const QJsonArray events = m_events.DuringCall([&] {
         try {
             const CMethod& method = site.Class().Method(name.toStdString());
-            reply.insert(method.returnsPromise ? "promise" : "result", site.Invoke(method, arguments));
+            if (method.showsModalBox) {
+                reply.insert("promise", site.InvokeLater(method, arguments));
+            } else {
+                reply.insert(method.returnsPromise ? "promise" : "result", site.Invoke(method, arguments));
+            }
         } catch (const std::exception& error) {
             reply.insert("failure", name + ": " + error.what());
         }
@@ -143,6 +152,16 @@ void CScriptBridge::Remove(int id) {
     m_removed.back()->Retire();
     m_sweep.start();
     DestroyRemoved();
+}
+
+void CScriptBridge::UseLanguage(const QString& language) {
+    if (m_translator) QCoreApplication::removeTranslator(m_translator.get());
+    m_translator = std::make_unique<QTranslator>();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    // English is Qt's own, and a language that it lacks stays English.
+    if (!language.isEmpty() && m_translator->load(QLocale(language), "qtbase", "_", folder)) {
+        QCoreApplication::installTranslator(m_translator.get());
+    }
 }
 
 // Code of a control can be further down the stack only if it has opened an inner event loop.

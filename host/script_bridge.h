@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTimer>
+#include <QTranslator>
 #include <filesystem>
 #include <map>
 
@@ -36,6 +37,7 @@ private:
     QRect ToWindow(const QJsonValue& edges) const;
     void Remove(int id);
     void DestroyRemoved();
+    void UseLanguage(const QString& language);
 
     QWebEngineView& m_view;
     const std::filesystem::path m_controlFolder;
@@ -48,4 +50,5 @@ private:
     std::map<int, std::unique_ptr<CControlSite>> m_sites;
     std::vector<std::unique_ptr<CControlSite>> m_removed;
     QTimer m_sweep;
+    std::unique_ptr<QTranslator> m_translator;  ///< Qt's own words, as in its file dialogs
 };

@@ -27,8 +27,7 @@ bool SendInPieces(const CSocket& socket, ByteView bytes, size_t split) {
 
 }  // namespace
 
-CAccessServer::CAccessServer(Core& core, uint16_t port) : m_core(core), m_listener(CSocket::Kind::Tcp, {.port = port}) {
-    m_listener.Listen();
+CAccessServer::CAccessServer(Core& core, uint16_t port) : m_core(core), m_listener(CSocket::Listener({.port = port})) {
     m_acceptor = std::jthread([this] { Accept(); });
 }
 

@@ -76,8 +76,7 @@ void CMediaServer::Bind() {
     // A port that is free for TCP may be taken for UDP.
     for (int attemptsLeft = 20; !m_udp; --attemptsLeft) {
         try {
-            m_listener = CSocket(CSocket::Kind::Tcp, {});
-            m_listener.Listen();
+            m_listener = CSocket::Listener({});
             m_udp = CSocket(CSocket::Kind::Udp, {.port = m_listener.Port()});
         } catch (const std::system_error&) {
             if (attemptsLeft == 0) throw;

@@ -30,9 +30,11 @@ CSocket::CSocket(int fd) : m_fd(fd) {
     SetOption(fd, IPPROTO_TCP, TCP_NODELAY, 1);
 }
 
-CSocket::CSocket(Kind kind, Address local)
+CSocket::CSocket(Kind kind, Address local) : CSocket(kind, local, false) {}
+
+CSocket::CSocket(Kind kind, Address local, bool reuseAddress)
     : CSocket(socket(AF_INET, (kind == Kind::Tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0)) {
-    if (kind == Kind::Tcp && local.port) SetOption(m_fd.Get(), SOL_SOCKET, SO_REUSEADDR, 1);
+    if (reuseAddress) SetOption(m_fd.Get(), SOL_SOCKET, SO_REUSEADDR, 1);
     if (kind == Kind::Udp) SetOption(m_fd.Get(), SOL_SOCKET, SO_RCVBUF, 4 << 20);
     SocketAddress address(local);
     if (bind(m_fd.Get(), address.Get(), address.size) != 0) {
@@ -40,14 +42,18 @@ CSocket::CSocket(Kind kind, Address local)
     }
 }
 
+CSocket CSocket::Listener(Address local) {
+    CSocket listener(Kind::Tcp, local, true);
+    if (listen(listener.m_fd.Get(), SOMAXCONN) != 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot listen");
+    }
+    return listener;
+}
+
 uint16_t CSocket::Port() const {
     SocketAddress address;
     getsockname(m_fd.Get(), address.Get(), &address.size);
     return address.Plain().port;
-}
-
-void CSocket::Listen() const {
-    if (listen(m_fd.Get(), SOMAXCONN) != 0) throw std::system_error(errno, std::generic_category(), "cannot listen");
 }
 
 CSocket CSocket::Accept() const {

@@ -28,11 +28,13 @@ public:
     CSocket() = default;
     /// A bound socket. Throws std::system_error.
     CSocket(Kind kind, Address local);
+    /// A listening TCP socket, which may take a port whose last connections are still closing. Throws
+    /// std::system_error.
+    static CSocket Listener(Address local);
 
     explicit operator bool() const { return bool(m_fd); }
     uint16_t Port() const;
 
-    void Listen() const;
     /// No socket once the listener has been shut down.
     CSocket Accept() const;
     bool Connect(Address peer) const;
@@ -52,6 +54,7 @@ public:
 
 private:
     explicit CSocket(int fd);
+    CSocket(Kind kind, Address local, bool reuseAddress);
 
     CFileDescriptor m_fd;
 };

@@ -101,6 +101,7 @@ ProcessReading ReadProcess(pid_t process) {
     for (std::string name; rollup >> name;) {
         double kilobytes = 0;
         if (name == "Pss:" && rollup >> kilobytes) reading.pssMegabytes = kilobytes / 1000;
+        if (name == "Pss_Anon:" && rollup >> kilobytes) reading.anonMegabytes = kilobytes / 1000;
         rollup.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     }
     return reading;

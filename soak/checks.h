@@ -26,6 +26,9 @@ struct ProcessReading {
     size_t descriptors = 0;
     size_t threads = 0;
     double pssMegabytes = 0;
+    /// Of that, the process's own memory, not pages of files that it has mapped, such as its libraries' code, which
+    /// the system drops and reads again as it needs the room.
+    double anonMegabytes = 0;
 };
 
 ProcessReading ReadProcess(pid_t process = 0);

@@ -211,10 +211,15 @@ private:
             last = std::exchange(reading, ReadProcess());
             stable = reading.descriptors == last.descriptors && reading.threads == last.threads ? stable + 1 : 0;
         }
-        // What the allocator keeps of freed memory in its arenas is no leak; what it has handed out may be.
+        // What the allocator keeps of freed memory in its arenas is no leak, and how much it keeps swings with the
+        // order of the day's frees: it gives back what it can first, so that the reading holds what is still used
+        // and the pages that used blocks pin. What it has handed out is read as well.
+        const double kept = reading.pssMegabytes;
+        malloc_trim(0);
+        reading = ReadProcess();
         const struct mallinfo2 heap = mallinfo2();
-        std::printf("quiet %zu %zu %.1f %.1f\n", reading.descriptors, reading.threads, reading.pssMegabytes,
-                    static_cast<double>(heap.uordblks + heap.hblkhd) / 1e6);
+        std::printf("quiet %zu %zu %.1f %.1f %.1f %.1f\n", reading.descriptors, reading.threads, reading.pssMegabytes,
+                    reading.anonMegabytes, static_cast<double>(heap.uordblks + heap.hblkhd) / 1e6, kept);
         std::fflush(stdout);
     }
 

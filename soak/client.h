@@ -4,7 +4,10 @@
 // switched at random. It writes one line a second, and one at each quiet point:
 //
 //     stats SECONDS STARTS STOPS LOGINS REFUSALS PSS_MB
-//     quiet DESCRIPTORS THREADS PSS_MB         all panes stopped, logged in, nothing being done
+//     quiet DESCRIPTORS THREADS PSS_MB ANON_MB HEAP_MB KEPT_MB
+//             all panes stopped, logged in, nothing being done: PSS once the allocator has given back what it
+//             holds free, the part of it that is not files' pages, the heap that the allocator has handed out,
+//             and PSS before it gave any back
 //     done
 
 #include <cstdint>

@@ -79,8 +79,8 @@ void CClientProcess::Read() {
             m_memory.push_back(std::stod(m_stats.substr(m_stats.rfind(' '))));
         }
         if (std::strncmp(line, "settle", 6) == 0) m_bSettling = true;
-        if (std::sscanf(line, "quiet %zu %zu %lf %lf", &quiet.descriptors, &quiet.threads, &quiet.pss, &quiet.inUse) ==
-            4) {
+        if (std::sscanf(line, "quiet %zu %zu %lf %lf %lf %lf", &quiet.descriptors, &quiet.threads, &quiet.pss,
+                        &quiet.anon, &quiet.inUse, &quiet.kept) == 6) {
             m_quiet.push_back(quiet);
             m_bSettling = false;
         }

@@ -23,7 +23,7 @@ class CClientProcess {
 public:
     struct Quiet {
         size_t descriptors = 0, threads = 0;
-        double pss = 0, inUse = 0;
+        double pss = 0, anon = 0, inUse = 0, kept = 0;
     };
     explicit CClientProcess(const SoakClientOptions& options);
     ~CClientProcess();

@@ -4,6 +4,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <thread>
@@ -23,6 +24,9 @@ constexpr uint16_t FIRST_PORT = 21000, LAST_PORT = 32000;
 constexpr auto FINISHED = 10s;
 /// Memory may grow by this share after the warm-up.
 constexpr double GROWTH = 0.05;
+/// Or, for the process's own memory, by this many MB: what the allocator cannot give back, the pages that blocks
+/// still in use pin, differs between readings by about so much, whatever it has handed out.
+constexpr double PINNED_MB = 2;
 /// ThreadSanitizer's shadow memory grows with the run whatever the client does, so there memory says nothing.
 #ifdef __SANITIZE_THREAD__
 constexpr bool JUDGE_MEMORY = false;
@@ -102,15 +106,18 @@ void CSoak::RunDay() {
     Say(Format("day: %zu recordings checked, %zu of them broken", m_checked, m_broken));
     const auto quiet = client.QuietPoints();
     if (quiet.size() != 2) return Fault("the client gave no readings at its quiet points");
-    Say(
-        Format("day: descriptors %zu -> %zu, threads %zu -> %zu, memory %.1f -> %.1f MB, heap in use %.1f -> "
-               "%.1f MB",
-               quiet[0].descriptors, quiet[1].descriptors, quiet[0].threads, quiet[1].threads, quiet[0].pss,
-               quiet[1].pss, quiet[0].inUse, quiet[1].inUse));
+    Say(Format(
+        "day: descriptors %zu -> %zu, threads %zu -> %zu, memory %.1f -> %.1f MB of its own (%.1f -> %.1f MB "
+        "with files' pages, %.1f -> %.1f MB before the allocator gave back what it held free), heap in use %.1f "
+        "-> %.1f MB",
+        quiet[0].descriptors, quiet[1].descriptors, quiet[0].threads, quiet[1].threads, quiet[0].anon, quiet[1].anon,
+        quiet[0].pss, quiet[1].pss, quiet[0].kept, quiet[1].kept, quiet[0].inUse, quiet[1].inUse));
     if (quiet[1].descriptors != quiet[0].descriptors) Fault("descriptors did not return to where they began");
     if (quiet[1].threads != quiet[0].threads) Fault("threads did not return to where they began");
     if (!JUDGE_MEMORY) return Say("day: memory not judged under ThreadSanitizer; races, losses and kills are");
-    if (quiet[1].pss > quiet[0].pss * (1 + GROWTH)) Fault("memory grew after the warm-up");
+    if (quiet[1].anon > std::max(quiet[0].anon * (1 + GROWTH), quiet[0].anon + PINNED_MB)) {
+        Fault("memory grew after the warm-up");
+    }
     if (quiet[1].inUse > quiet[0].inUse * (1 + GROWTH)) Fault("the heap in use grew after the warm-up");
 }
 

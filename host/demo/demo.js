@@ -11,7 +11,7 @@
     for (const [name, value] of Object.entries(login)) $("#login")[name].value = value;
     $("#enter").click();
 
-    const views = [1, 2, 3, 4].map(number => Views.playLive(`1000000000010000000${number}`, number));
+    const views = await Promise.all([1, 2, 3, 4].map(number => Views.playLive(`1000000000010000000${number}`, number)));
     if (views.includes(null)) return console.log($("#status-text").textContent);
     Views.select(1);
     $("#tree").SetItemSelected(0, views[0].camera);

@@ -55,7 +55,8 @@
     function onAlarm(controlCode, linked, alarmCode, source, description) {
         if (!isLoggedIn) return;
         const name = Devices.nameOf(source), text = description || Language.text("alarms.code", alarmCode);
-        const row = newRow("#alarm-row", {name, text, time: timeText(new Date())});
+        // The time it came, which may be earlier than now.
+        const row = newRow("#alarm-row", {name, text, time: timeText(wendrel.eventTime() ?? new Date())});
         row.title = text;
         row.onclick = () => attend(row);
         devicesOf.set(row, [source, ...linked.split("|")]);

@@ -26,7 +26,10 @@ const Devices = (() => {
     const isOnline = id => tree?.GetDeviceStatus(PLATFORM, id) == ONLINE;
     const isCamera = id => tree?.GetDeviceInfo(PLATFORM, id).split("|")[1] == CAMERA_NODE;
 
-    function choose(camera) {
+    /** With `showInTree`, the tree's selection moves to it too. */
+    function choose(camera, showInTree = false) {
+        if (showInTree && camera && tree?.GetDeviceName(PLATFORM, camera)) tree.SetItemSelected(PLATFORM, camera);
+        if (camera == chosen) return;
         chosen = camera;
         announce("camera");
     }
@@ -45,7 +48,7 @@ const Devices = (() => {
         const groups = tree.SaveMyGroupInfo();
         if (groups == savedGroups) return;
         const unnamed = unnamedGroups(savedGroups);
-        if ([...unnamedGroups(groups)].some(id => !unnamed.has(id))) Report.say("groups.made", Language.text("tree.rename"));
+        if ([...unnamedGroups(groups)].some(id => !unnamed.has(id))) Report.say("groups.made", () => Language.text("tree.rename"));
         savedGroups = groups;
         // The equipment store, because the user-settings store takes no long values.
         const saved = groups ? config.SaveContent(GROUPS_KEY, groups, true) : config.DelContent(GROUPS_KEY, "all");
@@ -109,7 +112,7 @@ const Devices = (() => {
                 tree.SetShowModeType(mode, order);
                 markAgain();
             },
-            SureDelDev: () => tree.IsDelDev(Report.ask("groups.confirmDelete")),
+            SureDelDev: () => Report.ask("groups.confirmDelete").then(answer => tree?.IsDelDev(answer)),
             ShowError: number => Report.error(`groups.${number}`),
         });
         tree.Initialize(1, FULL_TREE_VARIANT, true, true, $("#account").textContent);
@@ -139,6 +142,8 @@ const Devices = (() => {
 
     attach(web, {DevStateChangeMessage: onStatus});
     $("#refresh").onclick = refresh;
+    // The next operator starts afresh.
+    listen("logout", () => $("#find").reset());
     onSubmit($("#find"), () => {
         const words = $("#find").words.value.trim();
         if (words && !tree.SearchDevice(words)) Report.warn("devices.otherTab");

@@ -11,7 +11,9 @@ const Language = (() => {
     let texts = new Map();
 
     const has = key => texts.has(key);
-    const text = (key, ...values) => (texts.get(key) ?? key).replace(/\{(\d)\}/g, (_, index) => values[index]);
+    /** A value may be a function that gives it, so that a text kept for later follows the language too. */
+    const valueOf = value => typeof value == "function" ? value() : value;
+    const text = (key, ...values) => (texts.get(key) ?? key).replace(/\{(\d)\}/g, (_, index) => valueOf(values[index]));
     const textsOf = (prefix, names) => names.map(name => text(`${prefix}.${name}`));
 
     function translate(root) {

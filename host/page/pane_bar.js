@@ -8,17 +8,22 @@ const PaneBar = (() => {
     /** Makes a function that switches one of a view's flags, by the control's calls for on and off. */
     const switchOf = (flag, failure, turnOn, turnOff) => (view, on) => {
         if (!view || Boolean(view[flag]) == on) return false;
-        if (on && !Report.check(turnOn(view.hwnd), failure, view.name)) return false;
+        if (on && !Report.check(turnOn(view.hwnd, view), failure, view.name)) return false;
         if (!on) turnOff(view.hwnd);
         view[flag] = on;
         Views.changed(view);
         return true;
     };
 
-    const setHeard = switchOf("isHeard", "sound.failed", hwnd => web.PlayAudio(hwnd), hwnd => web.StopAudio(hwnd));
+    /** The decoders' code for a failure, whose words for sound are that no output could be opened. */
+    const NO_SOUND_OUTPUT = 0xA005;
+    // Not every decoder says when it has nowhere to play.
+    const setHeard = switchOf("isHeard", "sound.failed", hwnd => wendrel.hasSoundOutput() ? web.PlayAudio(hwnd) : NO_SOUND_OUTPUT,
+                              hwnd => web.StopAudio(hwnd));
     const setTalking = switchOf("isTalking", "talk.failed", hwnd => web.StartTalk(hwnd, 0), hwnd => web.StopTalk(hwnd));
+    /** The middleware makes a folder of the camera's own in the one given, which the view keeps. */
     const setRecording = switchOf("isRecording", "record.failed",
-                                  hwnd => web.StartLocalRecord(hwnd, Settings.folder(), RECORD_FILE_TYPE),
+                                  (hwnd, view) => web.StartLocalRecord(hwnd, view.recordFolder = Settings.folder(), RECORD_FILE_TYPE),
                                   hwnd => web.StopLocalRecord(hwnd));
 
     /** Toggles the selected pane's flag, which no other pane keeps. */
@@ -33,16 +38,10 @@ const PaneBar = (() => {
         if (view) Report.note(web.SetVolume(view.hwnd, $("#volume").valueAsNumber), "sound.failed", view.name);
     }
 
-    /** A recording goes into a folder of the camera's own, named as the middleware names it. */
-    function recordFolder({name, camera}) {
-        const safe = name == "." || name == ".." ? "_".repeat(name.length) : name.replace(/[\/\\\0-\x1F\x7F]/g, "_");
-        return `${Settings.folder()}/${safe}_${camera}`;
-    }
-
     function toggleRecording() {
         const view = Views.selected();
         if (!setRecording(view, !view.isRecording)) return;
-        Report.say(view.isRecording ? "record.started" : "record.stopped", view.name, recordFolder(view));
+        Report.say(view.isRecording ? "record.started" : "record.stopped", view.name, view.recordFolder);
     }
 
     function takeSnapshot() {

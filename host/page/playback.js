@@ -12,10 +12,10 @@ const Playback = (() => {
     const selected = () => isRecording(Views.selected()) ? Views.selected() : null;
     const succeeds = code => Report.check(code, "playback.failed");
 
-    /** `open(view, hwnd)` starts the recording from its beginning, and tells whether it did. */
-    function play(wid, {kind, name, camera, start, end, open}) {
+    /** `open(view, hwnd)` starts the recording from its beginning, and tells whether it did. A promise of the view. */
+    async function play(wid, {kind, name, camera, start, end, open}) {
         const view = {kind, name, camera, start, end, open, position: 0, speed: NORMAL_SPEED, state: "playing"};
-        return Views.show(wid, view, hwnd => open(view, hwnd)) ? view : null;
+        return (await Views.show(wid, view, hwnd => open(view, hwnd))) ? view : null;
     }
 
     /** A span that a search has found. */
@@ -37,15 +37,15 @@ const Playback = (() => {
             if (replaced) Views.end(replaced);
             return false;
         }
-        play(Views.target(), {kind: "file", name: path.split("/").pop(), open});
+        return play(Views.target(), {kind: "file", name: path.split("/").pop(), open});
     }
 
     const lengthOf = view => Math.max((view.end - view.start) / 1000, 0) || 0;
 
     /** Gives the selected playback a command. One that has ended takes none, so it is opened again first. */
-    function command(call, outcome) {
+    async function command(call, outcome) {
         let view = selected();
-        if (view?.state == "ended") view = play(view.wid, view);
+        if (view?.state == "ended") view = await play(view.wid, view);
         if (view && succeeds(call(view.hwnd))) Object.assign(view, outcome);
         draw();
     }
@@ -55,14 +55,14 @@ const Playback = (() => {
         command(hwnd => web.ContinuePlayRecord(hwnd), {state: "playing"});
     }
 
-    function reverse() {
-        if (selected().state == "ended") seek(lengthOf(selected()));
+    async function reverse() {
+        if (selected().state == "ended") await seek(lengthOf(selected()));
         command(hwnd => web.BackPlayLocalRecord(hwnd), {state: "reversing"});
     }
 
     function seek(second) {
         const position = Math.max(Math.min(second, lengthOf(selected()) - 1), 0);
-        command(hwnd => web.SetPlayRecordPos(hwnd, position), {position});
+        return command(hwnd => web.SetPlayRecordPos(hwnd, position), {position});
     }
 
     function onProgress(hwnd, position) {
@@ -112,7 +112,9 @@ const Playback = (() => {
     };
     // A drag that ends where it began changes nothing.
     bar.onpointerup = () => setTimeout(() => isDragging = false);
-    $("#open-file").onclick = () => panes.GetFiles().split("|").filter(Boolean).forEach(playFile);
+    $("#open-file").onclick = async () => {
+        for (const path of (await panes.GetFiles()).split("|").filter(Boolean)) await playFile(path);
+    };
     attach(web, {RecordProgressMessage: onProgress});
     listen("views", draw);
 

@@ -15,10 +15,23 @@ const Report = (() => {
         showText();
     }
 
-    /** Only the newest error has a box, and it is modeless: alarms must not wait for an OK. */
+    /**
+     * Boxes open in turn, each once the one before it has been shown or, for a question, answered: alarms and other
+     * events go on meanwhile. Gives what `open` gives.
+     */
+    let lastBox = Promise.resolve();
+    function inTurn(open) {
+        const opened = lastBox.then(open);
+        lastBox = opened.catch(reportError);
+        return opened;
+    }
+
+    /** Only the newest error has a box, and it is modeless: nobody need be there to press OK. */
     function showBox(text) {
-        boxes.DestroyModeDlg();
-        boxes.Yarrin(text, Language.text("box.error"), ERROR_ICON, false, 1, "");
+        inTurn(() => {
+            boxes.DestroyModeDlg();
+            return boxes.Yarrin(text, Language.text("box.error"), ERROR_ICON, false, 1, "");
+        });
     }
 
     /** A code may have words of its own for one failure, such as "sound.failed.0xA005". */
@@ -48,7 +61,9 @@ const Report = (() => {
         return code == 0;
     }
 
-    const ask = key => boxes.Yarrin(Language.text(key), Language.text("box.question"), QUESTION_ICON, true, 2, "");
+    /** A promise of the answer. */
+    const ask = key =>
+        inTurn(() => boxes.Yarrin(Language.text(key), Language.text("box.question"), QUESTION_ICON, true, 2, ""));
 
     /** Runs a call that may wait for the platform. */
     function whileWaiting(key, call) {
@@ -64,6 +79,6 @@ const Report = (() => {
         boxes.InternationButtonName(...Language.textsOf("button", ["ok", "cancel"]), "Wendrel");
         showText();
     });
-    listen("login", () => boxes.DestroyModeDlg());
+    listen("login", () => inTurn(() => boxes.DestroyModeDlg()));
     return {say, warn, error, note, check, ask, whileWaiting};
 })();

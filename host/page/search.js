@@ -51,7 +51,10 @@
     }
 
     function search() {
-        const [from, to] = [form.from, form.to].map(field => toStamp(new Date(field.value)));
+        // The fields say a time as the lists do, 2026-12-29 22:00, which their pattern checks.
+        const dates = [form.from, form.to].map(field => new Date(field.value.replace(" ", "T")));
+        if (dates.some(date => isNaN(date))) return Report.error("search.badTime");
+        const [from, to] = dates.map(toStamp);
         if (from >= to) return Report.error("search.badSpan");
         clear();
         const location = source == "device" ? ON_DEVICE : ON_PLATFORM;
@@ -63,18 +66,22 @@
     function offerLastDay() {
         const fieldText = hours => {
             const date = new Date(Date.now() + hours * HOUR);
-            return `${dayText(date)}T${twoDigits(date.getHours())}:00`;
+            return `${dayText(date)} ${twoDigits(date.getHours())}:00`;
         };
         form.from.value = fieldText(-23);
         form.to.value = fieldText(1);
     }
 
-    for (const button of $("#sources").children) button.onclick = () => pressOnly($("#sources"), source = button.value);
+    const chooseSource = value => pressOnly($("#sources"), source = value);
+    for (const button of $("#sources").children) button.onclick = () => chooseSource(button.value);
     onSubmit(form, search);
     $("#more").onclick = showNextPage;
 
     listen("login", offerLastDay);
-    listen("logout", clear);
+    listen("logout", () => {
+        clear();
+        chooseSource("platform");
+    });
     listen("language", drawCaption);
     listen("camera", () => $("#search").disabled = !Devices.chosen());
 })();

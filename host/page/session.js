@@ -48,17 +48,19 @@ const Session = (() => {
         web.Logout();
     }
 
-    const mayLeave = () => !(Views.all().some(view => view.isRecording) || Downloads.isBusy()) || Report.ask("session.confirmLeave");
+    /** A promise of whether the session may end; the operator is asked if it records or downloads. */
+    const mayLeave = async () =>
+        !(Views.all().some(view => view.isRecording) || Downloads.isBusy()) || await Report.ask("session.confirmLeave");
 
-    function logout() {
-        if (!mayLeave()) return;
+    async function logout() {
+        if (!(await mayLeave()) || !account) return;
         end();
         offerLastLogin();
         Report.say("session.ended");
     }
 
-    function quit() {
-        if (!mayLeave()) return;
+    async function quit() {
+        if (!(await mayLeave())) return;
         if (account) end();
         web.Free();
         wendrel.exit(0);

@@ -31,8 +31,8 @@ const Settings = (() => {
     /** Where snapshots, recordings and downloads go. */
     const folder = () => config.GetString("folder") ?? ownFolder;
 
-    function chooseFolder() {
-        const chosen = panes.GetPath(Language.text("folder.title"));
+    async function chooseFolder() {
+        const chosen = await panes.GetPath(Language.text("folder.title"));
         if (chosen && !config.SaveString("folder", chosen)) return Report.error("settings.notSaved");
         Report.say("folder.is", folder());
     }

@@ -23,16 +23,14 @@ const Views = (() => {
     const gridPanes = () => Array.from({length: side * side}, (_, index) => index + 1);
 
     /**
-     * The strip's first field is as wide as six Chinese characters, the second takes the rest but for three pictures.
-     * A recording always says what it is there. While a live pane's alarm blinks, the word "alarm" is written over
-     * the first field, which is then left empty.
+     * The strip's first field is as wide as six Chinese characters, the second takes the rest but for three pictures,
+     * and grows with the pane: the name goes there, and the first says what kind of video it is. While a live pane's
+     * alarm blinks, the word "alarm" is written over the first field, which is then left empty.
      */
     function stripTexts(view) {
         if (!view) return ["", ""];
-        if (view.kind == "live" && view.hasAlarm) return ["", view.name];
-        // In a narrow pane the second field has hardly any room.
-        if (side <= 3 || view.kind != "live") return [Language.text(`kind.${view.kind}`), view.name];
-        return [view.name, ""];
+        const isAlarmed = view.kind == "live" && view.hasAlarm;
+        return [isAlarmed ? "" : Language.text(`kind.${view.kind}`), view.name];
     }
 
     function drawStrip(wid) {
@@ -72,7 +70,9 @@ const Views = (() => {
         side = newSide;
         panes.InitLayOut(side, "1|");
         pressOnly($("#grids"), side);
-        drawAll();
+        gridPanes().forEach(drawStrip);
+        // Another pane may be selected now.
+        onSelected();
     }
 
     /** A pane that fills the grid would stay in front of the one selected, so the grid comes back first. */
@@ -82,9 +82,10 @@ const Views = (() => {
         onSelected();
     }
 
+    /** The selected pane's camera is the one chosen, also in the tree. */
     function onSelected() {
         const view = selected();
-        if (view?.camera) Devices.choose(view.camera);
+        if (view?.camera) Devices.choose(view.camera, true);
         announce("views");
     }
 
@@ -94,15 +95,19 @@ const Views = (() => {
         return panes.IsMaxScreen() ? current : [current, ...gridPanes()].find(wid => !views.has(wid)) ?? current;
     }
 
-    const mayEnd = ending => !ending.some(view => view?.isRecording) || Report.ask("record.confirmEnd");
+    /** A promise of whether the views may end; the operator is asked if one of them records. */
+    const mayEnd = async ending => !ending.some(view => view?.isRecording) || await Report.ask("record.confirmEnd");
 
     /**
      * Shows a view in place of what the pane showed, and says so. `start(hwnd)` starts it, and tells whether it did.
+     * Gives a promise of whether it was shown: a recording that it would end is not ended unasked.
      */
-    function show(wid, view, start) {
+    async function show(wid, view, start) {
         Object.assign(view, {wid, hwnd: panes.GetWndHwnd(wid)});
         const replaced = views.get(wid);
-        if (!mayEnd([replaced]) || !start(view.hwnd)) return false;
+        if (!(await mayEnd([replaced]))) return false;
+        // While the operator was asked, the pane may have changed.
+        if (views.get(wid) != replaced || !start(view.hwnd)) return false;
         views.set(wid, view);
         drawStrip(wid);
         select(wid);
@@ -113,9 +118,10 @@ const Views = (() => {
         return true;
     }
 
-    function playLive(camera, wid = target()) {
+    /** A promise of the view, or of null if it did not start. */
+    async function playLive(camera, wid = target()) {
         const view = {kind: "live", camera, name: Devices.nameOf(camera)};
-        const started = show(wid, view, hwnd => {
+        const started = await show(wid, view, hwnd => {
             if (!Report.check(web.PlayVideo(hwnd, camera), "play.failed", view.name)) return false;
             view.hasPtz = web.HasPTZ(camera) == 1;
             return true;
@@ -129,8 +135,8 @@ const Views = (() => {
         changed(view);
     }
 
-    function stop(...ending) {
-        if (mayEnd(ending)) ending.filter(Boolean).forEach(end);
+    async function stop(...ending) {
+        if (await mayEnd(ending)) ending.filter(Boolean).forEach(view => views.get(view.wid) == view && end(view));
     }
 
     function onStreamState(hwnd, camera, state) {
@@ -171,7 +177,9 @@ const Views = (() => {
     });
     listen("interrupt", () => interrupted = all().filter(view => view.kind == "live"));
     listen("resume", () => {
-        for (const {camera, wid, isRecording} of interrupted) PaneBar.setRecording(playLive(camera, wid), Boolean(isRecording));
+        for (const {camera, wid, isRecording} of interrupted) {
+            playLive(camera, wid).then(view => PaneBar.setRecording(view, Boolean(isRecording)));
+        }
     });
     listen("logout", () => {
         if (panes.IsFullScreen()) panes.SetWinNormal();

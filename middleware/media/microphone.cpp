@@ -21,6 +21,11 @@ constexpr const char* MIXER_NAME = "Microphone gain";
 constexpr const char* VOLUME_CONTROL_NAME = "Microphone Volume";
 constexpr uint32_t MIXERCONTROL_CONTROLTYPE_VOLUME = 0x50030001;
 
+/// What the sound system says of itself, such as that there is no card, is for whoever reads the log closely.
+[[gnu::constructor]] void LogTheSoundSystemOnLoad() {
+    SetSoundSystemLog([](const char* line) { LOG_DEBUG("%s", line); });
+}
+
 }  // namespace
 
 uint32_t CWaveIn::Init(uint32_t ulQueueSize) {

@@ -49,6 +49,10 @@ struct CPromise {
     int32_t id = 0;
 };
 
+/// Marks a row of the method table whose method may show a modal box: see CMethod::showsModalBox.
+inline constexpr struct CModalBox {
+} MODAL_BOX;
+
 /// A control's link to whatever holds it. Outlives the control; CControl states the contracts.
 class IControlSite {
 public:
@@ -82,8 +86,9 @@ public:
     /// Raises an event of the table; not from a foreign thread (see Post).
     ///  - From input, a timer or a posted task it returns after the page's handlers have run. They may call any
     ///    method of this control meanwhile; windows paint and timers tick, but input waits.
-    ///  - While the script waits in a method call (a modal box included) it returns at once, and the handlers run
-    ///    when the method has returned, before the script goes on.
+    ///  - While the script waits in a method call it returns at once, and the handlers run when the method has
+    ///    returned, before the script goes on. A method marked MODAL_BOX runs while no script waits, so there it
+    ///    is the first case.
     template <class... Arguments>
     void Fire(std::string_view event, const Arguments&... arguments) {
         FireEvent(event, QJsonArray{ToScript(arguments)...});
@@ -92,8 +97,8 @@ public:
     void FireEvent(std::string_view event, QJsonArray arguments);
 
     /// Any thread may call this, also while the destructor runs; it never waits. Tasks run on the window's thread,
-    /// in order, one at a time, and do not start during a method call or an event. Those left when the control
-    /// goes are destroyed without running.
+    /// in order, one at a time, and do not start during a method call or an event, but they do while a method
+    /// waits in its modal box, as timers do. Those left when the control goes are destroyed without running.
     void Post(std::function<void()> task);
 
     /// A method returns the promise; Resolve settles it, during that method or later.
@@ -106,7 +111,7 @@ public:
     /// Sends the keyboard to the focus widget inside Window(), unless another program has it.
     void TakeFocus();
 
-    /// The parent for dialogs; null without a host. A method that runs one with exec() blocks its calling script.
+    /// The parent for dialogs; null without a host. A method that runs one with exec() is marked MODAL_BOX.
     QWidget* HostWindow() const;
 
     /// A modal box with the control's name and "Version 1.0".
@@ -124,15 +129,28 @@ private:
 struct CMethod {
     template <class Result, class Control, class... Arguments>
     CMethod(int32_t id, std::string_view methodName, Result (Control::*member)(Arguments...))
-        : CMethod(id, methodName, member, Signature<Result, Control, Arguments...>()) {}
+        : CMethod(id, methodName, member, Signature<Result, Control, Arguments...>(), id == DISPID_ABOUTBOX) {}
     template <class Result, class Control, class... Arguments>
     CMethod(int32_t id, std::string_view methodName, Result (Control::*member)(Arguments...) const)
-        : CMethod(id, methodName, member, Signature<Result, Control, Arguments...>()) {}
+        : CMethod(id, methodName, member, Signature<Result, Control, Arguments...>(), id == DISPID_ABOUTBOX) {}
+    template <class Result, class Control, class... Arguments>
+    CMethod(int32_t id, std::string_view methodName, Result (Control::*member)(Arguments...), CModalBox)
+        : CMethod(id, methodName, member, Signature<Result, Control, Arguments...>(), true) {}
+    template <class Result, class Control, class... Arguments>
+    CMethod(int32_t id, std::string_view methodName, Result (Control::*member)(Arguments...) const, CModalBox)
+        : CMethod(id, methodName, member, Signature<Result, Control, Arguments...>(), true) {}
 
     int32_t dispid;
     std::string_view name;
     bool returnsPromise;  ///< `invoke` then gives the promise's number.
-    /// Throws for a wrong argument count or type. Any std::exception becomes an exception in the script.
+    /// The method may wait in a modal box (AboutBox always does). So that the page goes on handling events
+    /// meanwhile, the host converts the arguments at once and gives the script a promise, and calls the method on
+    /// the window's thread when the script has ended; the promise is settled by its result.
+    bool showsModalBox;
+    /// Throws for a wrong argument count or type, before anything is called. Any std::exception of the call itself
+    /// becomes an exception in the script.
+    std::function<std::function<QJsonValue()>(CControl&, const QJsonArray&)> prepare;
+    /// Both at once.
     std::function<QJsonValue(CControl&, const QJsonArray&)> invoke;
 
 private:
@@ -140,25 +158,33 @@ private:
     struct Signature {};
 
     template <class Member, class Result, class Control, class... Arguments>
-    CMethod(int32_t id, std::string_view methodName, Member member, Signature<Result, Control, Arguments...>)
-        : dispid(id), name(methodName), returnsPromise(std::same_as<Result, CPromise>) {
-        invoke = [member](CControl& control, const QJsonArray& given) -> QJsonValue {
+    CMethod(int32_t id, std::string_view methodName, Member member, Signature<Result, Control, Arguments...>,
+            bool modal)
+        : dispid(id), name(methodName), returnsPromise(std::same_as<Result, CPromise>), showsModalBox(modal) {
+        prepare = [member](CControl& control, const QJsonArray& given) -> std::function<QJsonValue()> {
             CheckCount(given, sizeof...(Arguments));
-            const auto call = [&](auto&... values) {
-                [[maybe_unused]] qsizetype index = 0;
-                (FromScript(given[index++], values), ...);
-                return (static_cast<Control&>(control).*member)(std::move(values)...);
+            auto values = std::make_shared<std::tuple<std::remove_cvref_t<Arguments>...>>();
+            std::apply(
+                [&](auto&... each) {
+                    [[maybe_unused]] qsizetype index = 0;
+                    (FromScript(given[index++], each), ...);
+                },
+                *values);
+            return [&control, member, values]() -> QJsonValue {
+                const auto call = [&](auto&... each) {
+                    return (static_cast<Control&>(control).*member)(std::move(each)...);
+                };
+                if constexpr (std::is_void_v<Result>) {
+                    std::apply(call, *values);
+                    return QJsonValue::Undefined;
+                } else if constexpr (std::same_as<Result, CPromise>) {
+                    return std::apply(call, *values).id;
+                } else {
+                    return ToScript(std::apply(call, *values));
+                }
             };
-            std::tuple<std::remove_cvref_t<Arguments>...> values;
-            if constexpr (std::is_void_v<Result>) {
-                std::apply(call, values);
-                return QJsonValue::Undefined;
-            } else if constexpr (std::same_as<Result, CPromise>) {
-                return std::apply(call, values).id;
-            } else {
-                return ToScript(std::apply(call, values));
-            }
         };
+        invoke = [prepare = prepare](CControl& control, const QJsonArray& given) { return prepare(control, given)(); };
     }
 
     static void CheckCount(const QJsonArray& given, qsizetype expected);

@@ -1,9 +1,13 @@
 #include "platform/sound/sound.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -26,6 +30,35 @@ private:
 };
 
 std::atomic<uint32_t> g_microphoneVolume = FULL_VOLUME;
+std::atomic<SoundSystemLog> g_soundSystemLog = nullptr;
+
+/// ALSA, where SDL plays through it, writes its complaints to standard error unless it is given a handler.
+[[gnu::format(printf, 5, 6)]] void OnAlsaMessage(const char* file, int line, const char* function, int error,
+                                                 const char* format, ...) {
+    const SoundSystemLog sink = g_soundSystemLog;
+    if (!sink) return;
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    char whole[768];
+    std::snprintf(whole, sizeof whole, "ALSA lib %s:%d:(%s) %s%s%s", file, line, function, text, error ? ": " : "",
+                  error ? std::strerror(error < 0 ? -error : error) : "");
+    sink(whole);
+}
+
+/// Loaded here, before SDL loads the same library, which it may never do: there may be no ALSA at all.
+void HandleAlsaMessages() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+        if (auto* setHandler = alsa ? dlsym(alsa, "snd_lib_error_set_handler") : nullptr) {
+            reinterpret_cast<int (*)(Handler)>(setHandler)(OnAlsaMessage);
+        }
+    });
+}
 
 int Scaled(int16_t sample, uint32_t volume) {
     return sample * static_cast<int>(volume) / static_cast<int>(FULL_VOLUME);
@@ -36,8 +69,17 @@ std::span<int16_t> AsSamples(Uint8* bytes, int size) {
 }
 
 bool StartSdl() {
+    HandleAlsaMessages();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+bool AnyDevice(bool capture) {
+    const CSdlLock lock;
+    if (!StartSdl()) return false;
+    const bool found = SDL_GetNumAudioDevices(capture) != 0;  // -1: the driver cannot list them, but may have one
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return found;
 }
 
 /// A running device, or none. SDL converts, so the callback gets exactly the format and block size asked for.
@@ -153,6 +195,10 @@ CSoundOutput::~CSoundOutput() {
     Close();
 }
 
+bool CSoundOutput::HasDevice() {
+    return AnyDevice(false);
+}
+
 bool CSoundOutput::Open() {
     return IsOpen() || CMixer::Instance().Add(*m_voice);
 }
@@ -207,11 +253,7 @@ CSoundInput::CSoundInput() = default;
 CSoundInput::~CSoundInput() = default;
 
 bool CSoundInput::HasDevice() {
-    const CSdlLock lock;
-    if (!StartSdl()) return false;
-    const bool found = SDL_GetNumAudioDevices(SDL_TRUE) != 0;  // -1: the driver cannot list them, but may have one
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return found;
+    return AnyDevice(true);
 }
 
 bool CSoundInput::Open(int sampleRate, int blockSamples, Listener listener) {
@@ -232,6 +274,10 @@ uint32_t CSoundInput::DeviceId() const {
 
 void CSoundInput::Close() {
     m_capture.reset();
+}
+
+void SetSoundSystemLog(SoundSystemLog sink) {
+    g_soundSystemLog = sink;
 }
 
 void CSoundInput::SetVolume(uint32_t volume) {

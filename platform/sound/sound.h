@@ -10,6 +10,12 @@
 
 #pragma GCC visibility push(default)
 
+/// Where the sound system's own messages go, such as the sound library's complaint that there is no card: one line
+/// a call, on the thread that caused it. They never reach the terminal; with no sink (as at first) they are dropped.
+/// Any thread may set it.
+using SoundSystemLog = void (*)(const char* line);
+void SetSoundSystemLog(SoundSystemLog sink);
+
 /// Volumes are software gain, from 0 (silence) to this (unchanged).
 constexpr uint32_t FULL_VOLUME = 65535;
 
@@ -29,6 +35,9 @@ public:
     /// Beyond `maxQueuedSeconds` the oldest samples are dropped, so that sound cannot fall ever further behind.
     explicit CSoundOutput(int maxQueuedSeconds = 2);
     ~CSoundOutput();
+
+    /// Whether the machine has a device to play on, without opening it.
+    static bool HasDevice();
 
     /// Harmless when open already.
     bool Open();

@@ -100,10 +100,14 @@ void Operator::Answer(const std::string& title, const std::string& key) {
     if (!Eventually([&] { return !m_host.HasWindow(title); })) throw std::runtime_error(title + " stays open");
 }
 
+std::optional<QPoint> Operator::TreeSelection() {
+    return FindColour(m_host.Screenshot(), Place("#tree"), HIGHLIGHT);
+}
+
 QPoint Operator::InTree(int camera) {
     // The tree is not part of the document. Once it has shown the camera's row selected, that can be seen.
     const QRect tree = Place("#tree");
-    const auto findSelection = [&] { return FindColour(m_host.Screenshot(), tree, HIGHLIGHT); };
+    const auto findSelection = [&] { return TreeSelection(); };
     std::optional<QPoint> root, row;
     m_host.Eval("tree.SelRootItem()");
     const bool isAtRoot = Eventually([&] { return (root = findSelection()) && root->y() < tree.top() + 40; });
@@ -123,13 +127,18 @@ CRect Cell(const QRect& grid, int side, int wid) {
 
 }  // namespace
 
+QRect Operator::Grid() {
+    if (m_host.Eval("panes.IsFullScreen()") == "true") return m_host.Screenshot().rect();
+    return Place("#panes");
+}
+
 QRect Operator::Strip(int wid) {
-    const CRect cell = Cell(Place("#panes"), std::stoi(m_host.Eval("Math.sqrt(panes.GetWndNum())")), wid);
+    const CRect cell = Cell(Grid(), std::stoi(m_host.Eval("Math.sqrt(panes.GetWndNum())")), wid);
     return {cell.left, cell.bottom - STRIP_HEIGHT, cell.Width(), STRIP_HEIGHT};
 }
 
 QRect Operator::Pane(int wid) {
-    CRect cell = Cell(Place("#panes"), std::stoi(m_host.Eval("Math.sqrt(panes.GetWndNum())")), wid);
+    CRect cell = Cell(Grid(), std::stoi(m_host.Eval("Math.sqrt(panes.GetWndNum())")), wid);
     cell.bottom -= STRIP_HEIGHT;
     const CRect picture = FitVideo(cell, EVideoScale::RATIO_4_3);
     return {picture.left, picture.top, picture.Width(), picture.Height()};

@@ -30,7 +30,11 @@ protected:
     /// Answers the box with this title by a key.
     void Answer(const std::string& title, const std::string& key);
 
+    /// Where the tree shows its selected row, and where it shows the camera's, which it selects.
+    std::optional<QPoint> TreeSelection();
     QPoint InTree(int camera);
+    /// Where the panes are: the element, or the screen while they fill it.
+    QRect Grid();
     /// The picture of a pane, counted from 1, and the strip under it.
     QRect Pane(int wid);
     QRect Strip(int wid);

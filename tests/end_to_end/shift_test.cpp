@@ -47,7 +47,9 @@ protected:
         Click("#record");
         AwaitStatus("Stopped recording");
         ASSERT_THAT(Saved(".tq8"), SizeIs(1));
-        EXPECT_THAT(Text("#status-text"), testing::EndsWith(" See " + Saved(".tq8")[0].parent_path().string()));
+        // The folder that the recording's own folder is in.
+        EXPECT_THAT(Text("#status-text"),
+                    testing::EndsWith(" See " + Saved(".tq8")[0].parent_path().parent_path().string()));
     }
 
     void PlayFile(const std::filesystem::path& file, int wid) {

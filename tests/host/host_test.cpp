@@ -59,6 +59,7 @@ TEST_F(Host, ConvertsArgumentsAndResults) {
         {"var big = 'x 😀\\0慮\\\\'.repeat(300000); a.Echo(big) === big", "true"},
         {"a.Echo('\\ud800').length", "1"},
         {"a.Later(7)", "7"},
+        {"a.AboutBox(1)", "threw Error: AboutBox: takes 0 argument(s), not 1"},
         {"a instanceof HTMLElement && a.tagName", "OBJECT"},
         {"a.Nothing()", "threw TypeError: a.Nothing is not a function"},
         {"a.Echo()", "threw Error: Echo: takes 1 argument(s), not 0"},
@@ -103,6 +104,47 @@ TEST_F(Host, PostedEventsKeepTheirOrderAndStayOutOfRunningScripts) {
               "0");
     ASSERT_TRUE(Becomes("counted.length == 500"));
     EXPECT_EQ(Eval("counted.every((number, index) => number == index + 1)"), "true");
+}
+
+TEST_F(Host, StampsAnEventWithTheTimeThatItsCauseCame) {
+    Open(WAITER);
+    const fs::path posted = Root() / "posted", go = Root() / "go";
+    const int call = Begin(
+        "var times = []; waiter.attachEvent('Counted', () => times.push(+wendrel.eventTime(), "
+        "Date.now())); waiter.CountAndTell(1, '" +
+        posted.string() + "'); waiter.WaitForFile('" + go.string() + "'); [times.length, " + "wendrel.eventTime()]");
+    const auto now = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    ASSERT_TRUE(Eventually([&] { return fs::exists(posted); }));
+    const int64_t seen = now();
+    while (now() == seen) {
+    }
+    const int64_t going = now();
+    PutFile(go, "");
+    EXPECT_EQ(Finish(call), "[0,null]");
+    ASSERT_TRUE(Becomes("times.length == 2"));
+    EXPECT_EQ(Eval("times[0] <= " + std::to_string(seen) + " && times[1] >= " + std::to_string(going)), "true")
+        << Eval("times");
+}
+
+TEST_F(Host, EventsGoOnWhileAMethodWaitsInAModalBox) {
+    Open(Probe("a", 0) + WAITER);
+    EXPECT_EQ(Eval("var counted = 0, answered = ''; waiter.attachEvent('Counted', () => ++counted); "
+                   "a.AboutBox().then(value => answered = String(value)) instanceof Promise"),
+              "true");
+    WaitForWindow("About Probe Control");
+    Eval("waiter.Count(3)");
+    EXPECT_TRUE(Becomes("counted == 3"));
+    EXPECT_TRUE(HasWindow("About Probe Control"));
+    EXPECT_EQ(Eval("answered"), "");
+    EXPECT_TRUE(Eventually([&] {
+        Key("Return");
+        return !HasWindow("About Probe Control");
+    }));
+    EXPECT_TRUE(Becomes("answered == 'undefined'"));
 }
 
 TEST_F(Host, PaintsAndHoldsInputWhileACallWaits) {
@@ -191,7 +233,7 @@ TEST_P(HostFocus, KeyboardFollowsClicksAndSurvivesModalBoxes) {
     click(310, 60);
     EXPECT_TRUE(KeysReach("b"));
 
-    const int call = Begin("a.AboutBox(); 'closed'");
+    const int call = Begin("a.AboutBox().then(() => 'closed')");
     WaitForWindow("About Probe Control");
     EXPECT_TRUE(Eventually([&] {
         Key("Return");

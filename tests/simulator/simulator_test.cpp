@@ -150,6 +150,18 @@ TEST(Simulator, LoginChecksTheDigestAndRequestsCheckTheSession) {
     EXPECT_THAT(platform.Complaints(), ElementsAre("message 0x1C23: wrong session"));
 }
 
+TEST(Simulator, StartsAgainAtOnceOnThePortOfOneStoppedWithAClientAttached) {
+    std::optional<CPlatform> platform(std::in_place);
+    const uint16_t port = platform->Port();
+    const CSocket link(CSocket::Kind::Tcp, {});
+    ASSERT_TRUE(link.Connect({.port = port}));
+    ASSERT_TRUE(Eventually([&] { return platform->Links() == 1; }));
+    // Its side of the connection is still closing, since the client has not closed its own.
+    platform.reset();
+    platform.emplace(Options{.port = port});
+    EXPECT_EQ(platform->Port(), port);
+}
+
 TEST(Simulator, DecoderPacketsCarryTheKeyedDigest) {
     const Bytes id = DecoderAttribute(2, CWriter().Text("12345678901234567890"));
     const Bytes header = Hex("0001 0007 00000034 E5146A0A0EB0AB33CF8035EAC24971F5 01 01 0001");

@@ -64,7 +64,8 @@ TEST(Brisal, ExportAsksAboutTheFileThatItReallyWrites) {
     EXPECT_EQ(host.Finish(call), "0");
 
     call = host.Begin(
-        "config.CheckDir('bob'); [config.GetSelectFilePath(), config.EntryFile(0, 'a'), config.GetContent('a')]");
+        "config.CheckDir('bob'); config.GetSelectFilePath().then(keys => [keys, config.EntryFile(0, 'a'), "
+        "config.GetContent('a')])");
     answer("Open", "type --args 1 '" + kept + "' key Return");
     EXPECT_EQ(host.Finish(call), R"(["a",0,"1"])");
 }

@@ -116,7 +116,7 @@ TEST_F(YarrinInHost, ModalBoxAnswersByResultAndEvent) {
     };
     for (const auto& [buttons, input, outcome] : cases) {
         const int call = Begin("box.Yarrin('four', 'Question', 202, true, " + std::to_string(buttons) +
-                               ", 'F') + ' ' + recordedEvents.splice(0)");
+                               ", 'F').then(answer => answer + ' ' + recordedEvents.splice(0))");
         EXPECT_EQ(WaitForFocus("Question"), QRect(515, 447, 250, 130));
         Xdotool(input);
         EXPECT_EQ(Finish(call), outcome) << input;

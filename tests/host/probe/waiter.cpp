@@ -15,9 +15,12 @@ public:
     bool WaitForFile(const std::string& path) const {
         return Eventually([&] { return std::filesystem::exists(path); });
     }
-    void Count(int32_t last) {
-        m_thread = std::jthread([this, last] {
+    void Count(int32_t last) { CountAndTell(last, {}); }
+    /// Makes the file once every event is posted.
+    void CountAndTell(int32_t last, const std::string& path) {
+        m_thread = std::jthread([this, last, path] {
             for (int32_t number = 1; number <= last; ++number) Post([this, number] { Fire("Counted", number); });
+            if (!path.empty()) std::fclose(std::fopen(path.c_str(), "w"));
         });
     }
     void Fail() { throw std::runtime_error("out of luck"); }
@@ -35,7 +38,8 @@ const CControlClass& WendrelControlClass() {
                                      .methodsBlock = true,
                                      .methods = {{1, "WaitForFile", &CWaiterCtrl::WaitForFile},
                                                  {2, "Count", &CWaiterCtrl::Count},
-                                                 {3, "Fail", &CWaiterCtrl::Fail}},
+                                                 {3, "Fail", &CWaiterCtrl::Fail},
+                                                 {4, "CountAndTell", &CWaiterCtrl::CountAndTell}},
                                      .events = {{1, "Counted"}}};
     return table;
 }

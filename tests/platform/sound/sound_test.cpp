@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <deque>
 
@@ -43,4 +47,26 @@ TEST(Sound, NoDeviceIsHarmless) {
     output.Play(std::vector<int16_t>(100));
     EXPECT_FALSE(CSoundInput::HasDevice());
     EXPECT_FALSE(CSoundInput().Open(16000, 640, {}));
+}
+
+TEST(Sound, TheSoundSystemsComplaintsGoToItsLogAlone) {
+    static std::vector<std::string> lines;
+    SetSoundSystemLog([](const char* line) { lines.emplace_back(line); });
+    // ALSA's complaint about a card that is not there.
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("AUDIODEV", "hw:99", 1);
+    const CTempDir folder;
+    const int terminal = dup(STDERR_FILENO);
+    const int file = open((folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    dup2(file, STDERR_FILENO);
+    const bool opened = CSoundOutput().Open();
+    dup2(terminal, STDERR_FILENO);
+    close(file);
+    close(terminal);
+    unsetenv("AUDIODEV");
+    SetSoundSystemLog(nullptr);
+    if (opened || !dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD)) GTEST_SKIP() << "no ALSA here, or a card 99";
+    EXPECT_EQ(FileContent(folder / "stderr"), "");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("ALSA lib ", 0), 0u) << lines[0];
 }
