@@ -27,6 +27,24 @@ protected:
         return peer;
     }
 
+    /// Once held, a decoder's report waits in the event thread, and all that comes behind it waits too, until
+    /// Release. The manager must have exited before the hold goes.
+    class CReportHold {
+    public:
+        explicit CReportHold(std::function<void()>& hook) {
+            hook = [this] {
+                if (m_holding) m_busy.wait();
+            };
+        }
+        void Hold() { m_holding = true; }
+        void Release() { m_released.set_value(); }
+
+    private:
+        std::promise<void> m_released;
+        std::shared_future<void> m_busy = m_released.get_future().share();
+        std::atomic<bool> m_holding = false;
+    };
+
     /// Registers without waiting to see the registration handled, while the event thread may be held up.
     static void Proves(const CRawPeer& peer, int number) {
         const auto proof = peer.BeginRegistration(Registration({DecoderId(number)}));
@@ -462,13 +480,9 @@ TEST_F(DecoderServer, ANewcomerIsNotTakenForAStrangerBeforeItsBytesCanHaveCome) 
 }
 
 TEST_F(DecoderServer, WholeRegistrationsWithAMadeUpAuthenticatorHoldNoPlace) {
-    std::promise<void> released;
-    std::atomic<bool> holding = false;
-    m_onDecoderReport = [&holding, busy = released.get_future().share()] {
-        if (holding) busy.wait();
-    };
+    CReportHold reports(m_onDecoderReport);
     BootWall();
-    holding = true;
+    reports.Hold();
     const CRawPeer held = Peer();  // its report holds the event thread up, so nothing more is read
     Proves(held, 1);
     ASSERT_TRUE(Eventually([&] { return DecoderReports().size() == 1; }));
@@ -481,7 +495,7 @@ TEST_F(DecoderServer, WholeRegistrationsWithAMadeUpAuthenticatorHoldNoPlace) {
     }
     const CRawPeer decoder = Peer();
     EXPECT_TRUE(fakes.front().IsDroppedSilently());
-    released.set_value();
+    reports.Release();
     EXPECT_TRUE(decoder.Register(DecoderId(2)));
     m_pStreamMgr->Exit();  // no report may reach the hook after the test
 }
@@ -643,18 +657,14 @@ TEST_F(DecoderServer, StrangersWhoTrickleARegistrationKeepNoDecoderOut) {
 TEST_F(DecoderServer, AHeartbeatCheckIsToldBeforeItIsQueuedAlsoWhenTheQueueRefusesIt) {
     m_limits.ulHeartBeatScales = 1;
     const fs::path log = StartLog(LOG_LEVEL_INFO);
-    std::promise<void> released;
-    std::atomic<bool> holding = false;
-    m_onDecoderReport = [&holding, busy = released.get_future().share()] {
-        if (holding) busy.wait();
-    };
+    CReportHold reports(m_onDecoderReport);
     BootWall();
-    holding = true;
+    reports.Hold();
     const CRawPeer held = Peer();  // its report holds the event thread up, and the checks pile up
     Proves(held, 1);
     const std::string refused = "CCheckHeartBeatTrigger::onTrigger, pushBackEv fail, Event(0x";
     EXPECT_TRUE(Eventually([&] { return FileContent(log).find(refused) != std::string::npos; }));
-    released.set_value();
+    reports.Release();
     m_pStreamMgr->Exit();
     StopLogModule();
 
@@ -668,19 +678,15 @@ TEST_F(DecoderServer, AHeartbeatCheckIsToldBeforeItIsQueuedAlsoWhenTheQueueRefus
 
 TEST_F(DecoderServer, ARequestThatNobodyAwaitsAnyMoreIsNotSent) {
     m_limits.ulResponseMs = 300;
-    std::promise<void> released;
-    std::atomic<bool> holding = false;
-    m_onDecoderReport = [&holding, busy = released.get_future().share()] {
-        if (holding) busy.wait();
-    };
+    CReportHold reports(m_onDecoderReport);
     BootWall();
     const CRawPeer decoder = Decoder(1);
-    holding = true;
+    reports.Hold();
     const CRawPeer held = Peer();  // its report holds the event thread up
     Proves(held, 2);
     ASSERT_TRUE(Eventually([&] { return DecoderReports().size() == 2; }));
     EXPECT_EQ(Ask(1).get(), 0xC003u);
-    released.set_value();
+    reports.Release();
     EXPECT_TRUE(decoder.Ping()) << "nothing came before the answer";
     m_pStreamMgr->Exit();  // no report may reach the hook after the test
 }
@@ -743,15 +749,11 @@ TEST_F(DecoderServer, WritesEveryHeartbeatOfARegisteredDecoderThatIsNotAnswered)
 }
 
 TEST_F(DecoderServer, NoFloodWhileTheEventThreadIsBusyLeavesADecoderUnread) {
-    std::promise<void> released;
-    std::atomic<bool> holding = false;
-    m_onDecoderReport = [&holding, busy = released.get_future().share()] {
-        if (holding) busy.wait();
-    };
+    CReportHold reports(m_onDecoderReport);
     BootWall();
     const CRawPeer decoder = Decoder(1);
     ASSERT_TRUE(decoder.Ping());
-    holding = true;
+    reports.Hold();
     const CRawPeer held = Peer();  // its report holds the event thread up
     Proves(held, 2);
     ASSERT_TRUE(Eventually([&] { return DecoderReports().size() == 2; }));
@@ -760,7 +762,7 @@ TEST_F(DecoderServer, NoFloodWhileTheEventThreadIsBusyLeavesADecoderUnread) {
         EXPECT_TRUE(Eventually([&] { return noise.Dropped() > CHURNED && idle.Dropped() > CHURNED; },
                                std::chrono::seconds(120)));
         ASSERT_TRUE(decoder.Send(Heartbeat(DecoderId(1))));
-        released.set_value();
+        reports.Release();
         EXPECT_TRUE(decoder.Receive()) << "the heartbeat that came in the flood";
     }
     EXPECT_TRUE(Answers(decoder, 1));
