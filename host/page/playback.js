@@ -31,11 +31,8 @@ const Playback = (() => {
             view.start = fromStamp(textOf(xml, "starttime"));
             view.end = fromStamp(textOf(xml, "section:last-of-type stoptime"));
             view.canReverse = textOf(xml, "supportBackPlay") == "1";
-            if (succeeds(web.PlayLocalRecord(hwnd))) return true;
-            // Opening the file has already ended what the pane showed.
-            const replaced = Views.byHandle(hwnd);
-            if (replaced) Views.end(replaced);
-            return false;
+            // A file that does not play leaves the pane to what it showed.
+            return succeeds(web.PlayLocalRecord(hwnd));
         }
         return play(Views.target(), {kind: "file", name: path.split("/").pop(), open});
     }

@@ -186,5 +186,5 @@ const Views = (() => {
         all().forEach(end);
     });
 
-    return {start, all, selected, byHandle, isInGrid, changed, select, target, show, playLive, stop, end};
+    return {start, all, selected, byHandle, isInGrid, changed, select, target, show, playLive, stop};
 })();
